@@ -1,0 +1,159 @@
+// One-dimensional interpolation on grids held as vectors of double, cubic
+// splines, two-dimensional interpolation in a labelled matrix, and two
+// routines on the instruments of a financial curve.
+//
+// Grids are ascending unless a routine says otherwise (only the two locators
+// also accept descending grids); values are vectors of the grid's length.
+// Routines that can fail return false and write an "Err: ..."-style message
+// into the caller's string; their outputs are written only on success.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/property_value.h"
+
+// -1 when x < 0, 0 when x == 0 (either zero), +1 otherwise, NaN included.
+double Sign(double x);
+
+// Interval index j of x in grid: grid[j] <= x < grid[j+1] on an ascending grid
+// (the mirror on a descending one); -1 below the grid, n-1 above it. x equal
+// to the first point gives 0, equal to the last n-2 (n = 1: 0). An empty grid
+// gives -1.
+void LocateIndex(const std::vector<double>& grid, double x, int& j);
+// The same index, searched outward from the guess held in j (any value is
+// accepted; out of range starts a plain bisection). Cheap when successive
+// points are close. A guess of n-1 with x at or above the last point returns
+// n-1 at once, also when x equals the last point.
+void HuntIndex(const std::vector<double>& grid, double x, int& j);
+
+// Neville's polynomial through all (xa, ya) evaluated at x; dy is the last
+// correction, an estimate of the error (not written for a single point).
+// Fails with "Error in routine polint" when two abscissae coincide.
+bool polint(const std::vector<double>& xa, const std::vector<double>& ya, double x,
+            double& y, double& dy, std::string& message);
+
+// Second derivatives y2 of the interpolating cubic spline; n = y2.size(),
+// already sized by the caller, at least 2 and no more than x and y hold.
+// natural: zero second derivative at both ends; otherwise the first
+// derivatives yp1 and ypn are imposed at the ends. Input outside that domain
+// leaves y2 all zero.
+void SplineDerivs(const std::vector<double>& x, const std::vector<double>& y,
+                  std::vector<double>& y2, bool natural, double yp1, double ypn);
+// Second derivatives of the spline whose third derivative is a on the first
+// interval and b on the last: y2[0] = y2[1] - a*h0, y2[n-1] = y2[n-2] +
+// b*h(n-2). n = x.size() >= 3; y2 is resized to n (all zero for n < 3).
+void SplineDerivsEndTerms(const std::vector<double>& x, const std::vector<double>& y,
+                          std::vector<double>& y2, double a, double b);
+// Not-a-knot spline: third derivative continuous at x1 and x(n-2). Fewer than
+// four points give the natural spline. y2 is resized to x.size().
+void SplineDerivsNotAKnot(const std::vector<double>& x, const std::vector<double>& y,
+                          std::vector<double>& y2);
+// Cubic spline value at x from the second derivatives y2a; outside the grid
+// the end cubic is extended. Fails with "Bad xa input to routine splint" on
+// a zero-width interval, fewer than two points or vectors of unequal length.
+bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
+            const std::vector<double>& y2a, double x, double& y, std::string& message);
+
+// Vector interpolation: results[i] from targets[i] (results is resized to the
+// targets). Targets in any order; in ascending order the search is cheapest.
+// Step: values[j] on [x_j, x_(j+1)), values[0] below the grid; the last grid
+// point itself takes values[n-2]. Empty grid: "Empty range".
+bool StepInterp(const std::vector<double>& grid, const std::vector<double>& values,
+                const std::vector<double>& targets, std::vector<double>& results,
+                std::string& message);
+// Broken line, constant beyond both ends; fewer than two points: StepInterp.
+bool LinearInterp(const std::vector<double>& grid, const std::vector<double>& values,
+                  const std::vector<double>& targets, std::vector<double>& results,
+                  std::string& message);
+// Piecewise quadratic with continuous slope from x1 on: one parabola through
+// the last three points, second derivatives fitted backwards, and a straight
+// first interval. Fewer than three points: LinearInterp.
+bool QuadraticInterp(const std::vector<double>& grid, const std::vector<double>& values,
+                     const std::vector<double>& targets, std::vector<double>& results,
+                     std::string& message);
+// Natural cubic spline; fewer than two points: StepInterp.
+bool CubicSplineInterp(const std::vector<double>& grid, const std::vector<double>& values,
+                       const std::vector<double>& targets, std::vector<double>& results,
+                       std::string& message);
+// LinearInterp for one target.
+bool LinearInterpAt(const std::vector<double>& grid, const std::vector<double>& values,
+                    double target, double& result, std::string& message);
+
+// Two-dimensional interpolation in matrix m: one row per point of yGrid, one
+// value per point of xGrid in each row. Point (x, y).
+// 1: the row of y's interval (the last row at or above the last y point),
+//    linear in x.
+bool InterpRowLinear(const std::vector<double>& xGrid, const std::vector<double>& yGrid,
+                     const std::vector<std::vector<double>>& m, double x, double y,
+                     double& result, std::string& message);
+// 2: the column of x's interval (the last at or above the last x point),
+//    linear in y.
+bool InterpColumnLinear(const std::vector<double>& xGrid, const std::vector<double>& yGrid,
+                        const std::vector<std::vector<double>>& m, double x, double y,
+                        double& result, std::string& message);
+// 3: the mean of methods 1 and 2.
+bool InterpAverage(const std::vector<double>& xGrid, const std::vector<double>& yGrid,
+                   const std::vector<std::vector<double>>& m, double x, double y,
+                   double& result, std::string& message);
+// 5: bilinear on the enclosing cell, extended linearly outside the grid; a
+// grid of one point in either direction falls back to method 3.
+bool InterpBilinear(const std::vector<double>& xGrid, const std::vector<double>& yGrid,
+                    const std::vector<std::vector<double>>& m, double x, double y,
+                    double& result, std::string& message);
+// Dispatch by method code 1, 2, 3 or 5; any other code fails with
+// "Unsupported InterpMethod".
+bool Interp2D(const std::vector<double>& xGrid, const std::vector<double>& yGrid,
+              const std::vector<std::vector<double>>& m, double x, double y, int method,
+              double& result, std::string& message);
+// Interp2D on worksheet ranges: xRange labels the columns, yRange the rows,
+// matrix holds one vector per row.
+bool InterpMatrixValue(const PropertyVector& xRange, const PropertyVector& yRange,
+                       const PropertyMatrix& matrix, double x, double y, int method,
+                       double& result, std::string& message);
+
+// Source of the discount factors of a financial curve; the curve classes of
+// the calendar subsystem implement it. DiscountFactor writes D(t) and returns
+// true, or returns false with its message.
+class DiscountFactorSource {
+public:
+    virtual ~DiscountFactorSource() = default;
+    virtual bool DiscountFactor(double t, double& discountFactor,
+                                std::string& message) const = 0;
+};
+
+// The instruments of a curve as the two curve routines read them. Instrument
+// i stands for the cash flows -1 at m_StartTimes[i], m_Rates[i] *
+// m_AccrualFractions[i][k] at each m_PaymentTimes[i][k], and +1 at
+// m_Maturities[i]. A curve builder that keeps more per instrument (labels)
+// derives from it.
+struct CurveInstrumentSet {
+    int m_Count = 0;
+    std::vector<double> m_StartTimes;
+    std::vector<double> m_Maturities;
+    std::vector<std::vector<double>> m_PaymentTimes;
+    std::vector<std::vector<double>> m_AccrualFractions;
+    std::vector<double> m_Rates;
+};
+
+// The curve segment added for instrument i with its parameter set to rate:
+// v = -ln(D(t1)/D(t0)) and dv = dv/drate.
+using SegmentFunction =
+    std::function<void(int i, double t0, double t1, double rate, double& v, double& dv)>;
+
+// Newton solve for the rate of the segment that follows the maturity of
+// instrument i-1 (time 0 for i = 0, where the curve's discount factor is
+// dfPrev) so that instrument i prices to par. At most 20 iterations, done
+// when the segment's integrated rate moves by at most 1e-7; df is then the
+// discount factor at instrument i's maturity. Fails with "Bootstrap step did
+// not converge", or with the curve's message unchanged.
+bool BootstrapStep(const CurveInstrumentSet& instruments, const DiscountFactorSource& curve,
+                   int i, double dfPrev, double guess, double& df, double& rate,
+                   std::string& message, const SegmentFunction& segment);
+
+// For each instrument, its cash flows times their times, discounted to its
+// start at its own quote taken as a flat rate compounded once per first
+// accrual period (continuously when that period is 0). An instrument without
+// accrual fractions, or with fewer than payment times, gives NaN.
+std::vector<double> InstrumentTimeWeightedValues(const CurveInstrumentSet& instruments);

@@ -1,0 +1,9 @@
+// The object store: property values, name maps and text utilities, generic
+// objects and their registry, and the name registries of method families.
+#pragma once
+
+#include "store/name_map.h"
+#include "store/name_registry.h"
+#include "store/object.h"
+#include "store/property_value.h"
+#include "store/text.h"
