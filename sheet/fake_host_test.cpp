@@ -1,5 +1,6 @@
 #include "sheet/fake_host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
@@ -69,10 +70,12 @@ int FakeHost::Coerce(HostValue* result, HostValue* source, std::uint16_t wanted)
     if (HostBaseType(*source) != kHostRef || source->val.ref.sheet >= m_Ranges.size()) return kHostCallFailed;
     const auto& rows = m_Ranges[source->val.ref.sheet];
     const std::size_t nRows = rows.size();
-    const std::size_t nColumns = rows.empty() ? 0 : rows[0].size();
+    std::size_t nColumns = 0;
+    for (const auto& row : rows) nColumns = std::max(nColumns, row.size());
+    // Cells a short row does not reach are empty, as on a sheet.
     auto* values = new HostValue[nRows * nColumns];
     for (std::size_t r = 0; r < nRows; ++r) {
-        for (std::size_t c = 0; c < nColumns; ++c) values[r * nColumns + c] = rows[r][c];
+        for (std::size_t c = 0; c < nColumns; ++c) values[r * nColumns + c] = c < rows[r].size() ? rows[r][c] : CellNil();
     }
     result->val.array = HostArray{values, static_cast<std::uint16_t>(nRows), static_cast<std::uint16_t>(nColumns)};
     result->type = coerceWrongType ? static_cast<std::uint16_t>(kHostMulti | kHostXLFree) : wanted;

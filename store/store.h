@@ -5,5 +5,6 @@
 #include "store/name_map.h"
 #include "store/name_registry.h"
 #include "store/object.h"
+#include "store/object_ops.h"
 #include "store/property_value.h"
 #include "store/text.h"
