@@ -8,6 +8,7 @@
 // code, and interval and frequency texts.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,8 +90,11 @@ inline constexpr std::string_view kCCCCYYMMLDD = "CCCCYYMMLDD";
 // a text too short for the format, a piece that is not a number, or an
 // unknown format name; components are written only on success.
 bool ParseDateText(const std::string& text, std::vector<double>& components, std::string_view format);
-// The date number of the components written without decimals. The number of
-// components (1, 2, 3 or 5) decides the layout; the format name is not used.
+// The date number of the components written without decimals, padded with
+// zeros after any sign to the length that ParseDateText needs (4 characters
+// for 2 components, 8 for 3 or 5). The number of components (1, 2, 3 or 5)
+// decides the layout; the format name is not used. False for any other count
+// and for a number that is not finite.
 bool FormatDateText(const std::vector<double>& components, std::string& text, std::string_view format);
 // The date number of 1, 2, 3 or 5 components. The first component carries the
 // sign of the whole number: (-5, 3, 1) gives -50301.

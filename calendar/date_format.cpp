@@ -36,6 +36,17 @@ const std::vector<double>* FindScales(std::size_t count) {
     return &kScales[count - 1];
 }
 
+// The fewest characters ParseDateText reads back for each number of
+// components: "YYYYDDD" needs 4, "YYYYMMDD" and "CCCCYYMMLDD" need 8.
+std::size_t MinTextLength(std::size_t componentCount) {
+    switch (componentCount) {
+        case 2: return 4;
+        case 3:
+        case 5: return 8;
+        default: return 0;
+    }
+}
+
 // Components of a non-negative date number.
 bool DecodeMagnitude(double x, std::string_view format, std::vector<double>& components) {
     if (format == DateFormats::kDN) {
@@ -82,8 +93,17 @@ bool ParseDateText(const std::string& text, std::vector<double>& components, std
 
 bool FormatDateText(const std::vector<double>& components, std::string& text, std::string_view /*format*/) {
     double number = 0.0;
-    if (!DateNumberFromComponents(components, number)) return false;
-    text = FormatFixed(number, 0);
+    if (!DateNumberFromComponents(components, number) || !std::isfinite(number)) return false;
+    // Zeros after any sign pad the text to the length the parser needs, so a
+    // year below 1000 reads back: (500, 3, 15) is 05000315, (-10, 3, 15) is
+    // -0100315.
+    std::string written = FormatFixed(number, 0);
+    const std::size_t minLength = MinTextLength(components.size());
+    if (written.size() < minLength) {
+        const std::size_t signLength = written[0] == '-' ? 1 : 0;
+        written.insert(signLength, minLength - written.size(), '0');
+    }
+    text = std::move(written);
     return true;
 }
 

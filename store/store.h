@@ -7,4 +7,5 @@
 #include "store/object.h"
 #include "store/object_ops.h"
 #include "store/property_value.h"
+#include "store/registry_access.h"
 #include "store/text.h"
