@@ -210,8 +210,10 @@ void HuntIndex(const std::vector<double>& grid, double x, int& j) {
         }
     } else {
         // Hunt downwards with doubling steps.
+        // Below the first point; on a descending grid the first point itself
+        // arrives here and keeps index 0, as in LocateIndex.
         if (jl == 0) {
-            j = -1;
+            j = x == grid[0] ? 0 : -1;
             return;
         }
         ju = jl;

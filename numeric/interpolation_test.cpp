@@ -54,9 +54,12 @@ TEST(HuntIndex, AgreesWithLocateIndexFromEveryGuess) {
                 int j = guess;
                 HuntIndex(grid, x, j);
                 const bool ascending = grid[0] <= grid[n - 1];
-                const bool atOrBeyondLast = ascending ? x >= grid[n - 1] : x <= grid[n - 1];
-                if (guess == n - 1 && atOrBeyondLast) {
-                    EXPECT_EQ(j, n - 1);  // returned at once, also on the last point
+                // The upward hunt starts when (x >= guess point) matches the
+                // direction, so on a descending grid the last point itself
+                // hunts downwards.
+                const bool huntsUpFromLast = ascending ? x >= grid[n - 1] : x < grid[n - 1];
+                if (guess == n - 1 && huntsUpFromLast) {
+                    EXPECT_EQ(j, n - 1);  // returned at once
                 } else {
                     EXPECT_EQ(j, expected);
                 }
@@ -352,7 +355,7 @@ TEST(Interp2D, BilinearReproducesTheSurfaceInsideAndBeyond) {
 }
 
 TEST(Interp2D, RowAndColumnRulesByHand) {
-    const std::vector<Vector> m = SurfaceMatrix();  // rows (3, 5, 9) and (8, 12, 20)
+    const std::vector<Vector> m = SurfaceMatrix();  // rows (3, 5, 9) and (9, 12, 18)
     std::string message;
     double v = 0.0;
     // Method 1 at y = 5 takes row 0 and interpolates x = 3 between 5 and 9.
@@ -365,7 +368,7 @@ TEST(Interp2D, RowAndColumnRulesByHand) {
     EXPECT_NEAR(v, 7.75, 1e-12);
     // Beyond the grid: the last row, held constant beyond the last x.
     ASSERT_TRUE(Interp2D(kX, kY, m, 9.0, 20.0, 1, v, message));
-    EXPECT_NEAR(v, 20.0, 1e-12);
+    EXPECT_NEAR(v, 18.0, 1e-12);
 }
 
 TEST(Interp2D, SingleColumnFallsBackToTheAverage) {
@@ -410,7 +413,7 @@ PropertyVector Numbers(const Vector& v) {
 
 TEST(InterpMatrixValue, ShapesAndLabels) {
     // Two vectors (rows) of three values: 2 rows x 3 columns.
-    const PropertyMatrix matrix = {Numbers({3, 5, 9}), Numbers({8, 12, 20})};
+    const PropertyMatrix matrix = {Numbers({3, 5, 9}), Numbers({9, 12, 18})};
     double v = 0.0;
     std::string message;
     ASSERT_TRUE(InterpMatrixValue(Numbers(kX), Numbers(kY), matrix, 2.0, 10.0, 5, v, message))
@@ -485,9 +488,9 @@ TEST(BootstrapStep, OneYearDepositGivesItsContinuousRate) {
 }
 
 TEST(BootstrapStep, SecondInstrumentUsesTheKnownCurveBeforeItsStart) {
-    // Instrument 1 runs from 1 to 2 with a coupon at 1.5 (known curve) and at
-    // 2 (new segment). With the known curve flat at 3% and dfPrev = e^-0.03,
-    // par at 4% on each half year: the solution reprices the instrument.
+    // Instrument 1 runs from 1 to 2 with one coupon of 4% at 2. Its start is
+    // read from the known curve (flat 3%, so D(1) = e^-0.03 = dfPrev); par
+    // needs D(2) = D(1)/1.04, so the new segment's rate is ln 1.04.
     CurveInstrumentSet set = OneYearDeposit(0.05);
     set.m_Count = 2;
     set.m_StartTimes.push_back(1.0);

@@ -1,0 +1,18 @@
+// Numerical methods: dense linear algebra, the optimizer, root finding and
+// sorting, quadrature and ODE integration, special functions, interpolation,
+// splines, B-splines with the P-spline smoother, and Beers subdivision.
+#pragma once
+
+#include "numeric/beers.h"
+#include "numeric/bspline.h"
+#include "numeric/hermite_spline.h"
+#include "numeric/interpolation.h"
+#include "numeric/linear_algebra.h"
+#include "numeric/ode_solver.h"
+#include "numeric/optimizer.h"
+#include "numeric/pspline.h"
+#include "numeric/quadrature.h"
+#include "numeric/root_finding.h"
+#include "numeric/sorting.h"
+#include "numeric/special_functions.h"
+#include "numeric/tension_spline.h"
