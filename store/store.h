@@ -2,6 +2,8 @@
 // objects and their registry, and the name registries of method families.
 #pragma once
 
+#include "store/clone.h"
+#include "store/grid.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
 #include "store/object.h"
