@@ -3,10 +3,12 @@
 #pragma once
 
 #include "store/clone.h"
+#include "store/data_directory.h"
 #include "store/grid.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
 #include "store/object.h"
+#include "store/object_file.h"
 #include "store/object_ops.h"
 #include "store/property_value.h"
 #include "store/registry_access.h"
