@@ -1,0 +1,429 @@
+#include "host/evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <set>
+
+namespace {
+
+enum class EvalState { NotStarted, InProgress, Done };
+
+struct Formula {
+    CellAddress cell;
+    const Expr* expr = nullptr;
+    std::vector<CellRect> ranges;        // every reference the formula makes
+    std::vector<std::size_t> deps;       // formulas inside those ranges
+    EvalState state = EvalState::NotStarted;
+    std::size_t readsFrom = 0;           // first entry of the read log made while it is evaluated
+    // Ranges read before this formula could be evaluated, into which it
+    // could spill; spilling into one would change a value already used.
+    std::vector<CellRect> assumedClear;
+};
+
+// At least one cell, as many as rows times columns, within the array limits.
+bool IsWellFormed(const CellBlock& block) {
+    return block.rows >= 1 && block.columns >= 1 && block.rows <= kMaxArrayExtent &&
+           block.columns <= kMaxArrayExtent && block.cells.size() == block.rows * block.columns;
+}
+
+void CollectRanges(const Expr& expr, std::vector<CellRect>& ranges) {
+    if (expr.kind == ExprKind::Reference) ranges.push_back(expr.range);
+    for (const Expr& arg : expr.args) CollectRanges(arg, ranges);
+}
+
+bool HasUnknownFunction(const Expr& expr, const FunctionHost& functions) {
+    if (expr.kind == ExprKind::Call && !functions.Find(expr.text)) return true;
+    return std::any_of(expr.args.begin(), expr.args.end(),
+                       [&](const Expr& arg) { return HasUnknownFunction(arg, functions); });
+}
+
+// The first call with more arguments than its function takes, as a message.
+std::optional<std::string> FirstExcessCall(const Expr& expr, const FunctionHost& functions) {
+    if (expr.kind == ExprKind::Call) {
+        const std::optional<FunctionSignature> signature = functions.Find(expr.text);
+        if (signature && expr.args.size() > signature->argumentCount) {
+            const std::size_t most = signature->argumentCount;
+            return expr.text + " takes at most " + std::to_string(most) + (most == 1 ? " argument" : " arguments") +
+                   " but is given " + std::to_string(expr.args.size());
+        }
+    }
+    for (const Expr& arg : expr.args) {
+        if (std::optional<std::string> message = FirstExcessCall(arg, functions)) return message;
+    }
+    return std::nullopt;
+}
+
+// Formulas that lie on a cycle of references (Tarjan's strongly connected
+// components, without recursion so that long chains cannot exhaust the stack).
+std::vector<bool> FindCycles(const std::vector<Formula>& formulas) {
+    const std::size_t n = formulas.size();
+    constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> index(n, kUnseen);
+    std::vector<std::size_t> low(n, 0);
+    std::vector<bool> onStack(n, false);
+    std::vector<bool> cyclic(n, false);
+    std::vector<std::size_t> stack;
+    std::vector<std::pair<std::size_t, std::size_t>> calls;  // node, next edge
+    std::size_t counter = 0;
+    const auto visit = [&](std::size_t v) {
+        index[v] = low[v] = counter++;
+        stack.push_back(v);
+        onStack[v] = true;
+        calls.emplace_back(v, 0);
+    };
+    for (std::size_t root = 0; root < n; ++root) {
+        if (index[root] != kUnseen) continue;
+        visit(root);
+        while (!calls.empty()) {
+            const std::size_t v = calls.back().first;
+            const std::size_t edge = calls.back().second;
+            if (edge < formulas[v].deps.size()) {
+                ++calls.back().second;
+                const std::size_t w = formulas[v].deps[edge];
+                if (index[w] == kUnseen) {
+                    visit(w);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            if (low[v] == index[v]) {
+                std::vector<std::size_t> component;
+                std::size_t w = 0;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = false;
+                    component.push_back(w);
+                } while (w != v);
+                const auto& deps = formulas[v].deps;
+                const bool selfLoop = std::find(deps.begin(), deps.end(), v) != deps.end();
+                if (component.size() > 1 || selfLoop) {
+                    for (std::size_t c : component) cyclic[c] = true;
+                }
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                const std::size_t parent = calls.back().first;
+                low[parent] = std::min(low[parent], low[v]);
+            }
+        }
+    }
+    return cyclic;
+}
+
+class Evaluator {
+public:
+    Evaluator(const Workbook& book, FunctionHost& functions, Diagnostics& diagnostics)
+        : m_Book(book), m_Functions(functions), m_Diagnostics(diagnostics) {}
+
+    ComputedSheet Run() {
+        Setup();
+        for (std::size_t i = 0; i < m_Formulas.size(); ++i) {
+            if (m_Formulas[i].state == EvalState::NotStarted) EvaluateFrom(i);
+        }
+        return std::move(m_Sheet);
+    }
+
+private:
+    struct Frame {
+        std::size_t formula;
+        std::size_t nextDep = 0;
+        bool logged = false;
+        std::size_t range = 0;       // range whose spill candidates are looked at
+        std::size_t nextCandidate = 0;
+    };
+
+    void Setup() {
+        for (const auto& [cell, source] : m_Book.cells) {
+            if (source.kind == SourceKind::Formula) {
+                m_Rows[cell.row].emplace_back(cell.column, m_Formulas.size());
+                m_Formulas.push_back(Formula{cell, &source.formula, {}, {}, EvalState::NotStarted, 0, {}});
+            } else {
+                m_Sheet.Set(cell, source.value);
+            }
+        }
+        for (std::size_t i = 0; i < m_Formulas.size(); ++i) m_NotStarted.insert(m_NotStarted.end(), i);
+        for (Formula& f : m_Formulas) {
+            if (!CheckCalls(f)) continue;
+            CollectRanges(*f.expr, f.ranges);
+            for (const CellRect& range : f.ranges) AppendFormulasIn(range, f.deps);
+        }
+        const std::vector<bool> cyclic = FindCycles(m_Formulas);
+        for (std::size_t i = 0; i < m_Formulas.size(); ++i) {
+            if (cyclic[i]) Finish(m_Formulas[i], CellBlock::Single(CellError::Cycle));
+        }
+        m_Visit.assign(m_Formulas.size(), 0);
+    }
+
+    // False, with the cell finished, when the formula calls an unknown
+    // function or gives a function too many arguments.
+    bool CheckCalls(Formula& f) {
+        if (HasUnknownFunction(*f.expr, m_Functions)) {
+            Finish(f, CellBlock::Single(CellError::Name));
+            return false;
+        }
+        if (std::optional<std::string> message = FirstExcessCall(*f.expr, m_Functions)) {
+            m_Diagnostics.Report(CellMessage(m_Book.path, f.cell, *message));
+            Finish(f, CellBlock::Single(CellError::Value));
+            return false;
+        }
+        return true;
+    }
+
+    void AppendFormulasIn(const CellRect& range, std::vector<std::size_t>& out) const {
+        for (auto row = m_Rows.lower_bound(range.rowFirst); row != m_Rows.end() && row->first <= range.rowLast; ++row) {
+            for (const auto& [column, formula] : row->second) {
+                if (column >= range.columnFirst && column <= range.columnLast) out.push_back(formula);
+            }
+        }
+    }
+
+    // The first formula from index `from` on that is not started and could
+    // spill into range: one above and to the left of its far corner. Formulas
+    // inside the range are its dependencies and are done already.
+    std::optional<std::size_t> NextSpillCandidate(const CellRect& range, std::size_t from) const {
+        for (auto it = m_NotStarted.lower_bound(from); it != m_NotStarted.end(); ++it) {
+            const CellAddress cell = m_Formulas[*it].cell;
+            if (cell.row > range.rowLast) break;  // formulas are in row-major order
+            if (cell.column <= range.columnLast) return *it;
+        }
+        return std::nullopt;
+    }
+
+    // Whether evaluating this formula now would need one that is being
+    // evaluated; only references count, cycles of them were found beforehand.
+    bool ReachesInProgress(std::size_t start) {
+        ++m_Stamp;
+        std::vector<std::size_t> todo{start};
+        while (!todo.empty()) {
+            const std::size_t v = todo.back();
+            todo.pop_back();
+            if (m_Visit[v] == m_Stamp) continue;
+            m_Visit[v] = m_Stamp;
+            for (std::size_t w : m_Formulas[v].deps) {
+                if (m_Formulas[w].state == EvalState::InProgress) return true;
+                if (m_Formulas[w].state == EvalState::NotStarted) todo.push_back(w);
+            }
+        }
+        return false;
+    }
+
+    void Push(std::vector<Frame>& stack, std::size_t formula) {
+        m_Formulas[formula].state = EvalState::InProgress;
+        m_Formulas[formula].readsFrom = m_ReadLog.size();
+        m_NotStarted.erase(formula);
+        stack.push_back(Frame{formula});
+    }
+
+    // Depth-first over references with an explicit stack. A formula is
+    // computed once every formula in its ranges is done and every formula
+    // that could spill into them is done, or is being evaluated (the read log
+    // catches it), or cannot be evaluated yet (it is told the range).
+    void EvaluateFrom(std::size_t root) {
+        std::vector<Frame> stack;
+        Push(stack, root);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            Formula& f = m_Formulas[frame.formula];
+            if (frame.nextDep < f.deps.size()) {
+                const std::size_t dep = f.deps[frame.nextDep++];
+                if (m_Formulas[dep].state == EvalState::NotStarted) Push(stack, dep);
+                continue;
+            }
+            if (!frame.logged) {
+                m_ReadLog.insert(m_ReadLog.end(), f.ranges.begin(), f.ranges.end());
+                frame.logged = true;
+            }
+            if (frame.range < f.ranges.size()) {
+                const CellRect range = f.ranges[frame.range];
+                const std::optional<std::size_t> q = NextSpillCandidate(range, frame.nextCandidate);
+                if (!q) {
+                    ++frame.range;
+                    frame.nextCandidate = 0;
+                    continue;
+                }
+                frame.nextCandidate = *q + 1;
+                if (ReachesInProgress(*q)) {
+                    m_Formulas[*q].assumedClear.push_back(range);
+                } else {
+                    Push(stack, *q);
+                }
+                continue;
+            }
+            Finish(f, Compute(*f.expr));
+            stack.pop_back();
+        }
+    }
+
+    CellBlock ReadRange(const CellRect& range) const {
+        CellBlock block{range.Rows(), range.Columns(), {}};
+        block.cells.reserve(block.rows * block.columns);
+        for (int r = range.rowFirst; r <= range.rowLast; ++r) {
+            for (int c = range.columnFirst; c <= range.columnLast; ++c) block.cells.push_back(m_Sheet.Read({r, c}));
+        }
+        return block;
+    }
+
+    CallArgument Argument(const Expr& expr) {
+        CallArgument arg;
+        if (expr.kind == ExprKind::Missing) return arg;
+        if (expr.kind == ExprKind::Reference) {
+            arg.kind = CallArgument::Kind::Range;
+            arg.range = expr.range;
+            return arg;
+        }
+        arg.kind = CallArgument::Kind::Value;
+        arg.value = Compute(expr);
+        return arg;
+    }
+
+    CellBlock Call(const Expr& call) {
+        const std::optional<FunctionSignature> signature = m_Functions.Find(call.text);
+        if (!signature) return CellBlock::Single(CellError::Name);
+        std::vector<CallArgument> args;
+        args.reserve(signature->argumentCount);
+        for (const Expr& arg : call.args) args.push_back(Argument(arg));
+        args.resize(signature->argumentCount);  // omitted trailing arguments are Missing
+        CellBlock result = m_Functions.Call(signature->id, args, m_Sheet);
+        if (!IsWellFormed(result)) return CellBlock::Single(CellError::Value);
+        return result;
+    }
+
+    CellBlock Compute(const Expr& expr) {
+        switch (expr.kind) {
+            case ExprKind::Number: return CellBlock::Single(expr.number);
+            case ExprKind::Text: return CellBlock::Single(expr.text);
+            case ExprKind::Boolean: return CellBlock::Single(expr.boolean);
+            case ExprKind::Error: return CellBlock::Single(expr.error);
+            case ExprKind::Reference: return ReadRange(expr.range);
+            case ExprKind::Array: return expr.array;
+            case ExprKind::Call: return Call(expr);
+            case ExprKind::Missing: break;
+        }
+        return CellBlock::Single(std::monostate{});
+    }
+
+    // Whether an array result anchored at f fits: inside the sheet and over
+    // cells that hold nothing and no other spilled result.
+    bool SpillFits(const Formula& f, const CellRect& region) const {
+        if (region.rowLast >= kMaxRows || region.columnLast >= kMaxColumns) return false;
+        for (int r = region.rowFirst; r <= region.rowLast; ++r) {
+            for (int c = region.columnFirst; c <= region.columnLast; ++c) {
+                const CellAddress cell{r, c};
+                if (cell == f.cell) continue;
+                if (m_Book.Find(cell) != nullptr || m_Covered.count(cell) != 0) return false;
+            }
+        }
+        return true;
+    }
+
+    void Finish(Formula& f, const CellBlock& block) {
+        f.state = EvalState::Done;
+        m_NotStarted.erase(static_cast<std::size_t>(&f - m_Formulas.data()));
+        if (block.IsSingle()) {
+            m_Sheet.Set(f.cell, block.cells[0]);
+            return;
+        }
+        // Sizes are at most 65535 by the block's origin, so the sums stay in range.
+        const CellRect region{f.cell.row, f.cell.row + static_cast<int>(block.rows) - 1, f.cell.column,
+                              f.cell.column + static_cast<int>(block.columns) - 1};
+        if (!SpillFits(f, region)) {
+            m_Sheet.Set(f.cell, CellError::Spill);
+            return;
+        }
+        // A range read while this formula was being evaluated, or before it
+        // could be, would change under the spill.
+        const auto intersects = [&](const CellRect& r) { return r.Intersects(region); };
+        const bool changesUsedValue =
+            std::any_of(f.assumedClear.begin(), f.assumedClear.end(), intersects) ||
+            std::any_of(m_ReadLog.begin() + static_cast<std::ptrdiff_t>(std::min(f.readsFrom, m_ReadLog.size())),
+                        m_ReadLog.end(), intersects);
+        if (changesUsedValue) {
+            m_Sheet.Set(f.cell, CellError::Cycle);
+            return;
+        }
+        for (std::size_t r = 0; r < block.rows; ++r) {
+            for (std::size_t c = 0; c < block.columns; ++c) {
+                const CellAddress cell{region.rowFirst + static_cast<int>(r), region.columnFirst + static_cast<int>(c)};
+                m_Covered.insert(cell);
+                m_Sheet.Set(cell, block.At(r, c));
+            }
+        }
+    }
+
+    const Workbook& m_Book;
+    FunctionHost& m_Functions;
+    Diagnostics& m_Diagnostics;
+    std::vector<Formula> m_Formulas;                                   // row-major order
+    std::map<int, std::vector<std::pair<int, std::size_t>>> m_Rows;    // row -> (column, formula)
+    std::set<CellAddress> m_Covered;                                   // cells under spilled results
+    std::set<std::size_t> m_NotStarted;                                // formulas not yet started
+    std::vector<CellRect> m_ReadLog;                                   // ranges read, in order
+    std::vector<unsigned> m_Visit;
+    unsigned m_Stamp = 0;
+    ComputedSheet m_Sheet;
+};
+
+std::string Printable(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+}  // namespace
+
+void Diagnostics::Report(const std::string& message) {
+    m_Out << message << '\n';
+    ++m_Count;
+}
+
+CellValue ComputedSheet::Read(CellAddress cell) const {
+    const auto it = m_Cells.find(cell);
+    return it == m_Cells.end() ? CellValue{} : it->second;
+}
+
+void ComputedSheet::Set(CellAddress cell, CellValue value) {
+    if (IsEmpty(value)) {
+        m_Cells.erase(cell);
+    } else {
+        m_Cells[cell] = std::move(value);
+    }
+}
+
+ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostics& diagnostics) {
+    return Evaluator(book, functions, diagnostics).Run();
+}
+
+std::string FormatNumber(double value) {
+    if (value == 0.0) return "0";  // also negative zero
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+std::string DisplayText(const CellValue& value) {
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(double x) const { return FormatNumber(x); }
+        std::string operator()(const std::string& s) const { return Printable(s); }
+        std::string operator()(bool b) const { return b ? "TRUE" : "FALSE"; }
+        std::string operator()(CellError e) const { return std::string(CellErrorText(e)); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
+    int row = 0;
+    int column = 0;
+    for (const auto& [cell, value] : sheet.Cells()) {
+        for (; row < cell.row; ++row) {
+            out << '\n';
+            column = 0;
+        }
+        for (; column < cell.column; ++column) out << '\t';
+        out << DisplayText(value);
+    }
+    if (!sheet.Cells().empty()) out << '\n';
+}

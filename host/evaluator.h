@@ -1,0 +1,85 @@
+// Computes a workbook: every formula after the cells it refers to, array
+// results spilled to the right and below their formula cell, and the computed
+// sheet written back as tab-separated text.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/cell.h"
+#include "host/workbook.h"
+
+// Where messages about the book go, and how many there were.
+class Diagnostics {
+public:
+    explicit Diagnostics(std::ostream& out) : m_Out(out) {}
+    void Report(const std::string& message);
+    std::size_t Count() const { return m_Count; }
+
+private:
+    std::ostream& m_Out;
+    std::size_t m_Count = 0;
+};
+
+// The computed values of the sheet, as the add-in sees them when it coerces a
+// reference during a call.
+class CellReader {
+public:
+    virtual ~CellReader() = default;
+    // Empty for a cell that holds nothing (or is not computed yet).
+    virtual CellValue Read(CellAddress cell) const = 0;
+};
+
+// One argument of a worksheet call: omitted, a value (one value or an array),
+// or a range of cells passed as a reference.
+struct CallArgument {
+    enum class Kind { Missing, Value, Range };
+    Kind kind = Kind::Missing;
+    CellBlock value;
+    CellRect range;
+};
+
+struct FunctionSignature {
+    std::size_t id = 0;
+    std::size_t argumentCount = 0;  // as registered
+};
+
+// The worksheet functions the evaluator may call.
+class FunctionHost {
+public:
+    virtual ~FunctionHost() = default;
+    // A registered and available function, by name without regard to case.
+    virtual std::optional<FunctionSignature> Find(std::string_view name) const = 0;
+    // Calls a function found by Find with exactly its registered number of
+    // arguments; the sheet answers coercions during the call.
+    virtual CellBlock Call(std::size_t id, const std::vector<CallArgument>& args, const CellReader& sheet) = 0;
+};
+
+class ComputedSheet final : public CellReader {
+public:
+    CellValue Read(CellAddress cell) const override;
+    void Set(CellAddress cell, CellValue value);
+    // Non-empty cells in row-major order.
+    const std::map<CellAddress, CellValue>& Cells() const { return m_Cells; }
+
+private:
+    std::map<CellAddress, CellValue> m_Cells;
+};
+
+// Computes every formula of the book once. Calls that cannot be made (too
+// many arguments) are reported to diagnostics; unknown functions show #NAME?,
+// circular formulas #CYCLE!, blocked array results #SPILL!.
+ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostics& diagnostics);
+
+// %.15g, with negative zero written as 0.
+std::string FormatNumber(double value);
+// The text a cell shows; tabs and line breaks inside texts become spaces.
+std::string DisplayText(const CellValue& value);
+// One line per row up to the last non-empty row, fields separated by tabs,
+// each line ending after its last non-empty cell.
+void WriteSheet(const ComputedSheet& sheet, std::ostream& out);

@@ -1,0 +1,284 @@
+#include "host/evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+// Worksheet functions written in the test, so that the evaluator is checked
+// without any add-in:
+//   SUM(x)         the sum of the numbers in x (a value, an array or a range)
+//   SEQ(r, c)      an r by c array holding 1, 2, ... in row-major order
+//   ECHO(x)        x itself; a range gives its cells, an omitted one "missing"
+//   FILL(x, n)     a row of n copies of the value x
+//   KIND(a, b, c)  "M", "V" or "R" per argument: Missing, Value or Range
+class TestFunctions final : public FunctionHost {
+public:
+    std::optional<FunctionSignature> Find(std::string_view name) const override {
+        std::string upper(name);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const auto it = kSignatures.find(upper);
+        if (it == kSignatures.end()) return std::nullopt;
+        return it->second;
+    }
+
+    CellBlock Call(std::size_t id, const std::vector<CallArgument>& args, const CellReader& sheet) override {
+        ++calls;
+        switch (id) {
+            case 0: {
+                double sum = 0.0;
+                for (const CellValue& v : Cells(args[0], sheet).cells) {
+                    if (const auto* x = std::get_if<double>(&v)) sum += *x;
+                }
+                return CellBlock::Single(sum);
+            }
+            case 1: {
+                const auto rows = static_cast<std::size_t>(Number(args[0], sheet));
+                const auto columns = static_cast<std::size_t>(Number(args[1], sheet));
+                CellBlock block{rows, columns, {}};
+                for (std::size_t i = 0; i < rows * columns; ++i) block.cells.emplace_back(static_cast<double>(i + 1));
+                return block;
+            }
+            case 2:
+                if (args[0].kind == CallArgument::Kind::Missing) return CellBlock::Single(std::string("missing"));
+                return Cells(args[0], sheet);
+            case 3: {
+                const CellValue value = Cells(args[0], sheet).cells.front();
+                const auto n = static_cast<std::size_t>(Number(args[1], sheet));
+                return CellBlock{1, n, std::vector<CellValue>(n, value)};
+            }
+            default: {
+                std::string kinds;
+                for (const CallArgument& a : args) {
+                    if (!kinds.empty()) kinds += ",";
+                    kinds += a.kind == CallArgument::Kind::Missing ? "M" : a.kind == CallArgument::Kind::Value ? "V" : "R";
+                }
+                return CellBlock::Single(kinds);
+            }
+        }
+    }
+
+    int calls = 0;
+
+private:
+    static CellBlock Cells(const CallArgument& arg, const CellReader& sheet) {
+        if (arg.kind == CallArgument::Kind::Value) return arg.value;
+        if (arg.kind == CallArgument::Kind::Missing) return CellBlock{};
+        CellBlock block{arg.range.Rows(), arg.range.Columns(), {}};
+        for (int r = arg.range.rowFirst; r <= arg.range.rowLast; ++r) {
+            for (int c = arg.range.columnFirst; c <= arg.range.columnLast; ++c) block.cells.push_back(sheet.Read({r, c}));
+        }
+        return block;
+    }
+    static double Number(const CallArgument& arg, const CellReader& sheet) {
+        const CellValue v = Cells(arg, sheet).cells.front();
+        return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+    }
+
+    inline static const std::map<std::string, FunctionSignature> kSignatures = {
+        {"SUM", {0, 1}}, {"SEQ", {1, 2}}, {"ECHO", {2, 1}}, {"FILL", {3, 2}}, {"KIND", {4, 3}}};
+};
+
+// Reads a book written with "|" between fields and "/" between rows.
+Workbook Book(std::string text) {
+    for (char& c : text) {
+        if (c == '|') c = '\t';
+        if (c == '/') c = '\n';
+    }
+    std::istringstream in(text);
+    std::vector<std::string> messages;
+    std::optional<Workbook> book = ReadWorkbook(in, "book.tsv", messages);
+    EXPECT_TRUE(book.has_value());
+    return book ? std::move(*book) : Workbook{};
+}
+
+struct Outcome {
+    ComputedSheet sheet;
+    std::string messages;
+    int calls = 0;
+    std::string Text() const {
+        std::ostringstream out;
+        WriteSheet(sheet, out);
+        return out.str();
+    }
+    CellValue At(const char* name) const { return sheet.Read(*ParseCellName(name)); }
+};
+
+Outcome Compute(const std::string& text) {
+    const Workbook book = Book(text);
+    TestFunctions functions;
+    std::ostringstream messages;
+    Diagnostics diagnostics(messages);
+    Outcome run{Evaluate(book, functions, diagnostics), {}, 0};
+    run.messages = messages.str();
+    run.calls = functions.calls;
+    return run;
+}
+
+TEST(Evaluate, ComputesFormulasAfterTheCellsTheyReferTo) {
+    // A1 needs B1, which needs C1: both are computed before they are read.
+    const Outcome run = Compute("=SUM(B1)|=SUM(C1:D1)|2|3");
+    EXPECT_EQ(run.At("A1"), CellValue(5.0));
+    EXPECT_EQ(run.At("B1"), CellValue(5.0));
+    EXPECT_EQ(run.calls, 2);  // each formula once
+    EXPECT_EQ(run.Text(), "5\t5\t2\t3\n");
+}
+
+TEST(Evaluate, MatchesNamesWithoutRegardToCaseAndShowsNameForUnknownOnes) {
+    const Outcome run = Compute("=sum(1)|=Nope(1)|=SUM(Nope(1))|=echo(A1)");
+    EXPECT_EQ(run.At("A1"), CellValue(1.0));
+    EXPECT_EQ(run.At("B1"), CellValue(CellError::Name));
+    EXPECT_EQ(run.At("C1"), CellValue(CellError::Name));  // the outer call is not made either
+    EXPECT_EQ(run.At("D1"), CellValue(1.0));
+    EXPECT_EQ(run.calls, 2);
+    EXPECT_TRUE(run.messages.empty());
+}
+
+TEST(Evaluate, PassesOmittedArgumentsAsMissingAndRefusesExtraOnes) {
+    const Outcome run = Compute("=KIND(1)|=KIND(,A1)|=KIND(A1:B2,{1,2},SEQ(1,1))|=KIND(1,2,3,4)");
+    EXPECT_EQ(run.At("A1"), CellValue(std::string("V,M,M")));
+    EXPECT_EQ(run.At("B1"), CellValue(std::string("M,R,M")));
+    EXPECT_EQ(run.At("C1"), CellValue(std::string("R,V,V")));  // a nested result goes as a value
+    EXPECT_EQ(run.At("D1"), CellValue(CellError::Value));
+    EXPECT_EQ(run.messages, "ombry: book.tsv: row 1, column D: KIND takes at most 3 arguments but is given 4\n");
+}
+
+TEST(Evaluate, ShowsCycleOnEveryFormulaOfACycleWithoutCallingIt) {
+    // A1 and B1 refer to each other; A2 to itself; A3's range holds A3; C1 only reads the cycle.
+    const Outcome run = Compute("=ECHO(B1)|=ECHO(A1)|=ECHO(A1)/=SUM(A2)/=SUM(A1:A5)");
+    EXPECT_EQ(run.At("A1"), CellValue(CellError::Cycle));
+    EXPECT_EQ(run.At("B1"), CellValue(CellError::Cycle));
+    EXPECT_EQ(run.At("A2"), CellValue(CellError::Cycle));
+    EXPECT_EQ(run.At("A3"), CellValue(CellError::Cycle));
+    EXPECT_EQ(run.At("C1"), CellValue(CellError::Cycle));  // passed on as a value
+    EXPECT_EQ(run.calls, 1);                                 // only C1 was called
+}
+
+TEST(Evaluate, SpillsArraysToTheRightAndBelow) {
+    const Outcome run = Compute("=SEQ(2,3)||||={\"a\";TRUE}");
+    EXPECT_EQ(run.Text(), "1\t2\t3\t\ta\n4\t5\t6\t\tTRUE\n");
+}
+
+TEST(Evaluate, ShowsSpillWhereAnArrayWouldCoverACell) {
+    // B2 holds 7 inside A1's two by two result.
+    EXPECT_EQ(Compute("=SEQ(2,2)/|7").Text(), "#SPILL!\n\t7\n");
+    // B1 spills first (row-major order) and covers B2, which A2's row would need.
+    const Outcome run = Compute("|=SEQ(3,1)/=SEQ(1,3)");
+    EXPECT_EQ(run.Text(), "\t1\n#SPILL!\t2\n\t3\n");
+}
+
+TEST(Evaluate, ShowsValueForAResultWithNoCells) {
+    EXPECT_EQ(Compute("=SEQ(0,2)|=SEQ(2,0)").Text(), "#VALUE!\t#VALUE!\n");
+}
+
+TEST(Evaluate, ShowsSpillWhereAnArrayWouldLeaveTheSheet) {
+    const std::string lastColumn = std::string(255, '|') + "=SEQ(1,2)";
+    EXPECT_EQ(Compute(lastColumn).At("IV1"), CellValue(CellError::Spill));
+    EXPECT_EQ(Compute(std::string(255, '|') + "=SEQ(2,1)").At("IV2"), CellValue(2.0));
+    EXPECT_EQ(Compute(std::string(65534, '/') + "=SEQ(2,1)").At("A65535"), CellValue(CellError::Spill));
+}
+
+TEST(Evaluate, ReadsSpilledCellsAfterTheArrayIsComputed) {
+    // A1's column spills into A2:A3, read by B1. In C1, the range D3:D4 is
+    // covered by D2's result only: D2 must be computed before C1 reads.
+    const Outcome run = Compute("=SEQ(3,1)|=SUM(A1:A3)|=SUM(D3:D4)/|||=SEQ(3,1)");
+    EXPECT_EQ(run.At("B1"), CellValue(6.0));  // 1 + 2 + 3
+    EXPECT_EQ(run.At("C1"), CellValue(5.0));  // 2 + 3
+    EXPECT_EQ(run.At("D4"), CellValue(3.0));
+}
+
+TEST(Evaluate, ShowsCycleForAnArrayThatWouldSpillIntoItsOwnInput) {
+    // A1 reads A2:A3 and its two-row result would cover A2.
+    EXPECT_EQ(Compute("=ECHO(A2:A3)").Text(), "#CYCLE!\n");
+    // A2 depends on A1, and its row would cover B2:C2, which A1 read as empty.
+    const Outcome run = Compute("=SUM(B1:C2)|1|2/=FILL(A1,3)");
+    EXPECT_EQ(run.At("A1"), CellValue(3.0));
+    EXPECT_EQ(run.At("A2"), CellValue(CellError::Cycle));
+    EXPECT_EQ(run.At("B2"), CellValue());
+}
+
+TEST(Evaluate, DoesNotTakeAFormulaNearAReadRangeForACycle) {
+    // A2 depends on A1 and could spill into A1's range, but it gives one value.
+    const Outcome run = Compute("=SUM(B1:C2)|1|2/=SUM(A1)|3");
+    EXPECT_EQ(run.At("A1"), CellValue(6.0));
+    EXPECT_EQ(run.At("A2"), CellValue(6.0));
+}
+
+TEST(Evaluate, PassesArraysAndShowsLoneReferences) {
+    const Outcome run = Compute("=SUM({1,2;3,4})|=SUM(SEQ(2,2))|=A1|=B1:C1/x|=A2");
+    EXPECT_EQ(run.At("A1"), CellValue(10.0));
+    EXPECT_EQ(run.At("B1"), CellValue(10.0));
+    EXPECT_EQ(run.At("C1"), CellValue(10.0));
+    EXPECT_EQ(run.At("D1"), CellValue(10.0));  // D1:E1 is B1:C1
+    EXPECT_EQ(run.At("E1"), CellValue(10.0));
+    EXPECT_EQ(run.At("B2"), CellValue(std::string("x")));
+}
+
+TEST(Evaluate, ShowsABadCellAndComputesTheRest) {
+    const Outcome run = Compute("=SUM(1|=SUM(A1)|=SUM(3)");
+    EXPECT_EQ(run.At("A1"), CellValue(CellError::Value));
+    EXPECT_EQ(run.At("B1"), CellValue(0.0));  // the error is passed on; SUM skips it
+    EXPECT_EQ(run.At("C1"), CellValue(3.0));
+}
+
+TEST(Evaluate, FollowsLongChainsWithoutExhaustingTheStack) {
+    // A1 = 1 and each row below adds the one above: A20000 needs 19999 formulas first.
+    std::string text = "1";
+    for (int row = 2; row <= 20000; ++row) text += "/=SUM(A" + std::to_string(row - 1) + ")";
+    const Workbook book = Book(text);
+    TestFunctions functions;
+    std::ostringstream messages;
+    Diagnostics diagnostics(messages);
+    const ComputedSheet sheet = Evaluate(book, functions, diagnostics);
+    EXPECT_EQ(sheet.Read({19999, 0}), CellValue(1.0));
+    EXPECT_EQ(functions.calls, 19999);
+}
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+const FormatCase kFormats[] = {
+    {0.1 + 0.2, "0.3"},  // 0.30000000000000004 to 15 digits
+    {1.0 / 3.0, "0.333333333333333"},
+    {2.5, "2.5"},
+    {-7.0, "-7"},
+    {-0.0, "0"},
+    {1e20, "1e+20"},
+    {123456789012345678.0, "1.23456789012346e+17"},
+    {1e-7, "1e-07"},
+};
+
+TEST(FormatNumber, WritesUpTo15SignificantDigits) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatNumber(c.value), c.text);
+    }
+}
+
+TEST(WriteSheet, EndsEachRowAfterItsLastValueAndKeepsTabsOutOfTexts) {
+    ComputedSheet sheet;
+    sheet.Set({0, 0}, std::string("a\tb"));
+    sheet.Set({2, 2}, true);
+    sheet.Set({2, 4}, CellError::NA);
+    sheet.Set({3, 1}, std::string("gone"));
+    sheet.Set({3, 1}, CellValue{});  // setting empty clears the cell
+    std::ostringstream out;
+    WriteSheet(sheet, out);
+    EXPECT_EQ(out.str(), "a b\n\n\t\tTRUE\t\t#N/A\n");
+}
+
+TEST(DisplayText, NamesEveryError) {
+    const std::vector<std::pair<CellError, const char*>> errors = {
+        {CellError::Null, "#NULL!"}, {CellError::Div0, "#DIV/0!"}, {CellError::Value, "#VALUE!"},
+        {CellError::Ref, "#REF!"},   {CellError::Name, "#NAME?"},  {CellError::Num, "#NUM!"},
+        {CellError::NA, "#N/A"},     {CellError::Cycle, "#CYCLE!"}, {CellError::Spill, "#SPILL!"}};
+    for (const auto& [error, text] : errors) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DisplayText(error), text);
+    }
+}
+
+}  // namespace

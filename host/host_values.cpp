@@ -1,0 +1,131 @@
+#include "host/host_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+unsigned char* RecordStorage::NewText(std::string_view text) {
+    const std::size_t length = std::min(text.size(), kMaxTextLength);
+    auto counted = std::make_unique<unsigned char[]>(length + 2);  // zeroed: the NUL is there
+    counted[0] = static_cast<unsigned char>(length);
+    if (length > 0) std::memcpy(counted.get() + 1, text.data(), length);
+    m_Texts.push_back(std::move(counted));
+    return m_Texts.back().get();
+}
+
+HostValue* RecordStorage::NewRecords(std::size_t count) {
+    auto records = std::make_unique<HostValue[]>(count);
+    for (std::size_t i = 0; i < count; ++i) records[i].type = kHostNil;
+    m_Records.push_back(std::move(records));
+    return m_Records.back().get();
+}
+
+HostValue RecordStorage::MakeScalar(const CellValue& value) {
+    HostValue record{};
+    record.type = kHostNil;
+    if (const auto* x = std::get_if<double>(&value)) {
+        record.type = kHostNum;
+        record.val.num = *x;
+    } else if (const auto* s = std::get_if<std::string>(&value)) {
+        record.type = kHostStr;
+        record.val.str = NewText(*s);
+    } else if (const auto* b = std::get_if<bool>(&value)) {
+        record.type = kHostBool;
+        record.val.boolean = *b ? 1 : 0;
+    } else if (const auto* e = std::get_if<CellError>(&value)) {
+        record.type = kHostErr;
+        record.val.err = CellErrorCode(*e);
+    }
+    return record;
+}
+
+HostValue RecordStorage::MakeArray(const CellBlock& block) {
+    // Blocks come from the sheet, array literals or add-in results, all
+    // within 65535 rows and columns.
+    HostValue* records = NewRecords(block.cells.size());
+    for (std::size_t i = 0; i < block.cells.size(); ++i) records[i] = MakeScalar(block.cells[i]);
+    HostValue record{};
+    record.type = kHostMulti;
+    record.val.array.values = records;
+    record.val.array.rows = static_cast<std::uint16_t>(block.rows);
+    record.val.array.columns = static_cast<std::uint16_t>(block.columns);
+    return record;
+}
+
+HostValue HostValueStore::Keep(std::unique_ptr<RecordStorage> storage, HostValue value) {
+    const std::uint16_t base = HostBaseType(value);
+    const void* key = base == kHostStr ? static_cast<const void*>(value.val.str)
+                      : base == kHostMulti ? static_cast<const void*>(value.val.array.values)
+                                           : nullptr;
+    if (key != nullptr) m_Live.emplace(key, std::move(storage));
+    return value;
+}
+
+HostValue HostValueStore::LendText(std::string_view text) {
+    auto storage = std::make_unique<RecordStorage>();
+    HostValue value{};
+    value.type = kHostStr;
+    value.val.str = storage->NewText(text);
+    return Keep(std::move(storage), value);
+}
+
+HostValue HostValueStore::LendScalar(const CellValue& cell) {
+    auto storage = std::make_unique<RecordStorage>();
+    const HostValue value = storage->MakeScalar(cell);
+    return Keep(std::move(storage), value);
+}
+
+HostValue HostValueStore::LendArray(const CellBlock& block) {
+    auto storage = std::make_unique<RecordStorage>();
+    const HostValue value = storage->MakeArray(block);
+    return Keep(std::move(storage), value);
+}
+
+ReleaseOutcome HostValueStore::Release(const HostValue& value) {
+    const std::uint16_t base = HostBaseType(value);
+    const void* key = nullptr;
+    if (base == kHostStr) key = value.val.str;
+    if (base == kHostMulti) key = value.val.array.values;
+    if (key == nullptr) return ReleaseOutcome::NothingOwned;
+    return m_Live.erase(key) == 1 ? ReleaseOutcome::Released : ReleaseOutcome::NotOwned;
+}
+
+std::string CountedText(const unsigned char* text) {
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::optional<CellValue> ScalarFromRecord(const HostValue& value) {
+    switch (HostBaseType(value)) {
+        case kHostNum:
+            if (!std::isfinite(value.val.num)) return CellValue(CellError::Num);
+            return CellValue(value.val.num);
+        case kHostStr:
+            if (value.val.str == nullptr) return std::nullopt;
+            return CellValue(CountedText(value.val.str));
+        case kHostBool: return CellValue(value.val.boolean != 0);
+        case kHostErr: return CellValue(CellErrorFromCode(value.val.err));
+        case kHostInt: return CellValue(static_cast<double>(value.val.w));
+        case kHostNil:
+        case kHostMissing: return CellValue{};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<CellBlock> BlockFromRecord(const HostValue& value) {
+    if (HostBaseType(value) != kHostMulti) {
+        std::optional<CellValue> cell = ScalarFromRecord(value);
+        if (!cell) return std::nullopt;
+        return CellBlock::Single(std::move(*cell));
+    }
+    const HostArray& array = value.val.array;
+    const std::size_t count = std::size_t{array.rows} * array.columns;
+    if (array.values == nullptr || count == 0 || count > kMaxBlockCells) return std::nullopt;
+    CellBlock block{array.rows, array.columns, {}};
+    block.cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<CellValue> cell = ScalarFromRecord(array.values[i]);
+        block.cells.push_back(cell ? std::move(*cell) : CellValue(CellError::Value));
+    }
+    return block;
+}
