@@ -137,6 +137,63 @@ TEST(BSplines, BadBreakpointsAndEvaluationWithoutKnots) {
     EXPECT_EQ(basis.GetBreakpoints(), (Vector{0, 1, 2}));  // kept
 }
 
+// SciPy 1.10.1: for each basis function i, BSpline(t, e_i, degree) with
+// extrapolate=False at x (value) and its integrate(t[0], x), on the knots t
+// of the usual basis (end breakpoints repeated degree + 1 times, interior
+// ones once) on the breakpoints (0, 1, 2.5, 3, 5).
+struct ScipyBasisRow { int degree; double x; Vector values, integrals; };
+const ScipyBasisRow kScipyBasis[] = {
+    {0, 0.4, {1, 0, 0, 0}, {0.4, 0, 0, 0}},
+    {0, 1.7, {0, 1, 0, 0}, {1, 0.7, 0, 0}},
+    {0, 2.9, {0, 0, 1, 0}, {1, 1.5, 0.4, 0}},
+    {0, 4.2, {0, 0, 0, 1}, {1, 1.5, 0.5, 1.2}},
+    {0, 5.0, {0, 0, 0, 1}, {1, 1.5, 0.5, 2}},
+    {1, 0.4, {0.6, 0.4, 0, 0, 0}, {0.32, 0.08, 0, 0, 0}},
+    {1, 1.7, {0, 0.53333333333333333, 0.46666666666666662, 0, 0},
+     {0.5, 1.0366666666666666, 0.1633333333333333, 0, 0}},
+    {1, 2.9, {0, 0, 0.2, 0.8, 0}, {0.5, 1.25, 0.99, 0.16, 0}},
+    {1, 4.2, {0, 0, 0, 0.4, 0.6}, {0.5, 1.25, 1, 1.09, 0.36}},
+    {1, 5.0, {0, 0, 0, 0, 1}, {0.5, 1.25, 1, 1.25, 1}},
+    {2, 0.4, {0.36, 0.576, 0.064, 0, 0, 0},
+     {0.26133333333333331, 0.13013333333333335, 0.0085333333333333337, 0, 0, 0}},
+    {2, 1.7, {0, 0.17066666666666666, 0.666, 0.1633333333333333, 0, 0},
+     {0.33333333333333331, 0.7878222222222222, 0.54073333333333329, 0.038111111111111096, 0, 0}},
+    {2, 2.9, {0, 0, 0.01, 0.862, 0.128, 0},
+     {0.33333333333333331, 0.83333333333333326, 0.9996666666666667, 0.7166, 0.017066666666666654, 0}},
+    {2, 4.2, {0, 0, 0, 0.128, 0.512, 0.36},
+     {0.33333333333333331, 0.83333333333333326, 1, 1.2992, 0.5901333333333334, 0.144}},
+    {2, 5.0, {0, 0, 0, 0, 0, 1},
+     {0.33333333333333331, 0.83333333333333326, 1, 1.3333333333333333, 0.83333333333333326,
+      0.66666666666666663}},
+    {3, 0.4, {0.216, 0.62784, 0.14762666666666668, 0.0085333333333333337, 0, 0, 0},
+     {0.2176, 0.160384, 0.02116266666666667, 0.00085333333333333333, 0, 0, 0}},
+    {3, 1.7, {0, 0.05461333333333334, 0.40465333333333331, 0.51215, 0.028583333333333325, 0, 0},
+     {0.25, 0.61407733333333336, 0.57752766666666655, 0.25339291666666658, 0.0050020833333333315, 0, 0}},
+    {3, 2.9, {0, 0, 0.00033333333333333419, 0.46221666666666672, 0.51697, 0.02048, 0},
+     {0.25, 0.625, 0.74999166666666672, 1.0069195833333333, 0.26604075, 0.002048, 0}},
+    {3, 4.2, {0, 0, 0, 0.0256, 0.26624, 0.49216, 0.216},
+     {0.25, 0.625, 0.75, 1.24488, 0.921152, 0.344168, 0.0648}},
+    {3, 5.0, {0, 0, 0, 0, 0, 0, 1}, {0.25, 0.625, 0.75, 1.25, 1, 0.625, 0.5}},
+};
+
+TEST(BSplines, ValuesAndIntegralsAgreeWithAnIndependentBasis) {
+    for (const ScipyBasisRow& row : kScipyBasis) {
+        SCOPED_TRACE(testing::Message() << "degree " << row.degree << " x " << row.x);
+        BSplines basis(row.degree);
+        std::string message;
+        ASSERT_TRUE(basis.SetKnots({0, 1, 2.5, 3, 5}, message)) << message;
+        ASSERT_EQ(basis.GetCount(), static_cast<int>(row.values.size()));
+        Vector values, integrals;
+        ASSERT_TRUE(basis.EvaluateWithDerivs(row.x, values, integrals, message)) << message;
+        // At x = 5, the last knot, Evaluate moves x inside by 5 * 2.2e-16,
+        // which changes the values by about 1e-15.
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            EXPECT_NEAR(values[i], row.values[i], 1e-14) << i;
+            EXPECT_NEAR(integrals[i], row.integrals[i], 1e-14) << i;
+        }
+    }
+}
+
 // Integral of f over [a, b] by 3-point Gauss-Legendre on each knot span:
 // exact for the polynomial pieces of degree <= 5, and no node falls on a knot.
 template <class F>

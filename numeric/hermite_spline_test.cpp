@@ -145,6 +145,41 @@ TEST(HermiteSpline, EndPointsReturnTheirValues) {
     EXPECT_NEAR(value, 3.0 - 17.0 / 6.0, 1e-14);
 }
 
+// SciPy 1.10.1 PchipInterpolator(x, y) on the data below, values p(t) and
+// slopes p(t, 1): the interior slopes are the same weighted harmonic mean and
+// SciPy's three-point end rule is the same as EndSlope, so the slopes agree at
+// every point, ends included (SciPy extends the end cubics outside the grid,
+// this spline straight lines, so only points inside the grid are compared).
+TEST(HermiteSpline, MonotoneSlopesMatchPchip) {
+    const Vector x = {0, 1, 2.5, 3, 4.5, 6}, y = {0, 1, 1.2, 3, 2.5, 2.6};
+    const Vector pchipSlopes = {1.3466666666666667, 0.2479338842975206, 0.304225352112676,
+                                0.0, 0.0, 0.20000000000000018};
+    struct Row { double t, value, slope; };
+    const Row rows[] = {
+        {0.3, 0.39834016528925614, 1.272448484848485},
+        {1.7, 1.0863783890979792, 0.061035450536090746},
+        {2.8, 2.3810028169014075, 5.086647887323946},
+        {3.9, 2.6759999999999997, -0.48},
+        {5.2, 2.510162962962963, 0.04355555555555561},
+    };
+    HermiteSpline spline;
+    std::string message;
+    ASSERT_TRUE(spline.SetMonotoneData(x, y, message)) << message;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        SCOPED_TRACE(x[i]);
+        double value = 0.0, slope = 0.0;
+        ASSERT_TRUE(spline.Value(x[i], value, slope, message)) << message;
+        EXPECT_NEAR(slope, pchipSlopes[i], 1e-14);
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.t);
+        double value = 0.0, slope = 0.0;
+        ASSERT_TRUE(spline.Value(r.t, value, slope, message)) << message;
+        EXPECT_NEAR(value, r.value, 1e-14);
+        EXPECT_NEAR(slope, r.slope, 1e-13);
+    }
+}
+
 TEST(HermiteSpline, FailuresKeepThePreviousCurve) {
     HermiteSpline spline;
     std::string message;

@@ -166,6 +166,48 @@ TEST(SplineDerivs, ClampedSplineWithExactSlopesReproducesACubic) {
     }
 }
 
+// SciPy 1.10.1 CubicSpline(x, y, bc_type) through y = sin x + x^2/10 at the
+// uneven x below: bc_type "natural", "clamped" given as ((1, 0.4), (1, -0.8))
+// (first derivatives 0.4 and -0.8 at the ends), and "not-a-knot"; second
+// derivatives cs(x, 2) at the nodes and values cs(t) between them.
+TEST(SplineDerivs, AgreeWithAnIndependentCubicSpline) {
+    const Vector x = {0, 0.7, 1.5, 2.0, 3.2, 4.0};
+    Vector y;
+    for (double v : x) y.push_back(std::sin(v) + 0.1 * v * v);
+    const Vector t = {0.2, 1.1, 1.9, 2.6, 3.7};
+    struct Case { const char* name; Vector y2, values; };
+    const Case cases[] = {
+        {"natural",
+         {0.0, -0.43656929400891664, -0.8282228291678819, -0.8506313430891448, 0.45522570596766676, 0.0},
+         {0.20741725265381714, 1.0084480218479446, 1.308770297531769, 1.173048149039984,
+          0.8734597530045639}},
+        {"clamped",
+         {3.1575113874044067, -1.255214359653411, -0.52112629697988, -1.1377012054355629,
+          1.140633427537517, -2.9964338143296256},
+         {0.1347450358489304, 1.0289099631862046, 1.3097583636224222, 1.137197741709875,
+          0.9716289862827413}},
+        {"not-a-knot",
+         {-0.04650338144204523, -0.4204775178694087, -0.8478765309292506, -0.7741789357532425,
+          0.24679959424984815, 0.9274519475852419},
+         {0.20840109692060035, 1.0085904988728192, 1.3080100982578289, 1.1849257824343566,
+          0.8429466652242134}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vector y2(x.size());
+        const std::string name = c.name;
+        if (name == "not-a-knot") {
+            SplineDerivsNotAKnot(x, y, y2);
+        } else {
+            SplineDerivs(x, y, y2, name == "natural", 0.4, -0.8);
+        }
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(y2[i], c.y2[i], 1e-13) << i;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            EXPECT_NEAR(SplineAt(x, y, y2, t[i]), c.values[i], 1e-14) << t[i];
+        }
+    }
+}
+
 TEST(SplineDerivs, TooShortInputLeavesZeros) {
     Vector y2(3, 5.0);
     SplineDerivs({0.0, 1.0}, {0.0, 1.0}, y2, true, 0.0, 0.0);  // y2 longer than x

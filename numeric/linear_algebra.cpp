@@ -32,65 +32,6 @@ bool IsRectangular(const Matrix& a) {
 
 std::size_t ColumnCount(const Matrix& a) { return a.empty() ? 0 : a.front().size(); }
 
-// The Crout decomposition behind ludcmp; zeroPivot tells whether a pivot was
-// exactly zero and replaced by kTinyPivot (the matrix is then singular to
-// working precision).
-bool CroutDecompose(Matrix& a, std::vector<int>& indx, double& d, bool& zeroPivot,
-                    std::string& error) {
-    if (!IsSquare(a)) {
-        error = "Err: ludcmp: Matrix is not square";
-        return false;
-    }
-    const std::size_t n = a.size();
-    std::vector<double> scale(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double big = 0.0;
-        for (double value : a[i]) big = std::max(big, std::abs(value));
-        if (big == 0.0) {
-            error = "Singular matrix in routine ludcmp";
-            return false;
-        }
-        scale[i] = 1.0 / big;
-    }
-    indx.assign(n, 0);
-    d = 1.0;
-    zeroPivot = false;
-    for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t i = 0; i < j; ++i) {
-            double sum = a[i][j];
-            for (std::size_t k = 0; k < i; ++k) sum -= a[i][k] * a[k][j];
-            a[i][j] = sum;
-        }
-        double big = 0.0;
-        std::size_t pivotRow = j;
-        for (std::size_t i = j; i < n; ++i) {
-            double sum = a[i][j];
-            for (std::size_t k = 0; k < j; ++k) sum -= a[i][k] * a[k][j];
-            a[i][j] = sum;
-            const double merit = scale[i] * std::abs(sum);
-            if (merit >= big) {  // ties: the last candidate wins
-                big = merit;
-                pivotRow = i;
-            }
-        }
-        if (pivotRow != j) {
-            std::swap(a[pivotRow], a[j]);
-            d = -d;
-            scale[pivotRow] = scale[j];
-        }
-        indx[j] = static_cast<int>(pivotRow);
-        if (a[j][j] == 0.0) {
-            a[j][j] = kTinyPivot;
-            zeroPivot = true;
-        }
-        if (j + 1 < n) {
-            const double inverse = 1.0 / a[j][j];
-            for (std::size_t i = j + 1; i < n; ++i) a[i][j] *= inverse;
-        }
-    }
-    return true;
-}
-
 // Householder reduction of a to bidiagonal form: the diagonal goes to w, the
 // superdiagonal to rv1. Returns anorm, the largest |w[i]| + |rv1[i]|.
 double Bidiagonalise(Matrix& a, std::vector<double>& w, std::vector<double>& rv1) {
@@ -327,8 +268,56 @@ bool CheckSquareSystem(const Matrix& a, const std::vector<double>& b, std::strin
 }  // namespace
 
 bool ludcmp(Matrix& a, std::vector<int>& indx, double& d, std::string& error) {
-    bool zeroPivot = false;
-    return CroutDecompose(a, indx, d, zeroPivot, error);
+    if (!IsSquare(a)) {
+        error = "Err: ludcmp: Matrix is not square";
+        return false;
+    }
+    const std::size_t n = a.size();
+    std::vector<double> scale(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double big = 0.0;
+        for (double value : a[i]) big = std::max(big, std::abs(value));
+        if (big == 0.0) {
+            error = "Singular matrix in routine ludcmp";
+            return false;
+        }
+        scale[i] = 1.0 / big;
+    }
+    indx.assign(n, 0);
+    d = 1.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            double sum = a[i][j];
+            for (std::size_t k = 0; k < i; ++k) sum -= a[i][k] * a[k][j];
+            a[i][j] = sum;
+        }
+        double big = 0.0;
+        std::size_t pivotRow = j;
+        for (std::size_t i = j; i < n; ++i) {
+            double sum = a[i][j];
+            for (std::size_t k = 0; k < j; ++k) sum -= a[i][k] * a[k][j];
+            a[i][j] = sum;
+            const double merit = scale[i] * std::abs(sum);
+            if (merit >= big) {  // ties: the last candidate wins
+                big = merit;
+                pivotRow = i;
+            }
+        }
+        if (pivotRow != j) {
+            std::swap(a[pivotRow], a[j]);
+            d = -d;
+            scale[pivotRow] = scale[j];
+        }
+        indx[j] = static_cast<int>(pivotRow);
+        // An exactly zero pivot (a singular matrix) is replaced rather than
+        // rejected, so elimination goes on and consistent systems still solve.
+        if (a[j][j] == 0.0) a[j][j] = kTinyPivot;
+        if (j + 1 < n) {
+            const double inverse = 1.0 / a[j][j];
+            for (std::size_t i = j + 1; i < n; ++i) a[i][j] *= inverse;
+        }
+    }
+    return true;
 }
 
 bool LuBackSubstitute(const Matrix& lu, const std::vector<int>& indx, std::vector<double>& b,
@@ -563,14 +552,7 @@ bool Solve(Matrix& a, std::vector<double>& b, std::string& error, int improvePas
     }
     std::vector<int> indx;
     double d = 1.0;
-    bool zeroPivot = false;
-    if (!CroutDecompose(a, indx, d, zeroPivot, error)) return false;
-    // A zero pivot means the matrix is singular to working precision; the
-    // 1e-20 stand-in would turn the solution into values near 1e20.
-    if (zeroPivot) {
-        error = "Singular matrix in routine ludcmp";
-        return false;
-    }
+    if (!ludcmp(a, indx, d, error)) return false;
     if (!LuBackSubstitute(a, indx, b, error)) return false;
     for (int pass = 0; pass < improvePasses; ++pass) {
         if (!LuImprove(original, a, indx, rhs, b, error)) return false;

@@ -72,8 +72,9 @@ bool CHLSolve(std::vector<std::vector<double>>& a, const std::vector<double>& b,
 
 // LU solution of the square system a x = b: b receives x and a its LU
 // decomposition; then improvePasses passes of iterative improvement (callers
-// use 0 or 2). A singular matrix, including one whose elimination meets an
-// exactly zero pivot, fails with "Singular matrix in routine ludcmp".
+// use 0 or 2). Only a row of zeros fails ("Singular matrix in routine
+// ludcmp"); any other singular matrix gets ludcmp's 1e-20 pivot and succeeds,
+// which solves a consistent system and gives values near 1e20 otherwise.
 bool Solve(std::vector<std::vector<double>>& a, std::vector<double>& b, std::string& error,
            int improvePasses);
 

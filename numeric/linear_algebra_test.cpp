@@ -142,9 +142,13 @@ TEST(Solve, ZeroRowIsSingular) {
 }
 
 // [[1, 2], [1, 2]]: ludcmp swaps the equal rows (the last candidate wins),
-// meets an exactly zero second pivot and puts 1e-20 in its place. Solve does
-// not report the resulting solution (about 1e20 for b = (3, 4)) as success.
-TEST(Solve, ExactlyZeroPivotIsSingular) {
+// meets an exactly zero second pivot and puts 1e-20 in its place; Solve
+// reports success. By hand, L = [[1, 0], [1, 1]], U = [[1, 2], [0, 1e-20]]:
+// b = (3, 3) permutes to (3, 3), forward gives (3, 0), back gives x = (3, 0),
+// a true solution (the residual is 0, so improvement keeps it). b = (3, 4)
+// permutes to (4, 3), forward gives (4, -1), back gives x2 = -1e20 and
+// x1 = 4 + 2e20 = 2e20: finite, but no solution.
+TEST(Solve, ExactlyZeroPivotIsReplacedAndSucceeds) {
     Matrix lu = {{1, 2}, {1, 2}};
     std::vector<int> indx;
     double d = 0.0;
@@ -154,10 +158,104 @@ TEST(Solve, ExactlyZeroPivotIsSingular) {
     EXPECT_EQ(d, -1.0);
     EXPECT_EQ(lu[1][1], 1e-20);
 
-    Matrix a = {{1, 2}, {1, 2}};
-    Vector b = {3, 4};
-    EXPECT_FALSE(Solve(a, b, error, 2));
-    EXPECT_EQ(error, "Singular matrix in routine ludcmp");
+    struct Case { Vector b; int passes; Vector x; };
+    const Case cases[] = {
+        {{3, 3}, 0, {3, 0}},
+        {{3, 3}, 2, {3, 0}},
+        {{3, 4}, 0, {2e20, -1e20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passes);
+        Matrix a = {{1, 2}, {1, 2}};
+        Vector b = c.b;
+        error = "untouched";
+        ASSERT_TRUE(Solve(a, b, error, c.passes)) << error;
+        EXPECT_EQ(error, "untouched");
+        EXPECT_EQ(b, c.x);
+    }
+}
+
+// The 5-by-5 Hilbert matrix (condition 4.8e5) through all four solvers with
+// b = H (1, ..., 1); its inverse has the integer entries below (the closed
+// form (-1)^(i+j) (i+j-1) C(n+i-1, n-j) C(n+j-1, n-i) C(i+j-2, i-1)^2,
+// 1-based). Errors of condition times epsilon, about 1e-10, are allowed.
+const Matrix kInverseHilbert5 = {
+    {25, -300, 1050, -1400, 630},
+    {-300, 4800, -18900, 26880, -12600},
+    {1050, -18900, 79380, -117600, 56700},
+    {-1400, 26880, -117600, 179200, -88200},
+    {630, -12600, 56700, -88200, 44100},
+};
+
+TEST(Hilbert, EverySolverSolvesTheFiveByFiveSystem) {
+    const Matrix h = Hilbert(5);
+    const Vector ones(5, 1.0);
+    const Vector b = Multiply(h, ones);
+    std::string error;
+
+    Matrix a = h;
+    Vector x = b;
+    ASSERT_TRUE(SolveSvd(a, x, 1e-12, error)) << error;
+    ExpectVectorNear(x, ones, 1e-9);
+
+    a = h;
+    x.assign(5, 0.0);
+    ASSERT_TRUE(CHLSolve(a, b, x, error)) << error;
+    ExpectVectorNear(x, ones, 1e-9);
+
+    a = h;
+    Matrix rhs(5, Vector(1));
+    for (std::size_t i = 0; i < 5; ++i) rhs[i][0] = b[i];
+    ASSERT_TRUE(gaussj(a, rhs, error)) << error;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(rhs[i][0], 1.0, 1e-9) << i;
+    for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t j = 0; j < 5; ++j) {
+            EXPECT_NEAR(a[i][j], kInverseHilbert5[i][j], 1e-9 * std::abs(kInverseHilbert5[i][j]))
+                << "(" << i << ", " << j << ")";
+        }
+    }
+
+    // LU solves of H x = e_j give column j of the inverse.
+    for (std::size_t j = 0; j < 5; ++j) {
+        SCOPED_TRACE(j);
+        a = h;
+        Vector e(5, 0.0);
+        e[j] = 1.0;
+        ASSERT_TRUE(Solve(a, e, error, 2)) << error;
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_NEAR(e[i], kInverseHilbert5[i][j], 1e-9 * 179200) << i;
+        }
+    }
+}
+
+// Exactly representable singular systems, each with its factorisation's own
+// outcome: LU replaces the zero pivot and succeeds (see ExactlyZeroPivot...),
+// SVD zeroes the null direction and gives the least-norm solution, Cholesky
+// meets a zero pivot (1 - 1*1 = 0) and fails, Gauss-Jordan meets a zero
+// pivot after one elimination and fails.
+TEST(Singular, EachSolverGivesItsOwnOutcome) {
+    const Matrix ones = {{1, 1}, {1, 1}};
+    std::string error;
+
+    Matrix a = ones;
+    Vector b = {2, 2};
+    ASSERT_TRUE(Solve(a, b, error, 0)) << error;
+    ExpectVectorNear(b, {2, 0}, 0.0);  // pivots 1 and 1e-20; the consistent b gives x2 = 0
+
+    a = ones;
+    b = {2, 2};
+    ASSERT_TRUE(SolveSvd(a, b, 1e-12, error)) << error;
+    ExpectVectorNear(b, {1, 1}, 1e-15);
+
+    a = ones;
+    Vector x(2, 0.0);
+    EXPECT_FALSE(CHLSolve(a, {2, 2}, x, error));
+    EXPECT_EQ(error, "Cholesky decomposition failed");
+
+    a = ones;
+    Matrix rhs = {{2}, {2}};
+    EXPECT_FALSE(gaussj(a, rhs, error));
+    EXPECT_EQ(error, "gaussj: Singular Matrix");
 }
 
 // det A = d times the product of U's diagonal; for kSpd it is 36.

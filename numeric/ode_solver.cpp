@@ -89,19 +89,18 @@ bool OdeSolver::rkqs(std::vector<double>& y, const std::vector<double>& dydx, do
     for (;;) {
         CashKarpStep(y, dydx, x, h, ytemp, yerr, derivs);
         errmax = 0.0;
+        bool finite = true;
         for (std::size_t i = 0; i < n; ++i) {
             const double scaled = std::abs(yerr[i] / yscal[i]);
-            if (std::isnan(scaled)) {
-                // A NaN estimate would pass the test below and carry NaN to x2.
-                error = "Err: rkqs: the step produced NaN values";
-                return false;
-            }
+            finite = finite && std::isfinite(scaled) && std::isfinite(ytemp[i]);
             errmax = std::max(errmax, scaled);
         }
         errmax /= eps;
-        if (errmax <= 1.0) break;
-        const double htemp = kSafety * h * std::pow(errmax, kPShrink);
-        // Shrink by at most a factor 10.
+        if (finite && errmax <= 1.0) break;
+        // A non-finite estimate or state fails the step like a large error
+        // (a NaN would pass the test above and be carried to x2): shrink by
+        // the largest factor, 10, until the step no longer moves x.
+        const double htemp = finite ? kSafety * h * std::pow(errmax, kPShrink) : 0.1 * h;
         h = h >= 0.0 ? std::max(htemp, 0.1 * h) : std::min(htemp, 0.1 * h);
         if (x + h == x) {
             error = "stepsize underflow in rkqs";

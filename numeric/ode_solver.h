@@ -37,7 +37,8 @@ public:
     // One accepted step from x, starting with htry and shrinking it until the
     // scaled error is at most eps ("stepsize underflow in rkqs" when the step
     // no longer moves x). Advances x and y; hdid is the step taken and hnext
-    // the proposal for the next one. A NaN error estimate fails.
+    // the proposal for the next one. A step whose error estimate or new
+    // state is not finite counts as failed and is shortened tenfold.
     static bool rkqs(std::vector<double>& y, const std::vector<double>& dydx, double& x,
                      double htry, double eps, const std::vector<double>& yscal, double& hdid,
                      double& hnext, const Derivs& derivs, std::string& error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -79,8 +80,13 @@ TEST(OdeSolver, Failures) {
         // About 16000 periods need far more than 10000 steps.
         {"too many steps", [](double x, const Vector&, Vector& d) { d[0] = std::cos(x); }, 0, 1e5,
          0.1, 0, "Too many steps in routine odeint"},
+        // Every trial step is NaN: each counts as failed and is cut tenfold
+        // until it no longer moves x, so no NaN is returned as y(x2).
         {"NaN derivative", [](double, const Vector&, Vector& d) { d[0] = std::nan(""); }, 0, 1, 0.1,
-         0, "Err: rkqs: the step produced NaN values"},
+         0, "stepsize underflow in rkqs"},
+        {"infinite derivative", [](double, const Vector&, Vector& d) {
+             d[0] = std::numeric_limits<double>::infinity();
+         }, 0, 1, 0.1, 0, "stepsize underflow in rkqs"},
         // y = 1/(1 - x) blows up at x = 1: the steps shrink until they stop moving x.
         {"singularity", [](double, const Vector& y, Vector& d) { d[0] = y[0] * y[0]; }, 0, 2, 0.1, 0,
          "stepsize underflow in rkqs"},
@@ -122,6 +128,22 @@ TEST(OdeSolver, CountsGoodAndBadSteps) {
     EXPECT_GE(nbad, 1);
     EXPECT_GE(nok, 1);
     EXPECT_NEAR(y[0], std::numbers::e, 1e-9);
+}
+
+// y' = -2 y written as -2 sqrt(y) sqrt(y), undefined (NaN) for y < 0; y(x) =
+// e^(-2x). A first step of 5 puts the second stage at y (1 - 0.4 h) = -1,
+// where the derivative is NaN: that step fails like one with a large error
+// and is cut to 0.5, and the integration goes on to e^-10.
+TEST(OdeSolver, NonFiniteTrialStepIsRetriedShorter) {
+    const OdeSolver::Derivs decay = [](double, const Vector& y, Vector& d) {
+        d[0] = -2.0 * std::sqrt(y[0]) * std::sqrt(y[0]);
+    };
+    Vector y = {1.0};
+    int nok = -1, nbad = -1;
+    std::string error;
+    ASSERT_TRUE(OdeSolver::odeint(y, 0.0, 5.0, 1e-8, 5.0, 0.0, nok, nbad, decay, error)) << error;
+    EXPECT_GE(nbad, 1);
+    EXPECT_NEAR(y[0], std::exp(-10.0), 1e-6 * std::exp(-10.0));
 }
 
 }  // namespace

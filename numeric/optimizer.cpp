@@ -414,6 +414,13 @@ bool Optimizer::lnsrch(const std::vector<double>& xold, double fold, const std::
         return false;
     }
     check = false;
+    // A start value that is not finite can never be improved on (NaN) or
+    // would accept every trial (-inf).
+    if (!std::isfinite(fold)) {
+        error = "Err: Optimizer::lnsrch: the objective is not a finite number at the start of "
+                "the line search";
+        return false;
+    }
     const double length = std::sqrt(Dot(step, step));
     if (length > stpmax) {
         for (double& value : step) value *= stpmax / length;
@@ -435,6 +442,7 @@ bool Optimizer::lnsrch(const std::vector<double>& xold, double fold, const std::
         f = Objective(x);
         if (alam < alamin) {  // converged on x: the caller tests for that
             x = xold;
+            f = fold;  // the value of the point returned, not of the last trial
             check = true;
             return true;
         }
@@ -464,7 +472,8 @@ bool Optimizer::lnsrch(const std::vector<double>& xold, double fold, const std::
         }
         alam2 = alam;
         f2 = f;
-        // A NaN trial value (an objective undefined there) shrinks by 10.
+        // A non-finite trial value (an objective undefined there) makes
+        // tmplam NaN or 0; either way the step shrinks by 10, never to NaN.
         alam = tmplam > 0.1 * alam ? tmplam : 0.1 * alam;
     }
 }

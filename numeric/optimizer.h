@@ -66,8 +66,10 @@ public:
     bool dfpmin(std::vector<double>& p, double gtol, int& iter, double& fret,
                 std::string& error);
     // Backtracking line search from xold along step (shortened to stpmax);
-    // check is set when x fell back to xold. An uphill step fails with
-    // "Roundoff problem in lnsrch." before any evaluation.
+    // check is set when x fell back to xold (f is then fold). An uphill step
+    // fails with "Roundoff problem in lnsrch." before any evaluation, and so
+    // does a fold that is not finite (with a message of its own). A trial
+    // with a non-finite value is followed by a tenth of its step.
     bool lnsrch(const std::vector<double>& xold, double fold, const std::vector<double>& g,
                 std::vector<double>& step, std::vector<double>& x, double& f, double stpmax,
                 bool& check, std::string& error) const;

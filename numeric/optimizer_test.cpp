@@ -275,4 +275,93 @@ TEST(Optimizer, LineSearchBacktracksToQuadraticMinimum) {
     EXPECT_EQ(f, 0.0);
 }
 
+// On x^2 from 1 along -2, with the objective undefined (NaN or +inf) beyond
+// x < -0.5: the full step lands on -1, the quadratic backtrack from a
+// non-finite value has no meaning, and the next trial is a tenth of the step,
+// x = 1 - 0.2 = 0.8 with f = 0.64 < 1 - 4e-5 (sufficient decrease).
+TEST(Optimizer, LineSearchStepsBackATenthFromANonFiniteTrial) {
+    for (double undefined : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(undefined);
+        Optimizer optimizer;
+        optimizer.m_Objective = [undefined](const Vector& x) {
+            return x[0] < -0.5 ? undefined : x[0] * x[0];
+        };
+        Vector step = {-2.0};
+        Vector x;
+        double f = -1.0;
+        bool check = true;
+        std::string error;
+        ASSERT_TRUE(optimizer.lnsrch({1.0}, 1.0, {2.0}, step, x, f, 100.0, check, error)) << error;
+        EXPECT_FALSE(check);
+        ASSERT_EQ(x.size(), 1u);
+        EXPECT_NEAR(x[0], 0.8, 1e-15);
+        EXPECT_NEAR(f, 0.64, 1e-15);
+    }
+}
+
+// An objective undefined everywhere along the line: the step shrinks by 10
+// each time (never to NaN) until it is below TOLX / test = eps / 2, then x
+// falls back to xold with check set, and f is the value there, fold.
+TEST(Optimizer, LineSearchFallsBackWhenEveryTrialIsUndefined) {
+    int calls = 0;
+    Optimizer optimizer;
+    optimizer.m_Objective = [&calls](const Vector&) { ++calls; return std::nan(""); };
+    Vector step = {-2.0};
+    Vector x;
+    double f = 0.0;
+    bool check = false;
+    std::string error;
+    ASSERT_TRUE(optimizer.lnsrch({1.0}, 1.0, {2.0}, step, x, f, 100.0, check, error)) << error;
+    EXPECT_TRUE(check);
+    EXPECT_EQ(x, Vector{1.0});
+    EXPECT_EQ(f, 1.0);
+    EXPECT_EQ(calls, 17);  // alam = 1, 0.1, ..., 1e-16 < 1.1e-16
+}
+
+// A start value that is not finite fails before any evaluation, and so does
+// a quasi-Newton fit whose objective is NaN at the start.
+TEST(Optimizer, LineSearchFailsOnANonFiniteStartValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double fold : {std::nan(""), inf, -inf}) {
+        SCOPED_TRACE(fold);
+        int calls = 0;
+        Optimizer optimizer;
+        optimizer.m_Objective = [&calls](const Vector&) { ++calls; return 0.0; };
+        Vector step = {-1.0};
+        Vector x;
+        double f = 0.0;
+        bool check = false;
+        std::string error;
+        EXPECT_FALSE(optimizer.lnsrch({0.0}, fold, {1.0}, step, x, f, 100.0, check, error));
+        EXPECT_EQ(error, "Err: Optimizer::lnsrch: the objective is not a finite number at the "
+                         "start of the line search");
+        EXPECT_EQ(calls, 0);
+    }
+    Optimizer optimizer;
+    Vector p = {-1.2, 1.0};
+    double fret = 0.0;
+    std::string error;
+    EXPECT_FALSE(optimizer.MinimiseWithGradient([](const Vector&) { return std::nan(""); },
+                                                RosenbrockGradient, p, fret, error));
+    EXPECT_EQ(error, "Err: Optimizer::lnsrch: the objective is not a finite number at the "
+                     "start of the line search");
+}
+
+// f(x) = x falls without bound: the gradient is always 1, so no BFGS update
+// is made (dg = 0) and every iteration takes the full step -1 with
+// sufficient decrease; the step and gradient tests stay far from converged
+// (|xi| / |p| >= 1/200, |g| |p| >= 1), and the 200th iteration ends with p =
+// -200.
+TEST(Optimizer, QuasiNewtonIterationLimit) {
+    Optimizer optimizer;
+    Vector p = {0.0};
+    double fret = 0.0;
+    std::string error;
+    EXPECT_FALSE(optimizer.MinimiseWithGradient([](const Vector& x) { return x[0]; },
+                                                [](const Vector&, Vector& g) { g[0] = 1.0; }, p,
+                                                fret, error));
+    EXPECT_EQ(error, "too many iterations in dfpmin");
+    EXPECT_EQ(p, Vector{-200.0});
+}
+
 }  // namespace

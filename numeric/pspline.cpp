@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
+#include <cstdio>
 
 #include "numeric/linear_algebra.h"
 
@@ -12,14 +12,26 @@ namespace {
 using Vector = std::vector<double>;
 using Matrix = std::vector<std::vector<double>>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kGold = 1.618034;
 // Limits of the penalty search: an expanding bracket whose criterion still
 // falls after this many steps (lambda beyond about 1e20) has no minimum to
-// find, and 200 golden-section steps shrink any bracket far below the
-// tolerance (a minimum at 0 would otherwise be chased down to underflow).
+// find, and 200 golden-section steps shrink any bracket by 0.618^200, about
+// 1e-42, far below any tolerance (on a flat criterion the search would
+// otherwise shrink towards 0 until the numbers underflow).
 constexpr int kMaxBracketSteps = 100;
 constexpr int kMaxGoldenSteps = 200;
+// A residual sum of squares at most this fraction of y'y counts as 0: the
+// fit reproduces the data to rounding and ln(RSS/n) is noise. Fewer than
+// this fraction of n degrees of freedom left (n - ED) counts as none, since
+// ED is a trace computed with rounding.
+constexpr double kZeroRss = 1e-20;
+constexpr double kZeroDof = 1e-9;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
 
 // Coefficients of the d-th difference: start from (1) and d times replace c
 // by (0, c) - (c, 0).
@@ -165,41 +177,62 @@ bool PSpline::Fit(double lambda, std::string& message) {
     m_Coef = std::move(coef);
     m_Lambda = lambda;
     m_EffectiveDimension = ed;
+    m_Rss = rss;
     m_Gcv = rss / ((n - ed) * (n - ed));
     m_Aic = n * std::log(rss / n) + 2.0 * ed;
     m_Bic = n * std::log(rss / n) + ed * std::log(n);
     return true;
 }
 
-double PSpline::Criterion(double lambda) {
-    std::string ignored;
-    if (!Fit(lambda, ignored)) return kNaN;
-    switch (m_InfoType) {
-        case 0: return m_Bic;
-        case 1: return m_Aic;
-        default: return m_Gcv;
+bool PSpline::CriteriaDefined(std::string& message) const {
+    double yty = 0.0;
+    for (double value : m_Y) yty += value * value;
+    const double n = m_N;
+    if (n - m_EffectiveDimension <= kZeroDof * n) {
+        message = "Err: PSpline: the information criterion is undefined at penalty " +
+                  Number(m_Lambda) + ": no degrees of freedom left (" + Number(n) +
+                  " points, effective dimension " + Number(m_EffectiveDimension) + ")";
+        return false;
     }
+    if (m_Rss <= kZeroRss * yty) {
+        message = "Err: PSpline: the information criterion is undefined at penalty " +
+                  Number(m_Lambda) + ": the fit leaves a residual sum of squares of 0";
+        return false;
+    }
+    return true;
+}
+
+bool PSpline::Criterion(double lambda, double& value, std::string& message) {
+    if (!Fit(lambda, message) || !CriteriaDefined(message)) return false;
+    switch (m_InfoType) {
+        case 0: value = m_Bic; break;
+        case 1: value = m_Aic; break;
+        default: value = m_Gcv; break;
+    }
+    return true;
 }
 
 bool PSpline::Bracket(double& a, double& b, double& c, std::string& message) {
     a = 0.0;
     b = 1.0;
-    double fa = Criterion(a);
-    double fb = Criterion(b);
-    for (int halvings = 0; halvings < 20 && !(fa >= fb); ++halvings) {
+    double fa = 0.0, fb = 0.0, fc = 0.0, fu = 0.0;
+    if (!Criterion(a, fa, message) || !Criterion(b, fb, message)) return false;
+    for (int halvings = 0; halvings < 20 && fa < fb; ++halvings) {
         b /= 2.0;
-        fb = Criterion(b);
+        if (!Criterion(b, fb, message)) return false;
     }
-    if (!(fa >= fb)) {
+    if (fa < fb) {
         // The criterion rises from 0 on: the penalty is 0.
         b = c = a;
         return true;
     }
     c = b + kGold * (b - a);
-    double fc = Criterion(c);
+    if (!Criterion(c, fc, message)) return false;
     for (int step = 0; fc < fb; ++step) {
         if (step == kMaxBracketSteps || !std::isfinite(c)) {
-            message = "PSpline: bracketing failed";
+            message = "Err: PSpline: the criterion still falls at penalty " + Number(c) +
+                      "; no minimum found in " + std::to_string(kMaxBracketSteps) +
+                      " bracketing steps";
             return false;
         }
         const double r = (b - a) * (fb - fc);
@@ -207,9 +240,8 @@ bool PSpline::Bracket(double& a, double& b, double& c, std::string& message) {
         const double s = std::copysign(std::max(std::abs(q - r), 1e-20), q - r);
         double u = b - ((b - c) * q - (b - a) * r) / (2.0 * s);
         const double ulim = b + 100.0 * (c - b);
-        double fu = 0.0;
         if ((b - u) * (u - c) > 0.0) {
-            fu = Criterion(u);
+            if (!Criterion(u, fu, message)) return false;
             if (fu < fc) {
                 a = b;
                 b = u;
@@ -220,23 +252,23 @@ bool PSpline::Bracket(double& a, double& b, double& c, std::string& message) {
                 break;
             }
             u = c + kGold * (c - b);
-            fu = Criterion(u);
+            if (!Criterion(u, fu, message)) return false;
         } else if ((c - u) * (u - ulim) > 0.0) {
-            fu = Criterion(u);
+            if (!Criterion(u, fu, message)) return false;
             if (fu < fc) {
                 b = c;
                 c = u;
                 u = c + kGold * (c - b);
                 fb = fc;
                 fc = fu;
-                fu = Criterion(u);
+                if (!Criterion(u, fu, message)) return false;
             }
         } else if ((u - ulim) * (ulim - c) >= 0.0) {
             u = ulim;
-            fu = Criterion(u);
+            if (!Criterion(u, fu, message)) return false;
         } else {
             u = c + kGold * (c - b);
-            fu = Criterion(u);
+            if (!Criterion(u, fu, message)) return false;
         }
         a = b;
         b = c;
@@ -252,7 +284,8 @@ bool PSpline::Bracket(double& a, double& b, double& c, std::string& message) {
     return true;
 }
 
-double PSpline::GoldenSearch(double a, double b, double c, double tol) {
+bool PSpline::GoldenSearch(double a, double b, double c, double tol, double& lambda,
+                           std::string& message) {
     const double r = 0.61803399;
     const double g = 0.38196601;
     double x0 = a, x1 = 0.0, x2 = 0.0, x3 = c;
@@ -263,31 +296,34 @@ double PSpline::GoldenSearch(double a, double b, double c, double tol) {
         x2 = b;
         x1 = b - g * (b - a);
     }
-    double f1 = Criterion(x1);
-    double f2 = Criterion(x2);
-    for (int step = 0; step < kMaxGoldenSteps && std::abs(x3 - x0) > tol * (std::abs(x1) + std::abs(x2));
+    double f1 = 0.0, f2 = 0.0;
+    if (!Criterion(x1, f1, message) || !Criterion(x2, f2, message)) return false;
+    // At the step limit the better inner point is the best one met so far.
+    for (int step = 0;
+         step < kMaxGoldenSteps && std::abs(x3 - x0) > tol * (std::abs(x1) + std::abs(x2));
          ++step) {
         if (f2 < f1) {
             x0 = x1;
             x1 = x2;
             x2 = r * x2 + g * x3;
             f1 = f2;
-            f2 = Criterion(x2);
+            if (!Criterion(x2, f2, message)) return false;
         } else {
             x3 = x2;
             x2 = x1;
             x1 = r * x1 + g * x0;
             f2 = f1;
-            f1 = Criterion(x1);
+            if (!Criterion(x1, f1, message)) return false;
         }
     }
-    return f1 < f2 ? x1 : x2;
+    lambda = f1 < f2 ? x1 : x2;
+    return true;
 }
 
 bool PSpline::SearchPenalty(std::string& message) {
-    double a = 0.0, b = 0.0, c = 0.0;
+    double a = 0.0, b = 0.0, c = 0.0, lambda = 0.0;
     if (!Bracket(a, b, c, message)) return false;
-    const double lambda = GoldenSearch(a, b, c, m_MinTol);
+    if (!GoldenSearch(a, b, c, m_MinTol, lambda, message)) return false;
     return Fit(lambda, message);
 }
 

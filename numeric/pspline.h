@@ -31,7 +31,13 @@ public:
     bool FitFixed(const std::vector<double>& x, const std::vector<double>& y, double lambda,
                   std::string& message);
     // Fit with lambda >= 0 minimising the criterion: downhill bracketing from
-    // 0 and 1, then golden-section search to the set tolerance.
+    // 0 and 1, then golden-section search to the set tolerance; lambda 0 when
+    // the criterion rises from 0 on. Fails with a message where a criterion
+    // met in the search is undefined (residual sum of squares 0, or n at most
+    // the effective dimension), or where a fit fails, instead of comparing
+    // -inf or NaN; also when the criterion still falls after 100 bracketing
+    // steps. At its 200-step limit the golden-section search keeps the best
+    // penalty found.
     bool FitAuto(const std::vector<double>& x, const std::vector<double>& y,
                  std::string& message);
 
@@ -43,7 +49,8 @@ public:
 
     const std::vector<double>& GetCoefficients() const { return m_Coef; }
     // The penalty of the last fit, its effective dimension trace(A+ B'B) and
-    // its criteria, all from the residual sum of squares of the data.
+    // its criteria, all from the residual sum of squares of the data (a fixed
+    // fit reports them as computed: -inf or NaN where they are undefined).
     double GetLambda() const { return m_Lambda; }
     double GetEffectiveDimension() const { return m_EffectiveDimension; }
     double GetGcv() const { return m_Gcv; }
@@ -55,9 +62,13 @@ private:
     bool Prepare(const std::vector<double>& x, const std::vector<double>& y,
                  std::string& message);
     bool Fit(double lambda, std::string& message);
-    double Criterion(double lambda);
+    // The chosen criterion at lambda; fails where the fit fails or the
+    // criteria of the fit are undefined.
+    bool Criterion(double lambda, double& value, std::string& message);
+    bool CriteriaDefined(std::string& message) const;
     bool Bracket(double& a, double& b, double& c, std::string& message);
-    double GoldenSearch(double a, double b, double c, double tol);
+    bool GoldenSearch(double a, double b, double c, double tol, double& lambda,
+                      std::string& message);
     bool SearchPenalty(std::string& message);
 
     int m_InfoType = 0;
@@ -76,6 +87,7 @@ private:
     std::vector<std::vector<double>> m_DtD;
     double m_Lambda = 0.0;
     double m_EffectiveDimension = 0.0;
+    double m_Rss = 0.0;
     double m_Gcv = 0.0;
     double m_Aic = 0.0;
     double m_Bic = 0.0;

@@ -160,20 +160,162 @@ TEST(PSpline, AutomaticPenaltyMinimisesEachCriterion) {
     }
 }
 
+// Reference fits by NumPy 1.24.2 / SciPy 1.10.1: the basis matrix B from
+// scipy.interpolate.BSpline on the same knots, D = numpy.diff(eye(count), d),
+// a = solve(B'B + lambda D'D, B'y), ED = trace(solve(B'B + lambda D'D, B'B)),
+// RSS = |y - B a|^2 and the three criteria; fitted values at t below.
+// Data: NoisySine(25); breakpoints 0, 10/6, ..., 10.
+struct FixedFitCase {
+    int degree, diffOrder;
+    double lambda;
+    Vector fitted;
+    double ed, gcv, aic, bic;
+};
+const FixedFitCase kFixedFits[] = {
+    {3, 2, 0, {-0.015892760805685201, 0.92772814015896055, -1.0044909493568639,
+      0.93978935666353625, -0.41062026749937541},
+     9, 0.00053390388403195415, -112.22482770107067, -101.25494527725687},
+    {3, 2, 0.5, {0.24838497380976041, 0.65326672462084889, -0.47740725061140099,
+      0.51565228827646636, -0.25196535267095027},
+     4.936555008634782, 0.0060495979623205933, -48.347897038131748, -42.330849479974788},
+    {3, 2, 10, {0.52447126787113352, 0.28690212125703124, -0.023520793236710025,
+      0.13550081169812908, 0.15424234386417957},
+     3.05283315327326, 0.018175714084708125, -20.126050581281994, -16.405026053401059},
+    {3, 2, 1000, {0.27151868976102439, 0.21545209329114184, 0.13776398306794202,
+      0.092509667263957804, 0.033346231758338014},
+     2.0277647749835785, 0.020077587046713356, -17.405828901632471, -14.934235438885683},
+    {2, 3, 2.0, {0.62200439858251033, 0.37215551407437236, -0.1925104694878412,
+      0.30669266816376956, 0.00063826330668724507},
+     4.0809251111461542, 0.01385862583700403, -27.248160459545517, -22.274019498471894},
+    {3, 1, 0.3, {0.12938425236665388, 0.77168993621631987, -0.70663281048338578,
+      0.67967067733328113, -0.2776237741674496},
+     5.795705343774606, 0.0025569992039197165, -70.346810582685265, -63.282565451098961},
+};
+
+TEST(PSpline, FixedPenaltyFitsAgreeWithAnIndependentSolution) {
+    const Data d = NoisySine(25);
+    const Vector t = {0, 1.3, 5, 7.7, 9.9};
+    for (const FixedFitCase& c : kFixedFits) {
+        SCOPED_TRACE(testing::Message() << "degree " << c.degree << " d " << c.diffOrder
+                                        << " lambda " << c.lambda);
+        PSpline spline(c.degree, c.diffOrder);
+        std::string message;
+        ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 6, message)) << message;
+        ASSERT_TRUE(spline.FitFixed(d.x, d.y, c.lambda, message)) << message;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            EXPECT_NEAR(At(spline, t[i]), c.fitted[i], 1e-10) << t[i];
+        }
+        EXPECT_NEAR(spline.GetEffectiveDimension(), c.ed, 1e-10);
+        EXPECT_NEAR(spline.GetGcv(), c.gcv, 1e-10 * c.gcv);
+        EXPECT_NEAR(spline.GetAic(), c.aic, 1e-9);
+        EXPECT_NEAR(spline.GetBic(), c.bic, 1e-9);
+    }
+}
+
+// The criterion minimisers for NoisySine(60) on 20 intervals (degree 3,
+// d = 2), found with SciPy 1.10.1 minimize_scalar (Brent, tol 1e-12) on
+// ln(lambda) after a grid scan of ln(lambda) over [-12, 12] showed a single
+// local minimum. The golden-section search stops within about 2 MinTol of it.
+TEST(PSpline, AutomaticPenaltyAgreesWithAnIndependentMinimiser) {
+    struct Case { int type; double lambda, criterion; };
+    const Case cases[] = {
+        {0, 0.82915655215793171, -254.47721840310825},
+        {1, 0.42576280986243137, -277.46902303278193},
+        {2, 0.52150583897916469, 0.00017056562745125975},
+    };
+    const Data d = NoisySine(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        PSpline spline;
+        std::string message;
+        ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 20, message)) << message;
+        ASSERT_TRUE(spline.SetMinTol(0.001, message));
+        ASSERT_TRUE(spline.SetInfoType(c.type, message));
+        ASSERT_TRUE(spline.FitAuto(d.x, d.y, message)) << message;
+        EXPECT_NEAR(spline.GetLambda(), c.lambda, 0.005 * c.lambda);
+        const double own =
+            c.type == 0 ? spline.GetBic() : c.type == 1 ? spline.GetAic() : spline.GetGcv();
+        EXPECT_NEAR(own, c.criterion, 1e-6 * std::abs(c.criterion));
+    }
+}
+
+// A cubic with noise of 1e-5: the fit at lambda = 0 leaves a tiny but real
+// residual, and any penalty bends the curve away from the data by far more,
+// so every criterion rises from lambda = 0 on (at lambda = 2^-20 ~ 1e-6 the
+// BIC is still about 57 above its value at 0, by the NumPy fit above).
 TEST(PSpline, AutomaticPenaltyIsZeroWhenTheCriterionRisesFromZero) {
-    // Noise-free cubic data: at lambda = 0 the fit is exact (RSS 0, BIC -inf)
-    // and any penalty bends it away from the data, so the criterion rises.
-    PSpline spline;
-    std::string message;
-    ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 4, message)) << message;
+    Vector x, y;
+    for (int i = 0; i <= 20; ++i) {
+        x.push_back(0.5 * i);
+        y.push_back(Cubic(0.5 * i) + 1e-5 * Wiggle(i));
+    }
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        PSpline spline;
+        std::string message;
+        ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 4, message)) << message;
+        ASSERT_TRUE(spline.SetInfoType(type, message));
+        ASSERT_TRUE(spline.FitAuto(x, y, message)) << message;
+        EXPECT_EQ(spline.GetLambda(), 0.0);
+        EXPECT_NEAR(At(spline, 3.3), Cubic(3.3), 1e-5);
+    }
+}
+
+// Where the criteria have no value the automatic fit fails instead of
+// comparing -inf or NaN: noise-free cubic data are fitted exactly at lambda
+// = 0 (RSS 0, ln 0), and six points on six basis functions leave no degree
+// of freedom (n = ED = 6, GCV 0/0). A fixed fit of the same data succeeds.
+TEST(PSpline, AutomaticPenaltyFailsWhereTheCriteriaAreUndefined) {
     Vector x, y;
     for (int i = 0; i <= 20; ++i) {
         x.push_back(0.5 * i);
         y.push_back(Cubic(0.5 * i));
     }
-    ASSERT_TRUE(spline.FitAuto(x, y, message)) << message;
-    EXPECT_EQ(spline.GetLambda(), 0.0);
-    EXPECT_NEAR(At(spline, 3.3), Cubic(3.3), 1e-9);
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        PSpline exact;
+        std::string message;
+        ASSERT_TRUE(exact.SetUniformKnots(0.0, 10.0, 4, message)) << message;
+        ASSERT_TRUE(exact.SetInfoType(type, message));
+        EXPECT_FALSE(exact.FitAuto(x, y, message));
+        EXPECT_EQ(message, "Err: PSpline: the information criterion is undefined at penalty 0: "
+                           "the fit leaves a residual sum of squares of 0");
+        EXPECT_TRUE(exact.FitFixed(x, y, 0.0, message)) << message;
+
+        PSpline full;
+        ASSERT_TRUE(full.SetKnots({0, 1, 2, 3}, message)) << message;
+        ASSERT_TRUE(full.SetInfoType(type, message));
+        EXPECT_FALSE(full.FitAuto({0.0, 0.4, 1.1, 1.9, 2.6, 3.0}, {2.0, -1.0, 0.5, 3.0, 1.0, 0.0},
+                                  message));
+        EXPECT_EQ(message, "Err: PSpline: the information criterion is undefined at penalty 0: "
+                           "no degrees of freedom left (6 points, effective dimension 6)");
+    }
+    // All y zero: y'y = 0, so every residual sum counts as 0.
+    PSpline zeros;
+    std::string message;
+    ASSERT_TRUE(zeros.SetUniformKnots(0.0, 10.0, 4, message)) << message;
+    EXPECT_FALSE(zeros.FitAuto(x, Vector(x.size(), 0.0), message));
+    EXPECT_EQ(message.rfind("Err: PSpline: the information criterion is undefined", 0), 0u);
+}
+
+// A tolerance too small for doubles: |x3 - x0| stalls at a few ulps, so the
+// golden-section test alone would never end. The search stops at its step
+// limit with the best penalty found, the same minimiser as a usable
+// tolerance gives.
+TEST(PSpline, GoldenSearchStepLimitKeepsTheBestPenalty) {
+    const Data d = NoisySine(60);
+    double lambdas[2] = {0.0, 0.0};
+    const double tolerances[2] = {1e-300, 1e-9};
+    for (int i = 0; i < 2; ++i) {
+        PSpline spline;
+        std::string message;
+        ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 20, message)) << message;
+        ASSERT_TRUE(spline.SetMinTol(tolerances[i], message));
+        ASSERT_TRUE(spline.FitAuto(d.x, d.y, message)) << message;
+        lambdas[i] = spline.GetLambda();
+    }
+    EXPECT_NEAR(lambdas[0], 0.82915655215793171, 1e-4);
+    EXPECT_NEAR(lambdas[0], lambdas[1], 1e-4);
 }
 
 TEST(PSpline, SettingsAndTheirMessages) {

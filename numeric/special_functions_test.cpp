@@ -12,7 +12,10 @@ namespace {
 
 // Reference values marked "mpmath" were computed once with mpmath 1.3.0 at 40
 // significant digits (loggamma, gammainc, betainc, erf, erfc, erfi, expint,
-// ei, quad) and rounded to double.
+// ei, quad) and rounded to double; those of the gamma, beta, error, Dawson
+// and exponential integrals were checked again against SciPy 1.10.1
+// (gammainc * gamma, betainc, erf, erfc, erfcx, dawsn, expn, expi), which
+// agrees to 3e-14 relative.
 
 void ExpectRelNear(double actual, double expected, double relTolerance) {
     EXPECT_NEAR(actual, expected, relTolerance * std::abs(expected));
@@ -117,6 +120,20 @@ TEST(ChiSquare, ClosedFormsAndCriticalValues) {
     EXPECT_NEAR(ChiSquareTail(3.841458820694124, 1.0), 0.05, 1e-10);
     EXPECT_NEAR(ChiSquareTail(18.307038053275146, 10.0), 0.05, 1e-10);
     EXPECT_NEAR(ChiSquareTail(0.0, 7.0), 1.0, 1e-12);
+    // SciPy 1.10.1 chdtrc(df, x) on both sides of the switch of the gamma
+    // routines at x/2 = df/2 + 1, i.e. x = df + 2; the tail is limited by
+    // the 2e-10 of exp(-LogGamma) and, below the switch, by Gamma - P.
+    struct Case { double x, df, tail; };
+    const Case tails[] = {
+        {2.99, 1, 0.0837801685033305},    {3.01, 1, 0.08275229107235632},
+        {6.99, 5, 0.22138508369263962},   {7.01, 5, 0.2198976570734226},
+        {11.99, 10, 0.28572632112318325}, {12.01, 10, 0.2843877949477842},
+    };
+    for (const Case& c : tails) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " df " << c.df);
+        EXPECT_NEAR(ChiSquareTail(c.x, c.df), c.tail, 1e-9);
+        EXPECT_NEAR(ChiSquareCdf(c.x, c.df), 1.0 - c.tail, 1e-9);
+    }
     EXPECT_TRUE(std::isnan(ChiSquareTail(-1.0, 3.0)));
     EXPECT_TRUE(std::isnan(ChiSquareCdf(1.0, 0.0)));
 }
