@@ -1,0 +1,15 @@
+// The name registries are filled by static initialisers in files that no
+// code here refers to. The objects of every subsystem are linked whole, so
+// those registrars run; a linker that dropped unreferenced objects would
+// leave the registries empty.
+#include <gtest/gtest.h>
+
+#include "calendar/calendar.h"
+
+namespace {
+
+TEST(Linking, RegistrarsOfUnreferencedFilesHaveRun) {
+    EXPECT_EQ(CalendarRegistry::RegisteredCodes(), (std::vector<std::string>{"EAST", "G", "J", "RD", "X"}));
+}
+
+}  // namespace
