@@ -2,6 +2,7 @@
 // objects and their registry, and the name registries of method families.
 #pragma once
 
+#include "store/build_method.h"
 #include "store/clone.h"
 #include "store/data_directory.h"
 #include "store/grid.h"

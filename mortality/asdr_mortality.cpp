@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mortality/format.h"
+#include "mortality/mortality_curve.h"
+#include "numeric/sorting.h"
+
+namespace {
+
+void AppendRow(MortData& data, double x, double xend, double use, double value) {
+    data.x.push_back(x);
+    data.xend.push_back(xend);
+    data.use.push_back(use);
+    data.value.push_back(value);
+    ++data.n;
+}
+
+// Ages must be finite and never fall: each row ends where the next begins.
+// Equal ages are left to the duplicate test of the builder.
+bool CheckAges(const std::vector<double>& ages, const std::string& name, std::string& err) {
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (!std::isfinite(ages[i])) {
+            err = "Err: Age " + FormatNumber(ages[i]) + " in DeathRates table in mortality " + name +
+                  " is not a finite number.";
+            return false;
+        }
+        if (i > 0 && ages[i] < ages[i - 1]) {
+            err = "Err: Ages in DeathRates table in mortality " + name + " do not ascend: age " +
+                  FormatNumber(ages[i]) + " follows age " + FormatNumber(ages[i - 1]) + ".";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AsdrMortality::ReadDeathRates(MortData& data, std::string& err) const {
+    const std::string& name = m_Obj->m_Name;
+    const PropertyTable* table = m_Obj->m_Subtables.Find("DeathRates");
+    if (table == nullptr) {
+        err = "No DeathRates table in mort object " + name;
+        return false;
+    }
+    const PropertyVector* ageColumn = table->Find("Age");
+    if (ageColumn == nullptr) {
+        err = "No Age column in DeathRates table in mortality " + name;
+        return false;
+    }
+    const PropertyVector* rateColumn = table->Find("Rate");
+    if (rateColumn == nullptr) {
+        err = "No Rate column in DeathRates table in mortality " + name;
+        return false;
+    }
+    const std::vector<double> ages = ToDoubleVector(*ageColumn);
+    const std::vector<double> rates = ToDoubleVector(*rateColumn);
+    const PropertyVector* useColumn = table->Find("Use");
+    const std::vector<double> use = useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(ages.size(), 1.0);
+    if (rates.size() != ages.size() || use.size() != ages.size()) {
+        err = "Columns Age, Rate, and Use (if present) must have the same size in mortality " + name;
+        return false;
+    }
+    if (ages.empty()) {
+        err = "Err: Empty DeathRates table in mortality " + name;
+        return false;
+    }
+    if (!CheckAges(ages, name, err)) return false;
+
+    data = MortData{};
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (!(use[i] > 0.0)) continue;
+        if (!std::isfinite(rates[i])) {
+            err = "Err: Rate " + FormatNumber(rates[i]) + " at age " + FormatNumber(ages[i]) +
+                  " in DeathRates table in mortality " + name + " is not a finite number.";
+            return false;
+        }
+        // A dropped row still ends the row before it, leaving a gap.
+        const double end = i + 1 < ages.size() ? ages[i + 1] : std::numeric_limits<double>::infinity();
+        AppendRow(data, ages[i], end, use[i], rates[i]);
+    }
+    return true;
+}
+
+bool AsdrMortality::SetObj(const Object& obj, std::string& err) {
+    if (!ReadPopulationAndDate(obj, err)) return false;
+    std::string methodName;
+    std::vector<PropertyValue> extraInfo;
+    if (!ReadBuildMethod(obj, "Err: No BuildMethod property in mortality object ", methodName, extraInfo, err)) {
+        return false;
+    }
+    MortData data;
+    if (!ReadDeathRates(data, err)) return false;
+    if (!m_Builder.SetData(data, err) || !m_Builder.SetBuildMethod(methodName, extraInfo, err) ||
+        !m_Builder.Build(err)) {
+        return false;
+    }
+    return AttachCauses(obj, err);
+}
+
+bool AsdrMortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
+    return m_Builder.SF(x, sf, cumYears, err);
+}
+
+bool AsdrMortality::GetParametersTable(PropertyTable& table, std::string& err) const {
+    const MortBuildMethod* method = m_Builder.Method();
+    if (method == nullptr) {
+        err = "Mortality curve has not been built yet";
+        return false;
+    }
+    return method->GetParametersTable(table, err);
+}
+
+bool AsdrMortality::GetSFCurve(std::vector<double>& ages, std::vector<double>& sf, std::vector<double>& cumYears,
+                               std::string& err) const {
+    ages = m_Builder.Xend();
+    sf.assign(ages.size(), 0.0);
+    cumYears.assign(ages.size(), 0.0);
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (!m_Builder.SF(ages[i], sf[i], cumYears[i], err)) return false;
+    }
+    return true;
+}
+
+bool AsdrMortalityBuilder::SetData(const MortData& data, std::string& err) {
+    if (!CheckMortData(data, err)) return false;
+    m_Xend.clear();
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        if (!(data.use[i] > 0.0)) continue;
+        // Two kept rows ending at one age, or a row ending where it starts,
+        // come from a repeated age.
+        if (data.x[i] == data.xend[i] || std::find(m_Xend.begin(), m_Xend.end(), data.xend[i]) != m_Xend.end()) {
+            err = "Err: Duplicate ages in mortality curve.";
+            return false;
+        }
+        m_Xend.push_back(data.xend[i]);
+        kept.push_back(i);
+    }
+    if (m_Xend.empty()) {
+        err = "AsdrMortalityBuilder: no mortality rates";
+        return false;
+    }
+    std::vector<int> order;
+    Sorter().IndexSort(m_Xend, order);
+    m_Data = MortData{};
+    for (const int k : order) {
+        const std::uint32_t i = kept[static_cast<std::size_t>(k)];
+        AppendRow(m_Data, data.x[i], data.xend[i], data.use[i], data.value[i]);
+    }
+    return true;
+}
+
+bool AsdrMortalityBuilder::SetBuildMethod(const std::string& name, const std::vector<PropertyValue>& extraInfo,
+                                          std::string& err) {
+    std::unique_ptr<MortBuildMethod> method = CreateMortBuildMethod(name, extraInfo);
+    if (!method) {
+        err = "AsdrMortalityBuilder::SetBuildMethod - Unknown BuildMethod " + name;
+        return false;
+    }
+    m_BuildMethod = std::move(method);
+    return true;
+}
+
+bool AsdrMortalityBuilder::Build(std::string& err) {
+    if (!m_BuildMethod) {
+        err = "Mortality curve has not been built";
+        return false;
+    }
+    return m_BuildMethod->BuildFromDR(m_Data, err);
+}
+
+bool AsdrMortalityBuilder::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    if (!m_BuildMethod) {
+        err = "Mortality curve has not been built";
+        return false;
+    }
+    return m_BuildMethod->SF(x, sf, cumYears, err);
+}

@@ -1,0 +1,215 @@
+#include "mortality/constant_force.h"
+
+#include <cmath>
+#include <limits>
+
+#include "mortality/format.h"
+#include "numeric/interpolation.h"
+
+namespace {
+
+bool IsInfinite(double age) { return age == std::numeric_limits<double>::infinity(); }
+
+const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
+
+}  // namespace
+
+void ConstantForceMortBuildMethod::Segment(double force, double t, double s, double& sf, double& years) {
+    // t = 0 stays exact also under an infinite force (a node where l drops to 0).
+    if (t == 0.0) {
+        sf = s;
+        years = 0.0;
+        return;
+    }
+    sf = s * std::exp(-force * t);
+    // (1 - exp(-force t)) / force, formed without cancellation for small force t.
+    years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
+}
+
+bool ConstantForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+    m_Xend.assign(data.n, 0.0);
+    m_Force.assign(data.n, 0.0);
+    m_SF.assign(data.n, 0.0);
+    m_SSF.assign(data.n, 0.0);
+    double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        m_Xend[i] = data.xend[i];
+        // A row may start after the previous end (its rate covers the gap), never before it.
+        if (prevEnd > data.x[i]) {
+            err = "Overlapping age intervals not allowed";
+            return false;
+        }
+        m_Force[i] = data.value[i];
+        double years = 0.0;
+        Segment(m_Force[i], m_Xend[i] - prevEnd, prevSF, m_SF[i], years);
+        m_SSF[i] = prevSSF + years;
+        prevEnd = m_Xend[i];
+        prevSF = m_SF[i];
+        prevSSF = m_SSF[i];
+    }
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                               double openYears, std::string& err) {
+    if (xend.size() != sf.size()) {
+        err = "Err: xend and sf must be same size in ConstantForceMortBuildMethod::BuildFromSF.";
+        return false;
+    }
+    const std::size_t n = xend.size();
+    m_Xend = xend;
+    m_SF = sf;
+    m_Force.assign(n, 0.0);
+    m_SSF.assign(n, 0.0);
+    double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (IsInfinite(xend[i])) {
+            if (openYears == 0.0) {
+                err = "Zero person years lived in open age interval";
+                return false;
+            }
+            if (!(openYears > 0.0)) {
+                err = "Err: Person years lived in open age interval must be positive, not " +
+                      FormatNumber(openYears) + ".";
+                return false;
+            }
+            if (sf[i] != 0.0) {
+                err = "Non-zero survival factory at infinite age";
+                return false;
+            }
+            m_Force[i] = prevSF / openYears;
+            m_SSF[i] = prevSSF + openYears;
+        } else {
+            const double length = xend[i] - prevEnd;
+            m_Force[i] = -std::log(sf[i] / prevSF) / length;
+            m_SSF[i] = prevSSF + (m_Force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / m_Force[i]);
+        }
+        prevEnd = xend[i];
+        prevSF = sf[i];
+        prevSSF = m_SSF[i];
+    }
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    if (x < 0.0) {
+        sf = 0.0;
+        cumYears = 0.0;
+        return true;
+    }
+    if (x == 0.0) {
+        sf = 1.0;
+        cumYears = 0.0;
+        return true;
+    }
+    if (m_Xend.empty()) {
+        err = "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
+        return false;
+    }
+    const int n = static_cast<int>(m_Xend.size());
+    int j = -1;
+    LocateIndex(m_Xend, x, j);
+    // At +infinity with an infinite last node, evaluate the open interval
+    // from the node before it (from age 0 when it is the only node).
+    if (j == n - 1 && IsInfinite(m_Xend[n - 1])) j = n - 2;
+    if (j < 0) {
+        Segment(m_Force[0], x, 1.0, sf, cumYears);
+        return true;
+    }
+    const double force = j < n - 1 ? m_Force[j + 1] : m_Force[n - 1];
+    double years = 0.0;
+    Segment(force, x - m_Xend[j], m_SF[j], sf, years);
+    cumYears = m_SSF[j] + years;
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    FromDoubleVector(table.At("Xend"), m_Xend);
+    FromDoubleVector(table.At("Force"), m_Force);
+    FromDoubleVector(table.At("SF"), m_SF);
+    FromDoubleVector(table.At("SSF"), m_SSF);
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
+    const PropertyVector* columns[4] = {};
+    const char* keys[4] = {"Xend", "Force", "SF", "SSF"};
+    for (int k = 0; k < 4; ++k) {
+        columns[k] = table.Find(keys[k]);
+        if (columns[k] == nullptr) {
+            err = std::string("No ") + keys[k] + " property in parameter table.";
+            return false;
+        }
+    }
+    const std::size_t n = columns[0]->size();
+    if (columns[1]->size() != n || columns[2]->size() != n || columns[3]->size() != n) {
+        err = "Xend, Force, SF, and SSF must have same size";
+        return false;
+    }
+    m_Xend = ToDoubleVector(*columns[0]);
+    m_Force = ToDoubleVector(*columns[1]);
+    m_SF = ToDoubleVector(*columns[2]);
+    m_SSF = ToDoubleVector(*columns[3]);
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::GetSFNodes(std::vector<double>& xend, std::vector<double>& sf,
+                                              std::string& /*err*/) const {
+    xend = m_Xend;
+    sf = m_SF;
+    return true;
+}
+
+bool ConstantForce::Fit(const std::vector<double>& xend, const std::vector<double>& sf, std::string& err,
+                        double openYears) {
+    if (xend.empty()) {
+        err = "SurvFrac data empty";
+        return false;
+    }
+    if (xend.size() != sf.size()) {
+        err = "Err: ConstantForce: node ages and survival fractions must have the same size";
+        return false;
+    }
+    const std::size_t n = xend.size();
+    if (n < 2) {
+        err = "ConstantForce: Need at least two points to extrapolate";
+        return false;
+    }
+    if (IsInfinite(xend[n - 1])) {
+        m_X0 = xend[n - 2];
+        m_S0 = sf[n - 2];
+        m_Mu = m_S0 / openYears;
+    } else {
+        m_X0 = xend[n - 1];
+        m_S0 = sf[n - 1];
+        m_Mu = std::log(sf[n - 2] / sf[n - 1]) / (xend[n - 1] - xend[n - 2]);
+    }
+    return true;
+}
+
+bool ConstantForce::CheckTail(const std::vector<double>& xend, const std::vector<double>& /*sf*/, std::string& err,
+                              double /*openYears*/) const {
+    if (xend.size() < 2) {
+        err = "ConstantForce: need at least two points to extrapolate";
+        return false;
+    }
+    return true;
+}
+
+bool ConstantForce::SurvFrac(double x, double& result, std::string& /*err*/) const {
+    result = m_S0 * std::exp(-m_Mu * (x - m_X0));
+    return true;
+}
+
+bool ConstantForce::SurvFracDeriv(double x, double& result, std::string& /*err*/) const {
+    result = -m_Mu * m_S0 * std::exp(-m_Mu * (x - m_X0));
+    return true;
+}
+
+bool ConstantForce::IntSurvFrac(double a, double b, double& result, std::string& /*err*/) const {
+    result = m_Mu == 0.0 ? (b - a) * m_S0
+                         : m_S0 * (std::exp(-m_Mu * (a - m_X0)) - std::exp(-m_Mu * (b - m_X0))) / m_Mu;
+    return true;
+}

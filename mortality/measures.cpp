@@ -1,0 +1,355 @@
+#include "mortality/measures.h"
+
+#include <cmath>
+#include <limits>
+
+#include "mortality/mortality_pool.h"
+#include "numeric/ode_solver.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Accuracy of the single-decrement integrals.
+constexpr double kSDAccuracy = 1e-7;
+// Below this age the single-decrement years are integrated in t, above it in 1/t.
+constexpr double kSDSplitAge = 40.0;
+
+bool CheckAge(double x, std::string& err) {
+    if (!std::isnan(x)) return true;
+    err = "Err: Age is not a number.";
+    return false;
+}
+
+// S(x) and Y(x).
+bool At(const Mortality& curve, double x, double& s, double& y, std::string& err) {
+    return CheckAge(x, err) && curve.GetSF(x, s, y, err);
+}
+
+bool SurvivalAt(const Mortality& curve, double x, double& s, std::string& err) {
+    double y = 0.0;
+    return At(curve, x, s, y, err);
+}
+
+bool YearsAt(const Mortality& curve, double x, double& y, std::string& err) {
+    double s = 0.0;
+    return At(curve, x, s, y, err);
+}
+
+// Sc(x).
+bool CauseAt(const Mortality& curve, const std::string& causes, double x, double& sc, std::string& err) {
+    return CheckAge(x, err) && curve.CauseSurvFrac(causes, x, sc, err);
+}
+
+// Sd(x).
+bool SingleAt(const Mortality& curve, const std::string& causes, double x, double& sd, std::string& err) {
+    return CheckAge(x, err) && curve.SDSurvFrac(causes, x, sd, err);
+}
+
+std::string ZeroSurvivalInDeathProb(const std::string& handle) {
+    return "Zero survival fraction in DeathProb for mort curve " + handle;
+}
+
+// Integrates y' = derivative(t) from t = from to t = to with y(from) = 1, and
+// gives y(to) - 1. A failing evaluation inside makes the derivative NaN, so
+// the integration fails; its message is then the evaluation's.
+template <class Derivative>
+bool IntegrateFromOne(Derivative derivative, double from, double to, double firstStep, double& out,
+                      std::string& err) {
+    std::string evalError;
+    OdeSolver solver;
+    solver.SetTolerance(kSDAccuracy);
+    solver.SetDerivs([&](double t, const std::vector<double>& /*y*/, std::vector<double>& dydt) {
+        double value = 0.0;
+        std::string message;
+        if (!derivative(t, value, message)) {
+            if (evalError.empty()) evalError = message;
+            value = std::numeric_limits<double>::quiet_NaN();
+        }
+        dydt[0] = value;
+    });
+    std::vector<double> y{1.0};
+    if (!solver.Integrate(y, from, to, firstStep, 0.0, err)) {
+        if (!evalError.empty()) err = evalError;
+        return false;
+    }
+    out = y[0] - 1.0;
+    return true;
+}
+
+// The integral of Sd over [x, x+n] on a curve.
+bool SDYearsLivedOn(const Mortality& curve, const std::string& causes, double x, double n, double& out,
+                    std::string& err) {
+    if (x + n == x) {
+        out = 0.0;
+        return true;
+    }
+    double sd0 = 0.0;
+    if (!SingleAt(curve, causes, x, sd0, err)) return false;
+    if (sd0 == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    // y' = Sd(t) / Sd(x), y(x) = 1, so the years are (y(x+n) - 1) Sd(x).
+    const auto derivative = [&](double t, double& value, std::string& message) {
+        double sd = 0.0;
+        if (!curve.SDSurvFrac(causes, t, sd, message)) return false;
+        value = sd / sd0;
+        return true;
+    };
+    double growth = 0.0;
+    if (!IntegrateFromOne(derivative, x, x + n, n / 2.0, growth, err)) return false;
+    out = growth * sd0;
+    return true;
+}
+
+}  // namespace
+
+bool SurvFrac(const std::string& handle, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && SurvivalAt(*curve, x, out, err);
+}
+
+bool SurvFracCurve(const std::string& handle, std::vector<double>& ages, std::vector<double>& sf,
+                   std::vector<double>& cumYears, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && curve->GetSFCurve(ages, sf, cumYears, err);
+}
+
+bool SurvFracByCause(const std::string& handle, const std::string& causes, double x, double& out,
+                     std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && CauseAt(*curve, causes, x, out, err);
+}
+
+bool DeathDist(const std::string& handle, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double s = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s, err)) return false;
+    out = 1.0 - s;
+    return true;
+}
+
+bool DeathDistByCause(const std::string& handle, const std::string& causes, double x, double& out,
+                      std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double sc0 = 0.0, scx = 0.0;
+    if (curve == nullptr || !CauseAt(*curve, causes, 0.0, sc0, err) || !CauseAt(*curve, causes, x, scx, err)) {
+        return false;
+    }
+    if (sc0 == 0.0) {
+        err = "Err: Nobody dies of the causes " + causes + " in mort curve " + handle +
+              ", so their death distribution is undefined.";
+        return false;
+    }
+    out = 1.0 - scx / sc0;
+    return true;
+}
+
+bool Deaths(const std::string& handle, double x, double n, double& out, std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double s0 = 0.0, s1 = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    out = s0 - s1;
+    return true;
+}
+
+bool DeathsByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+                   std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double sc0 = 0.0, sc1 = 0.0;
+    if (curve == nullptr || !CauseAt(*curve, causes, x, sc0, err) || !CauseAt(*curve, causes, x + n, sc1, err)) {
+        return false;
+    }
+    out = sc0 - sc1;
+    return true;
+}
+
+bool DeathProb(const std::string& handle, double x, double n, double& out, std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double s0 = 0.0, s1 = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    if (s0 == 0.0) {
+        err = ZeroSurvivalInDeathProb(handle);
+        return false;
+    }
+    out = 1.0 - s1 / s0;
+    return true;
+}
+
+bool DeathProbByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+                      std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double s = 0.0, sc0 = 0.0, sc1 = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s, err) || !CauseAt(*curve, causes, x, sc0, err) ||
+        !CauseAt(*curve, causes, x + n, sc1, err)) {
+        return false;
+    }
+    if (s == 0.0) {
+        err = ZeroSurvivalInDeathProb(handle);
+        return false;
+    }
+    out = (sc0 - sc1) / s;
+    return true;
+}
+
+bool DeathRate(const std::string& handle, double x, double n, double& out, std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double s0 = 0.0, y0 = 0.0, s1 = 0.0, y1 = 0.0;
+    if (curve == nullptr || !At(*curve, x, s0, y0, err) || !At(*curve, x + n, s1, y1, err)) return false;
+    const double years = y1 - y0;
+    out = years == 0.0 ? 0.0 : (s0 - s1) / years;
+    return true;
+}
+
+bool DeathRateByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+                      std::string& err) {
+    if (n == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double y0 = 0.0, y1 = 0.0, sc0 = 0.0, sc1 = 0.0;
+    if (curve == nullptr || !YearsAt(*curve, x, y0, err) || !YearsAt(*curve, x + n, y1, err) ||
+        !CauseAt(*curve, causes, x, sc0, err) || !CauseAt(*curve, causes, x + n, sc1, err)) {
+        return false;
+    }
+    const double years = y1 - y0;
+    out = years == 0.0 ? 0.0 : (sc0 - sc1) / years;
+    return true;
+}
+
+bool SurvProb(const std::string& handle, double x, double n, double& out, std::string& err) {
+    if (n <= 0.0) {
+        out = 1.0;
+        return true;
+    }
+    const Mortality* curve = GetMortality(handle, err);
+    double s0 = 0.0, s1 = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    if (s0 == 0.0) {
+        err = "Zero survival fraction in SurvProb for mort curve " + handle;
+        return false;
+    }
+    out = s1 / s0;
+    return true;
+}
+
+bool YearsLived(const std::string& handle, double x, double n, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double y0 = 0.0, y1 = 0.0;
+    if (curve == nullptr || !YearsAt(*curve, x, y0, err) || !YearsAt(*curve, x + n, y1, err)) return false;
+    out = y1 - y0;
+    return true;
+}
+
+bool YearsLivedAfter(const std::string& handle, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double total = 0.0, y = 0.0;
+    if (curve == nullptr || !YearsAt(*curve, kInfinity, total, err) || !YearsAt(*curve, x, y, err)) return false;
+    out = total - y;
+    return true;
+}
+
+bool LifeExp(const std::string& handle, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double s = 0.0, y = 0.0, total = 0.0;
+    if (curve == nullptr || !At(*curve, x, s, y, err) || !YearsAt(*curve, kInfinity, total, err)) return false;
+    if (s == 0.0) {
+        err = "Zero survival fraction for mort curve " + handle;
+        return false;
+    }
+    out = (total - y) / s;
+    return true;
+}
+
+bool DyingProb(const std::string& handle, const std::string& causes, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    double s = 0.0, sc = 0.0;
+    if (curve == nullptr || !SurvivalAt(*curve, x, s, err) || !CauseAt(*curve, causes, x, sc, err)) return false;
+    if (s == 0.0) {
+        err = ZeroSurvivalInDeathProb(handle);
+        return false;
+    }
+    out = sc / s;
+    return true;
+}
+
+bool SDSurvFrac(const std::string& handle, const std::string& causes, double x, double& out, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && SingleAt(*curve, causes, x, out, err);
+}
+
+bool SDYearsLived(const std::string& handle, const std::string& causes, double x, double n, double& out,
+                  std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && SDYearsLivedOn(*curve, causes, x, n, out, err);
+}
+
+bool SDYearsLivedAfter(const std::string& handle, const std::string& causes, double x, double& out,
+                       std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    if (curve == nullptr || !CheckAge(x, err)) return false;
+    const double a = x > kSDSplitAge ? x : kSDSplitAge;
+    double sdA = 0.0;
+    if (!SingleAt(*curve, causes, a, sdA, err)) return false;
+    // The years below A count even when nobody of the causes lives beyond it.
+    double part = 0.0;
+    if (x < a && !SDYearsLivedOn(*curve, causes, x, a - x, part, err)) return false;
+    if (sdA == 0.0 || a == kInfinity) {
+        out = part;
+        return true;
+    }
+    // Above A in u = 1/t: y' = Sd(1/u) / (Sd(A) u^2), 0 at u = 0, y(0) = 1.
+    const auto derivative = [&](double u, double& value, std::string& message) {
+        if (u == 0.0) {
+            value = 0.0;
+            return true;
+        }
+        double sd = 0.0;
+        if (!curve->SDSurvFrac(causes, 1.0 / u, sd, message)) return false;
+        value = sd / (sdA * u * u);
+        return true;
+    };
+    double growth = 0.0;
+    if (!IntegrateFromOne(derivative, 0.0, 1.0 / a, 0.5 / a, growth, err)) return false;
+    out = growth * sdA + part;
+    return true;
+}
+
+bool GetMortParamsTable(const std::string& handle, PropertyTable& table, std::string& err) {
+    const Mortality* curve = GetMortality(handle, err);
+    return curve != nullptr && curve->GetParametersTable(table, err);
+}
+
+bool GetMortParams(const std::string& handle, PropertyMatrix& out, std::string& err) {
+    PropertyTable table;
+    if (!GetMortParamsTable(handle, table, err)) return false;
+    out.clear();
+    for (const std::string& name : table.Keys()) {
+        PropertyVector column{PropertyValue(name)};
+        const PropertyVector& values = *table.Find(name);
+        column.insert(column.end(), values.begin(), values.end());
+        out.push_back(std::move(column));
+    }
+    return true;
+}

@@ -1,0 +1,124 @@
+// The family of mortality build methods: the algorithms that turn the data
+// of a mortality object into a survival curve l(x) with l(0) = 1, and then
+// answer l(x) and the person-years lived from 0 to x for any age x.
+//
+// A method is one class derived from MortBuildMethod in its own .cpp file,
+// registered by name from a static initialiser:
+//
+//   const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
+//
+// so that a new method needs no change anywhere else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/name_registry.h"
+#include "store/object.h"
+#include "store/property_value.h"
+
+// Rows of death rates or death probabilities by age interval, as the curve
+// objects hand them to a build. Every vector holds n elements; x ascends,
+// a row may start after the previous row's end (a gap left by a dropped
+// row), and only the last row may be open (xend = +infinity).
+struct MortData {
+    std::uint32_t n = 0;
+    std::vector<double> x;      // start age of each interval, years
+    std::vector<double> xend;   // end age of each interval, years
+    std::vector<double> use;    // weight of each row (> 0)
+    std::vector<double> value;  // central death rate m per year, or death probability q
+};
+
+// The record of a "LifeTable" subtable (built by the life-table reader).
+struct LifeTable;
+
+class MortBuildMethod {
+public:
+    virtual ~MortBuildMethod() = default;
+
+    // Builds from survival-fraction nodes: ascending node ages xend (the last
+    // may be +infinity, where sf is 0), sf = l at each node, and openYears =
+    // person-years lived beyond the last finite node in the same radix.
+    virtual bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                             std::string& err) = 0;
+    // Builds from central death rates; the default is the bootstrap below.
+    virtual bool BuildFromDR(const MortData& data, std::string& err);
+    // First survival-fraction nodes from death probabilities; openLifeExp is
+    // the expectation of life at the start of the open interval.
+    virtual bool InitSFFromDP(const MortData& data, double openLifeExp, std::vector<double>& xend,
+                              std::vector<double>& sf, double& openYears, std::string& err);
+    // First survival-fraction nodes from death rates.
+    virtual bool InitSFFromDR(const MortData& data, std::vector<double>& xend, std::vector<double>& sf,
+                              double& openYears, std::string& err);
+    // One refinement sweep that moves the nodes toward the data, rebuilding
+    // the curve as it goes.
+    virtual bool RefineSFFromDP(const MortData& data, double openLifeExp, std::vector<double>& xend,
+                                std::vector<double>& sf, double& openYears, std::string& err);
+    virtual bool RefineSFFromDR(const MortData& data, std::vector<double>& xend, std::vector<double>& sf,
+                                double& openYears, std::string& err);
+    // Builds from death probabilities; the default is the bootstrap below.
+    virtual bool BuildFromDP(const MortData& data, double openLifeExp, std::string& err);
+    virtual bool BuildFromLifeTable(const LifeTable& table, std::string& err);
+    // The one query of a built curve: sf = l(x), cumYears = the integral of
+    // l from 0 to x (person-years per birth). At +infinity cumYears is the
+    // expectation of life at birth.
+    virtual bool SF(double x, double& sf, double& cumYears, std::string& err) const = 0;
+    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
+    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
+
+    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
+
+    // The elements of the build-method string, set by the creator of the
+    // method before the build and interpreted by the method.
+    std::vector<PropertyValue> m_ExtraInfo;
+
+protected:
+    MortBuildMethod() = default;
+    MortBuildMethod(const MortBuildMethod&) = default;
+    MortBuildMethod& operator=(const MortBuildMethod&) = default;
+
+    // The default operations, callable by name from a derived class that
+    // overrides the virtual one.
+    bool BootstrapFromDR(const MortData& data, std::string& err);
+    bool BootstrapFromDP(const MortData& data, double openLifeExp, std::string& err);
+
+    // BuildFromSF that remembers the nodes it built, so that the bootstrap
+    // can tell whether the curve left built matches its final nodes. The
+    // default refinement sweeps build through it.
+    bool BuildFromNodes(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                        std::string& err);
+
+private:
+    template <class Refine>
+    bool RefineUntilConverged(std::vector<double>& xend, std::vector<double>& sf, double& openYears,
+                              Refine refine, std::string& err);
+    bool BuiltFrom(const std::vector<double>& xend, const std::vector<double>& sf, double openYears) const;
+
+    std::vector<double> m_BuiltXend;
+    std::vector<double> m_BuiltSF;
+    double m_BuiltOpenYears = 0.0;
+    bool m_BuiltKnown = false;
+};
+
+// Every vector of data holds data.n elements; else a message.
+bool CheckMortData(const MortData& data, std::string& err);
+// The rate of an open row must be positive: the person-years lived in the
+// open interval are l(start) / m, infinite for m = 0 and negative below.
+bool CheckOpenRate(const MortData& data, std::string& err);
+// Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
+bool IsContiguousFromZero(const MortData& data);
+
+// The registry of mortality build methods by exact, case-sensitive name.
+NameRegistry<MortBuildMethod>& MortBuildMethodRegistry();
+
+template <class Method>
+bool RegisterMortBuildMethod(const std::string& name) {
+    return RegisterClass<Method>(MortBuildMethodRegistry(), name);
+}
+
+// A new method of the class registered under name with the given extra info,
+// or null when the name is not registered.
+std::unique_ptr<MortBuildMethod> CreateMortBuildMethod(const std::string& name,
+                                                       const std::vector<PropertyValue>& extraInfo);

@@ -1,0 +1,85 @@
+#include "mortality/mortality_curve.h"
+
+#include "calendar/calendar.h"
+#include "store/build_method.h"
+
+const PropertyValue* FirstValue(const Object& obj, const std::string& property) {
+    const PropertyVector* values = obj.m_Body.Find(property);
+    return values == nullptr || values->empty() ? nullptr : &values->front();
+}
+
+bool Mortality::ReadPopulationAndDate(const Object& obj, std::string& err) {
+    m_Obj = &obj;
+    // A property present without a value counts as missing.
+    const PropertyValue* population = FirstValue(obj, "Population");
+    if (population == nullptr) {
+        err = "Err: No population property in mortality " + obj.m_Name;
+        return false;
+    }
+    m_Population = population->ToString();
+    const PropertyValue* date = FirstValue(obj, "Date");
+    if (date == nullptr) {
+        err = "Err: No date property in mortality " + obj.m_Name;
+        return false;
+    }
+    return PropertyValueToDate(*date, m_Date, err);
+}
+
+bool Mortality::ReadBuildMethod(const Object& obj, const std::string& missingMessage, std::string& methodName,
+                                std::vector<PropertyValue>& extraInfo, std::string& err) const {
+    const PropertyValue* text = FirstValue(obj, "BuildMethod");
+    if (text == nullptr) {
+        err = missingMessage + obj.m_Name;
+        return false;
+    }
+    return ParseBuildMethod(text->ToString(), methodName, extraInfo, err);
+}
+
+bool Mortality::CreateBuildMethod(const std::string& methodName, const std::vector<PropertyValue>& extraInfo,
+                                  const std::string& unknownMessage, std::string& err) {
+    std::unique_ptr<MortBuildMethod> method = CreateMortBuildMethod(methodName, extraInfo);
+    if (!method) {
+        err = unknownMessage + methodName;
+        return false;
+    }
+    m_BuildMethod = std::move(method);
+    return true;
+}
+
+bool Mortality::AttachCauses(const Object& obj, std::string& err) {
+    if (!HasDeathRatios(obj)) return true;
+    m_MultiDec.reset();
+    m_MultiDec = CreateMultiDecBuildMethod(obj, *this, err);
+    return m_MultiDec != nullptr;
+}
+
+const MortBuildMethod* Mortality::Method(const char* notBuiltMessage, std::string& err) const {
+    if (!m_BuildMethod) err = notBuiltMessage;
+    return m_BuildMethod.get();
+}
+
+bool Mortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
+    const MortBuildMethod* method = Method("Mortality curve has not been built", err);
+    return method != nullptr && method->SF(x, sf, cumYears, err);
+}
+
+bool Mortality::GetParametersTable(PropertyTable& table, std::string& err) const {
+    const MortBuildMethod* method = Method("Mortality curve has not been built yet", err);
+    return method != nullptr && method->GetParametersTable(table, err);
+}
+
+bool Mortality::CauseSurvFrac(const std::string& causes, double x, double& out, std::string& err) const {
+    if (!m_MultiDec) {
+        err = "Mortality object has no cause-specific data";
+        return false;
+    }
+    return m_MultiDec->CauseSurvFrac(causes, x, out, err);
+}
+
+bool Mortality::SDSurvFrac(const std::string& causes, double x, double& out, std::string& err) const {
+    if (!m_MultiDec) {
+        err = "Mortality object has no cause-specific data";
+        return false;
+    }
+    return m_MultiDec->CauseSDSurvFrac(causes, x, out, err);
+}
