@@ -1,13 +1,20 @@
 // Numerical methods: dense linear algebra, the optimizer, root finding and
 // sorting, quadrature and ODE integration, special functions, interpolation,
-// splines, B-splines with the P-spline smoother, and Beers subdivision.
+// splines, B-splines with the P-spline smoother, Beers subdivision, and
+// kernel smoothing (kernel functions, bandwidth selectors, local polynomial
+// regression).
 #pragma once
 
+#include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
 #include "numeric/bspline.h"
 #include "numeric/hermite_spline.h"
 #include "numeric/interpolation.h"
+#include "numeric/kernel_constants.h"
+#include "numeric/kernel_function.h"
 #include "numeric/linear_algebra.h"
+#include "numeric/local_poly_fit.h"
+#include "numeric/lpoly.h"
 #include "numeric/ode_solver.h"
 #include "numeric/optimizer.h"
 #include "numeric/pspline.h"

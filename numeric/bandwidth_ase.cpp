@@ -1,0 +1,97 @@
+// The penalised average-squared-error selectors GCV, SHI, AIC, FPE and T.
+#include <cmath>
+
+#include "numeric/bandwidth_selector.h"
+#include "numeric/kernel_function.h"
+#include "numeric/local_poly_fit.h"
+
+namespace {
+
+// Penalty(hat) (y_i - m(x_i))^2 summed over the observations strictly more
+// than 5 per cent of the range inside both ends, divided by all n. A failed
+// fit makes the value NaN, and the search goes on.
+double AseCriterion(const std::vector<double>& x, const std::vector<double>& y, int degree,
+                    const KernelFunction& kernel, int index, double xmin, double xmax,
+                    double h) {
+    const double margin = 0.05 * (xmax - xmin);
+    double total = 0.0;
+    std::vector<double> beta, level;
+    std::string ignored;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!(xmin + margin < x[i] && x[i] < xmax - margin)) continue;
+        if (!LPolyUtils::LocalFitWithLevelWeights(x, y, kernel, h, degree, x[i], beta, level,
+                                                  ignored))
+            return std::nan("");
+        const double residual = y[i] - beta[0];
+        total += ASEBandwidthSelector::Penalty(index, level[i]) * residual * residual;
+    }
+    return total / static_cast<double>(x.size());
+}
+
+}  // namespace
+
+bool ASEBandwidthSelector::SetCriterion(int index, std::string& /*error*/) {
+    m_Criterion = index;
+    return true;
+}
+
+double ASEBandwidthSelector::Penalty(int index, double u) {
+    switch (index) {
+        case 1: return 1.0 + 2.0 * u;                 // Shibata
+        case 2: return std::exp(2.0 * u);             // Akaike
+        case 3: return (1.0 + u) / (1.0 - u);         // finite prediction error
+        case 4: return 1.0 / (1.0 - 2.0 * u);         // Rice's T
+        default: return 1.0 / ((1.0 - u) * (1.0 - u));  // generalised cross-validation
+    }
+}
+
+// The search runs from L = W / (n s), s the kernel's standard deviation
+// (about the smallest bandwidth that still covers neighbours), to W / 2.
+bool ASEBandwidthSelector::DoSelect(const std::vector<double>& x, const std::vector<double>& y,
+                                    int degree, const KernelFunction& kernel, double& h,
+                                    std::string& error) const {
+    double xmin = 0.0, xmax = 0.0;
+    DataRange(x, xmin, xmax);
+    double mu1 = 0.0, mu2 = 0.0;
+    if (!kernel.IntK(1, mu1, error) || !kernel.IntK(2, mu2, error)) return false;
+    const double s = std::sqrt(mu2 - mu1 * mu1);
+    const double width = xmax - xmin;
+    const double lower = width / (static_cast<double>(x.size()) * s);
+    const int index = m_Criterion;
+    const auto criterion = [&](double bandwidth) {
+        return AseCriterion(x, y, degree, kernel, index, xmin, xmax, bandwidth);
+    };
+    h = GoldenSearch(criterion, lower, 0.5 * (lower + 0.5 * width), 0.5 * width, 0.001).h;
+    return true;
+}
+
+namespace {
+
+class GCVBandwidthSelector final : public ASEBandwidthSelector {
+public:
+    GCVBandwidthSelector() { std::string unused; SetCriterion(0, unused); }
+};
+class SHIBandwidthSelector final : public ASEBandwidthSelector {
+public:
+    SHIBandwidthSelector() { std::string unused; SetCriterion(1, unused); }
+};
+class AICBandwidthSelector final : public ASEBandwidthSelector {
+public:
+    AICBandwidthSelector() { std::string unused; SetCriterion(2, unused); }
+};
+class FPEBandwidthSelector final : public ASEBandwidthSelector {
+public:
+    FPEBandwidthSelector() { std::string unused; SetCriterion(3, unused); }
+};
+class TBandwidthSelector final : public ASEBandwidthSelector {
+public:
+    TBandwidthSelector() { std::string unused; SetCriterion(4, unused); }
+};
+
+const bool kGCV = RegisterBandwidthSelector<GCVBandwidthSelector>("GCV");
+const bool kSHI = RegisterBandwidthSelector<SHIBandwidthSelector>("SHI");
+const bool kAIC = RegisterBandwidthSelector<AICBandwidthSelector>("AIC");
+const bool kFPE = RegisterBandwidthSelector<FPEBandwidthSelector>("FPE");
+const bool kT = RegisterBandwidthSelector<TBandwidthSelector>("T");
+
+}  // namespace
