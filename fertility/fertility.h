@@ -1,0 +1,3 @@
+// Fertility models: the fertility objects, their pool, births and net
+// reproduction, and the fertility build methods.
+#pragma once
