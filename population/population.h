@@ -1,3 +1,20 @@
-// Population curves: the population age-distribution objects, their pool,
-// and the build methods that turn grouped counts into an age density.
+// Population curves: the population age-distribution objects ("PCURVE"),
+// their pool, and the build methods that turn grouped counts into an age
+// density n(x) and a cumulative number N(x) of persons below age x.
+//
+// - pcurve_build_method.h: PCurveData, PCurveBuildMethod, the registry of
+//   build methods by name and the build-method parser.
+// - pcurve.h: PCurve and NumPCurve, the curve read from a "Numbers" subtable.
+// - pcurve_pool.h: PCurvePool and the operations by handle: GetPCurve,
+//   Number, TotalNumber, GetPCurveParamsTable, GetPCurveParams.
+// - hybrid_exponential.h: "HYBRID_EXPONENTIAL", the smooth curve that most
+//   methods end with, and IntegrateHybridExponential.
+// - density_interpolants.h: "CONSTANT_DENSITY", "QUADRATIC_DENSITY",
+//   "HYBRID_DENSITY".
 #pragma once
+
+#include "population/density_interpolants.h"
+#include "population/hybrid_exponential.h"
+#include "population/pcurve.h"
+#include "population/pcurve_build_method.h"
+#include "population/pcurve_pool.h"

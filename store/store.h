@@ -14,3 +14,4 @@
 #include "store/property_value.h"
 #include "store/registry_access.h"
 #include "store/text.h"
+#include "store/typed_pool.h"

@@ -1,0 +1,35 @@
+#include "population/density_nodes.h"
+
+#include <limits>
+
+DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow) {
+    DensityNodes nodes;
+    const int rows = data.m_N;
+    if (rows <= 0) return nodes;
+    nodes.open = separateOpenRow && data.m_Xend[rows - 1] == std::numeric_limits<double>::infinity();
+    const int closed = nodes.open ? rows - 1 : rows;
+    if (nodes.open) {
+        nodes.openAge = data.m_X[rows - 1];
+        nodes.openNumber = data.m_Number[rows - 1];
+    }
+    nodes.x.assign(closed + 1, 0.0);
+    nodes.num.assign(closed + 1, 0.0);
+    nodes.x[0] = data.m_X[0];
+    for (int j = 0; j < closed; ++j) {
+        nodes.x[j + 1] = data.m_Xend[j];
+        nodes.num[j + 1] = nodes.num[j] + data.m_Number[j];
+    }
+    return nodes;
+}
+
+bool CheckTailedNodes(const PCurveData& data, const DensityNodes& nodes, std::string& err) {
+    if (data.m_N <= 0) {
+        err = "Empty pcurve";
+        return false;
+    }
+    if (nodes.x.size() <= 1) {
+        err = "Only one point in PCurveData";
+        return false;
+    }
+    return true;
+}

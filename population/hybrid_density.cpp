@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "numeric/interpolation.h"
+#include "population/density_interpolants.h"
+#include "population/density_nodes.h"
+
+namespace {
+
+// v limited to [0, upper]; an upper bound below 0 (a negative mean) wins.
+double Limit(double v, double upper) { return std::min(std::max(v, 0.0), upper); }
+
+}  // namespace
+
+bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+    if (!CheckPCurveData(data, err)) return false;
+    const DensityNodes nodes = MakeDensityNodes(data, true);
+    if (!CheckTailedNodes(data, nodes, err)) return false;
+    m_X = nodes.x;
+    m_Num = nodes.num;
+    m_OpenInterval = nodes.open;
+    m_OpenAge = nodes.openAge;
+    m_OpenNumber = nodes.openNumber;
+    m_OpenDensity = 0.0;
+    m_OpenRate = 0.0;
+
+    const int count = static_cast<int>(m_X.size());
+    const int last = count - 1;
+    std::vector<double> h(last);
+    std::vector<double> mean(last);  // mean density of each interval
+    for (int j = 0; j < last; ++j) {
+        h[j] = m_X[j + 1] - m_X[j];
+        mean[j] = (m_Num[j + 1] - m_Num[j]) / h[j];
+    }
+    // Interior nodes: the means interpolated between the interval midpoints,
+    // within [0, twice the smaller neighbouring mean].
+    m_AD.assign(count, 0.0);
+    for (int j = 1; j < last; ++j) {
+        const double v = (h[j] * mean[j - 1] + h[j - 1] * mean[j]) / (h[j - 1] + h[j]);
+        m_AD[j] = Limit(v, 2.0 * std::min(mean[j - 1], mean[j]));
+    }
+    // End nodes: a linear end interval holds its number when its end values
+    // average to its mean.
+    m_AD[0] = Limit(std::max(2.0 * mean[0] - m_AD[1], 0.0), 2.0 * mean[0]);
+    m_AD[last] = Limit(std::max(2.0 * mean[last - 1] - m_AD[last - 1], 0.0), 2.0 * mean[last - 1]);
+    if (m_OpenInterval && m_AD[last] == 0.0) {
+        // A tail cannot start from density 0: the last closed interval becomes flat.
+        m_AD[last - 1] = mean[last - 1];
+        m_AD[last] = mean[last - 1];
+    }
+    // Interior intervals: the quadratic correction that restores the number.
+    m_C.assign(last, 0.0);
+    for (int j = 1; j + 1 < last; ++j) {
+        m_C[j] = ((m_AD[j] + m_AD[j + 1]) / 2.0 - mean[j]) * 12.0 / (h[j] * h[j]);
+    }
+    if (!m_OpenInterval) return true;
+    m_OpenDensity = m_AD[last];
+    return OpenTailRate(m_OpenDensity, m_OpenNumber, m_OpenRate, err);
+}
+
+bool HybridDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
+                                               std::string& err) const {
+    if (m_X.empty()) {
+        err = "HybridDensityPCurveBuildMethod:: m_X has zero size.";
+        return false;
+    }
+    const int last = static_cast<int>(m_X.size()) - 1;
+    if (x < m_X[0]) {
+        density = 0.0;
+        cumulative = 0.0;
+        return true;
+    }
+    if (m_OpenInterval && x >= m_OpenAge) {
+        const double d = x - m_OpenAge;
+        density = TailDensity(m_OpenDensity, m_OpenRate, d);
+        cumulative = m_Num[last] + TailNumber(m_OpenDensity, m_OpenRate, d);
+        return true;
+    }
+    int j = -1;
+    LocateIndex(m_X, x, j);
+    if (j < 0) {
+        density = 0.0;
+        cumulative = 0.0;
+        return true;
+    }
+    if (j >= last) {
+        density = 0.0;
+        cumulative = m_Num[last];
+        return true;
+    }
+    const double h = m_X[j + 1] - m_X[j];
+    const double d = x - m_X[j];
+    const double c = m_C[j];
+    density = (1.0 - d / h) * m_AD[j] + (d / h) * m_AD[j + 1] - d * (m_X[j + 1] - x) * c / 2.0;
+    cumulative = m_Num[j] + (d - d * d / (2.0 * h)) * m_AD[j] + (d * d / (2.0 * h)) * m_AD[j + 1] -
+                 (d * d * h / 2.0 - d * d * d / 3.0) * c / 2.0;
+    return true;
+}
+
+bool HybridDensityPCurveBuildMethod::GetParametersTable(PropertyTable& table, std::string&) const {
+    table.Clear();
+    FromDoubleVector(table.At("X"), m_X);
+    FromDoubleVector(table.At("AD"), m_AD);
+    FromDoubleVector(table.At("C"), m_C);
+    FromDoubleVector(table.At("NUM"), m_Num);
+    return true;
+}
+
+bool HybridDensityPCurveBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not implemented yet";
+    return false;
+}
+
+namespace {
+const bool kRegistered = RegisterPCurveBuildMethod<HybridDensityPCurveBuildMethod>("HYBRID_DENSITY");
+}  // namespace

@@ -1,0 +1,62 @@
+#include "population/pcurve_build_method.h"
+
+#include <cmath>
+
+#include "store/build_method.h"
+
+bool PCurveBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
+    err = "GetParametersTable not implemented for this buildmethod.";
+    return false;
+}
+
+bool PCurveBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not implemented for this buildmethod.";
+    return false;
+}
+
+bool CheckPCurveData(const PCurveData& data, std::string& err) {
+    const auto holds = [&data](const std::vector<double>& v) {
+        return data.m_N >= 0 && v.size() == static_cast<std::size_t>(data.m_N);
+    };
+    if (holds(data.m_X) && holds(data.m_Xend) && holds(data.m_Use) && holds(data.m_Number)) return true;
+    err = "Err: PCurveData must hold " + std::to_string(data.m_N) +
+          " values in each of m_X, m_Xend, m_Use and m_Number.";
+    return false;
+}
+
+NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry() {
+    static NameRegistry<PCurveBuildMethod> registry;
+    return registry;
+}
+
+std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name) {
+    return CreateFromRegistry(PCurveBuildMethodRegistry(), name);
+}
+
+bool ParsePCurveBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
+                            std::string& err) {
+    return ParseBuildMethod(text, name, extraInfo, err);
+}
+
+bool OpenTailRate(double& density, double number, double& rate, std::string& err) {
+    if (density == 0.0 && number != 0.0) {
+        err = "Zero density in tail";
+        return false;
+    }
+    if (number * density < 0.0) {
+        err = "Impossible exponential tail";
+        return false;
+    }
+    if (number == 0.0) {
+        density = 0.0;
+        rate = 1.0;
+        return true;
+    }
+    rate = density / number;
+    return true;
+}
+
+// density (1 - e^(-rate d)) / rate, with expm1 so that small rate d keeps its digits.
+double TailNumber(double density, double rate, double d) { return -density * std::expm1(-rate * d) / rate; }
+
+double TailDensity(double density, double rate, double d) { return density * std::exp(-rate * d); }

@@ -1,0 +1,86 @@
+// The family of population build methods: the algorithms that turn grouped
+// numbers of persons into a continuous age curve, answering the density n(x)
+// (persons per year of age) and the cumulative number N(x) (persons below
+// age x) at any age.
+//
+// A method is one class derived from PCurveBuildMethod in its own .cpp file,
+// registered by name from a static initialiser:
+//
+//   const bool kRegistered = RegisterPCurveBuildMethod<ConstantDensityPCurveBuildMethod>("CONSTANT_DENSITY");
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/name_registry.h"
+#include "store/object.h"
+#include "store/property_value.h"
+
+// Grouped numbers as they reach a build. The four vectors hold m_N elements;
+// rows ascend by age, a row may start after the previous row's end (a gap
+// left by a dropped row), and only the last row may be open (m_Xend =
+// +infinity).
+struct PCurveData {
+    int m_N = 0;
+    std::vector<double> m_X;       // start age of each row, years
+    std::vector<double> m_Xend;    // end age of each row, years
+    std::vector<double> m_Use;     // weight of each row (> 0)
+    std::vector<double> m_Number;  // persons in the row
+};
+
+class PCurveBuildMethod {
+public:
+    virtual ~PCurveBuildMethod() = default;
+
+    virtual bool BuildFromNumbers(const PCurveData& data, std::string& err) = 0;
+    // density = n(x), cumulative = N(x) of the built curve; x may be
+    // +infinity (cumulative is then the whole population). Outputs are
+    // written only on success.
+    virtual bool GetNumber(double x, double& density, double& cumulative, std::string& err) const = 0;
+    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
+    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
+
+    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
+
+    // The elements of the build-method string, set by the creating curve
+    // before the build and interpreted by the method.
+    std::vector<PropertyValue> m_ExtraInfo;
+
+protected:
+    PCurveBuildMethod() = default;
+    PCurveBuildMethod(const PCurveBuildMethod&) = default;
+    PCurveBuildMethod& operator=(const PCurveBuildMethod&) = default;
+};
+
+// Every vector of data holds data.m_N (>= 0) elements; else a message. Each
+// build checks its data with it first.
+bool CheckPCurveData(const PCurveData& data, std::string& err);
+
+// The population build methods by exact, case-sensitive name.
+NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry();
+
+template <class Method>
+bool RegisterPCurveBuildMethod(const std::string& name) {
+    return RegisterClass<Method>(PCurveBuildMethodRegistry(), name);
+}
+
+// A new method of the class registered under name, or null.
+std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name);
+
+// The method name and extra-info elements of a "BuildMethod" text (the
+// shared build-method parser): "Problem parsing BuildMethod" for an empty
+// text or more than one colon.
+bool ParsePCurveBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
+                            std::string& err);
+
+// The exponential tail of an open interval that starts with density and
+// holds number persons: its decay rate, so that density e^(-rate (x - start))
+// integrates to number. number 0 gives no tail (density 0, rate 1). Fails
+// with "Zero density in tail" (density 0, number not) or "Impossible
+// exponential tail" (opposite signs).
+bool OpenTailRate(double& density, double number, double& rate, std::string& err);
+// N(x) - N(start) and n(x) inside such a tail, d = x - start >= 0 (d may be
+// +infinity).
+double TailNumber(double density, double rate, double d);
+double TailDensity(double density, double rate, double d);

@@ -1,0 +1,106 @@
+#include "population/pcurve_build_method.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    bool ok;
+    const char* name;  // or the message
+    std::size_t elements;
+};
+constexpr ParseCase kParses[] = {
+    {"SPRAGUE", true, "SPRAGUE", 0},
+    {"SPRAGUE:", true, "SPRAGUE", 0},
+    {"sprague", true, "sprague", 0},  // parsed as written; the registry decides
+    {"FEENEY:\"MAXITS=50\",5", true, "FEENEY", 2},
+    {"A:B:C", false, "Problem parsing BuildMethod", 0},
+    {"", false, "Problem parsing BuildMethod", 0},
+};
+
+TEST(ParsePCurveBuildMethod, SplitsNameAndExtraInfo) {
+    for (const ParseCase& c : kParses) {
+        SCOPED_TRACE(std::string("text '") + c.text + "'");
+        std::string name = "unchanged";
+        std::vector<PropertyValue> extraInfo;
+        std::string err;
+        ASSERT_EQ(ParsePCurveBuildMethod(c.text, name, extraInfo, err), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(name, c.name);
+            EXPECT_EQ(extraInfo.size(), c.elements);
+        } else {
+            EXPECT_EQ(err, c.name);
+            EXPECT_EQ(name, "unchanged");
+        }
+    }
+}
+
+TEST(PCurveBuildMethodRegistry, CreatesTheRegisteredMethodsByExactName) {
+    for (const char* name : {"HYBRID_EXPONENTIAL", "CONSTANT_DENSITY", "QUADRATIC_DENSITY", "HYBRID_DENSITY"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(IsRegistered(PCurveBuildMethodRegistry(), name));
+        EXPECT_NE(CreatePCurveBuildMethod(name), nullptr);
+    }
+    EXPECT_EQ(CreatePCurveBuildMethod("constant_density"), nullptr);
+    EXPECT_EQ(CreatePCurveBuildMethod("CONSTANT_DENSITY "), nullptr);
+}
+
+// A method that keeps the defaults of the base.
+class Bare final : public PCurveBuildMethod {
+public:
+    bool BuildFromNumbers(const PCurveData&, std::string&) override { return true; }
+    bool GetNumber(double, double&, double&, std::string&) const override { return true; }
+};
+
+TEST(PCurveBuildMethod, DefaultsFailWithTheirMessages) {
+    Bare bare;
+    PropertyTable table;
+    std::string err;
+    EXPECT_FALSE(bare.GetParametersTable(table, err));
+    EXPECT_EQ(err, "GetParametersTable not implemented for this buildmethod.");
+    EXPECT_FALSE(bare.SetParametersTable(table, err));
+    EXPECT_EQ(err, "SetParametersTable not implemented for this buildmethod.");
+    bare.m_ExtraInfo = {PropertyValue(5)};
+    EXPECT_EQ(bare.GetExtraInfo(), bare.m_ExtraInfo);
+}
+
+// The tail rule shared by the methods with an exponential tail.
+struct TailCase { double density; double number; bool ok; double rate; double tailDensity; const char* message; };
+constexpr TailCase kTails[] = {
+    {40.0, 200.0, true, 0.2, 40.0, ""},
+    {0.0, 0.0, true, 1.0, 0.0, ""},
+    {5.0, 0.0, true, 1.0, 0.0, ""},  // nobody in the tail: no tail at all
+    {0.0, 10.0, false, 0, 0, "Zero density in tail"},
+    {-2.0, 10.0, false, 0, 0, "Impossible exponential tail"},
+    {2.0, -10.0, false, 0, 0, "Impossible exponential tail"},
+};
+
+TEST(OpenTailRate, FollowsTheTailRule) {
+    for (const TailCase& c : kTails) {
+        SCOPED_TRACE("density " + std::to_string(c.density) + " number " + std::to_string(c.number));
+        double density = c.density;
+        double rate = -1.0;
+        std::string err;
+        ASSERT_EQ(OpenTailRate(density, c.number, rate, err), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(err, c.message);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(rate, c.rate);
+        EXPECT_DOUBLE_EQ(density, c.tailDensity);
+        // The tail holds exactly the number.
+        EXPECT_NEAR(TailNumber(density, rate, std::numeric_limits<double>::infinity()), c.number, 1e-12);
+    }
+}
+
+TEST(TailNumber, KeepsDigitsForShortSpans) {
+    // 40 (1 - e^(-0.2 d)) / 0.2 = 40 d (1 - 0.1 d + ...) for small d.
+    EXPECT_NEAR(TailNumber(40.0, 0.2, 1e-9), 40e-9 * (1 - 1e-10), 1e-22);
+    EXPECT_NEAR(TailDensity(40.0, 0.2, 5.0), 40.0 * std::exp(-1.0), 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "numeric/interpolation.h"
+#include "population/density_interpolants.h"
+#include "population/density_nodes.h"
+
+bool QuadraticDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+    if (!CheckPCurveData(data, err)) return false;
+    const DensityNodes nodes = MakeDensityNodes(data, true);
+    if (!CheckTailedNodes(data, nodes, err)) return false;
+    m_X = nodes.x;
+    m_Num = nodes.num;
+    m_OpenInterval = nodes.open;
+    m_OpenAge = nodes.openAge;
+    m_OpenNumber = nodes.openNumber;
+    m_OpenDensity = 0.0;
+    m_OpenRate = 0.0;
+    m_D2.assign(m_X.size(), 0.0);
+    SplineDerivs(m_X, m_Num, m_D2, true, 0.0, 0.0);
+    if (!m_OpenInterval) return true;
+    // The tail starts with the spline's slope at the last node.
+    const std::size_t last = m_X.size() - 1;
+    const double h = m_X[last] - m_X[last - 1];
+    m_OpenDensity = (m_Num[last] - m_Num[last - 1]) / h + h * m_D2[last - 1] / 6.0;
+    return OpenTailRate(m_OpenDensity, m_OpenNumber, m_OpenRate, err);
+}
+
+bool QuadraticDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
+                                                  std::string& err) const {
+    if (m_X.empty()) {
+        err = "Empty pcurve";
+        return false;
+    }
+    const int last = static_cast<int>(m_X.size()) - 1;
+    if (m_OpenInterval && x >= m_OpenAge) {
+        const double d = x - m_OpenAge;
+        density = TailDensity(m_OpenDensity, m_OpenRate, d);
+        cumulative = m_Num[last] + TailNumber(m_OpenDensity, m_OpenRate, d);
+        return true;
+    }
+    int j = -1;
+    LocateIndex(m_X, x, j);
+    if (j < 0) {
+        density = 0.0;
+        cumulative = 0.0;
+        return true;
+    }
+    if (j >= last) {
+        density = 0.0;
+        cumulative = m_Num[last];
+        return true;
+    }
+    // The cubic spline of N and its derivative, A + B = 1.
+    const double h = m_X[j + 1] - m_X[j];
+    const double a = (m_X[j + 1] - x) / h;
+    const double b = 1.0 - a;
+    cumulative = a * m_Num[j] + b * m_Num[j + 1] +
+                 (h * h / 6.0) * ((a * a * a - a) * m_D2[j] + (b * b * b - b) * m_D2[j + 1]);
+    density = (m_Num[j + 1] - m_Num[j]) / h - h * (3.0 * a * a - 1.0) * m_D2[j] / 6.0 +
+              h * (3.0 * b * b - 1.0) * m_D2[j + 1] / 6.0;
+    return true;
+}
+
+bool QuadraticDensityPCurveBuildMethod::GetParametersTable(PropertyTable& table, std::string&) const {
+    table.Clear();
+    FromDoubleVector(table.At("X"), m_X);
+    FromDoubleVector(table.At("Number"), m_Num);
+    FromDoubleVector(table.At("dAgeDensity"), m_D2);
+    return true;
+}
+
+bool QuadraticDensityPCurveBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not yet implemented";
+    return false;
+}
+
+namespace {
+const bool kRegistered = RegisterPCurveBuildMethod<QuadraticDensityPCurveBuildMethod>("QUADRATIC_DENSITY");
+}  // namespace
