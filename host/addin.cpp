@@ -1,17 +1,76 @@
 #include "host/addin.h"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 namespace {
 
+#if defined(_WIN32)
+
+// The system's text for the last error of this thread, without its line end.
+std::string LastErrorText() {
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
+    void* handle = reinterpret_cast<void*>(LoadLibraryW(path.wstring().c_str()));
+    if (handle == nullptr) why = LastErrorText();
+    return handle;
+}
+
+void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+void* FindSymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+#else
+
+void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* text = dlerror();
+        why = text != nullptr ? text : "unknown error";
+    }
+    return handle;
+}
+
+void CloseLibrary(void* handle) { dlclose(handle); }
+
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+
+#endif
+
+// The host calls worksheet procedures with the add-in's calling convention
+// (stdcall on Windows).
 template <std::size_t... I>
 HostValue* InvokeWith(void* address, [[maybe_unused]] HostValue* const* args, std::index_sequence<I...>) {
-    using Procedure = HostValue* (*)(std::conditional_t<true, HostValue*, std::integral_constant<std::size_t, I>>...);
+    using Procedure =
+        HostValue*(OMBRY_STDCALL*)(std::conditional_t<true, HostValue*, std::integral_constant<std::size_t, I>>...);
     return reinterpret_cast<Procedure>(address)(args[I]...);
 }
 
@@ -33,24 +92,30 @@ constexpr std::array<Invoker, kMaxFunctionArguments + 1> kInvokers =
 
 template <class Entry>
 Entry Symbol(void* handle, const char* name) {
-    return reinterpret_cast<Entry>(dlsym(handle, name));
+    return reinterpret_cast<Entry>(FindSymbol(handle, name));
 }
 
-HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage) {
+// A range becomes a Ref of one rectangle on the host's one sheet; its
+// rectangle is kept in areas, which must hold room for it without moving.
+HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage, std::vector<HostMultiRef>& areas) {
     HostValue record{};
     switch (arg.kind) {
         case CallArgument::Kind::Missing: record.type = kHostMissing; return record;
         case CallArgument::Kind::Value:
             return arg.value.IsSingle() ? storage.MakeScalar(arg.value.cells.front()) : storage.MakeArray(arg.value);
-        case CallArgument::Kind::Range:
+        case CallArgument::Kind::Range: {
             // Ranges come from the parser, inside the sheet: rows below 65535, columns below 256.
+            HostMultiRef& area = areas.emplace_back();
+            area.count = 1;
+            area.rects[0].rowFirst = static_cast<std::uint16_t>(arg.range.rowFirst);
+            area.rects[0].rowLast = static_cast<std::uint16_t>(arg.range.rowLast);
+            area.rects[0].columnFirst = static_cast<std::uint8_t>(arg.range.columnFirst);
+            area.rects[0].columnLast = static_cast<std::uint8_t>(arg.range.columnLast);
             record.type = kHostRef;
-            record.val.ref.rect.rowFirst = static_cast<std::uint16_t>(arg.range.rowFirst);
-            record.val.ref.rect.rowLast = static_cast<std::uint16_t>(arg.range.rowLast);
-            record.val.ref.rect.columnFirst = static_cast<std::uint8_t>(arg.range.columnFirst);
-            record.val.ref.rect.columnLast = static_cast<std::uint8_t>(arg.range.columnLast);
+            record.val.ref.refs = &area;
             record.val.ref.sheet = kHostSheetId;
             return record;
+        }
     }
     return record;
 }
@@ -58,7 +123,7 @@ HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage) {
 }  // namespace
 
 void AddIn::Closer::operator()(void* handle) const noexcept {
-    if (handle != nullptr) dlclose(handle);
+    if (handle != nullptr) CloseLibrary(handle);
 }
 
 std::optional<AddIn> AddIn::Load(const std::string& path, std::string& message) {
@@ -70,11 +135,10 @@ std::optional<AddIn> AddIn::Load(const std::string& path, std::string& message) 
     }
     AddIn addIn;
     addIn.m_Path = absolute.string();
-    dlerror();
-    addIn.m_Handle.reset(dlopen(addIn.m_Path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    std::string why;
+    addIn.m_Handle.reset(OpenLibrary(absolute, why));
     if (!addIn.m_Handle) {
-        const char* why = dlerror();
-        message = "ombry: " + path + ": cannot load the add-in: " + (why != nullptr ? why : "unknown error");
+        message = "ombry: " + path + ": cannot load the add-in: " + why;
         return std::nullopt;
     }
     addIn.m_AutoOpen = Symbol<IntEntry>(addIn.m_Handle.get(), "xlAutoOpen");
@@ -91,7 +155,7 @@ std::optional<AddIn> AddIn::Load(const std::string& path, std::string& message) 
     return addIn;
 }
 
-void* AddIn::Find(const std::string& symbol) const { return dlsym(m_Handle.get(), symbol.c_str()); }
+void* AddIn::Find(const std::string& symbol) const { return FindSymbol(m_Handle.get(), symbol.c_str()); }
 
 HostValue* InvokeProcedure(void* address, const std::vector<HostValue*>& args) {
     if (address == nullptr || args.size() >= kInvokers.size()) return nullptr;
@@ -111,9 +175,11 @@ CellBlock AddInFunctions::Call(std::size_t id, const std::vector<CallArgument>& 
     void* const address = m_Host.Functions()[id].address;
 
     RecordStorage storage;
+    std::vector<HostMultiRef> areas;
+    areas.reserve(args.size());  // the Ref records point into it
     std::vector<HostValue> records;
     records.reserve(args.size());
-    for (const CallArgument& arg : args) records.push_back(ArgumentRecord(arg, storage));
+    for (const CallArgument& arg : args) records.push_back(ArgumentRecord(arg, storage, areas));
     std::vector<HostValue*> pointers;
     pointers.reserve(records.size());
     for (HostValue& record : records) pointers.push_back(&record);

@@ -34,8 +34,9 @@ private:
     struct Closer {
         void operator()(void* handle) const noexcept;
     };
-    using IntEntry = int (*)();
-    using FreeEntry = void (*)(HostValue*);
+    // The entry points use the add-in's calling convention (stdcall on Windows).
+    using IntEntry = int(OMBRY_STDCALL*)();
+    using FreeEntry = void(OMBRY_STDCALL*)(HostValue*);
 
     AddIn() = default;
 

@@ -197,8 +197,18 @@ std::optional<CellBlock> HostDispatcher::CellsOf(const HostValue& source) const 
     if (base == kHostMissing) return std::nullopt;
     if (base != kHostRef && base != kHostSRef) return BlockFromRecord(source);
     if (m_Sheet == nullptr) return std::nullopt;
-    if (base == kHostRef && source.val.ref.sheet != kHostSheetId) return std::nullopt;
-    const HostRect& rect = source.val.ref.rect;
+    // A reference of one rectangle on the host's one sheet: a Ref points to its
+    // rectangles, an SRef holds its one rectangle.
+    const HostRect* area = nullptr;
+    if (base == kHostRef) {
+        const HostMultiRef* refs = source.val.ref.refs;
+        if (source.val.ref.sheet != kHostSheetId || refs == nullptr || refs->count != 1) return std::nullopt;
+        area = &refs->rects[0];
+    } else {
+        if (source.val.sref.count != 1) return std::nullopt;
+        area = &source.val.sref.rect;
+    }
+    const HostRect& rect = *area;
     if (rect.rowFirst > rect.rowLast || rect.columnFirst > rect.columnLast || rect.rowLast >= kMaxRows) {
         return std::nullopt;
     }
@@ -329,11 +339,19 @@ int Dispatch(int function, HostValue* result, int count, HostValue* const* args)
 
 }  // namespace
 
-extern "C" int OmbryHostCallbackArray(int function, HostValue* result, int count, HostValue** args) {
+// Exported from the program: on Linux the add-in finds them there, on Windows
+// the stand-in call library does (the link exports them by these plain names).
+#if defined(_WIN32)
+#define OMBRY_HOST_EXPORT __declspec(dllexport)
+#else
+#define OMBRY_HOST_EXPORT
+#endif
+
+extern "C" OMBRY_HOST_EXPORT int OmbryHostCallbackArray(int function, HostValue* result, int count, HostValue** args) {
     return Dispatch(function, result, count, args);
 }
 
-extern "C" int OmbryHostCallbackV(int function, HostValue* result, int count, ...) {
+extern "C" OMBRY_HOST_EXPORT int OmbryHostCallbackV(int function, HostValue* result, int count, ...) {
     if (count < 0 || count > kMaxCallbackArgs) return kHostCallFailed;
     std::array<HostValue*, kMaxCallbackArgs> args{};
     va_list list;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <map>
 #include <sstream>
 
@@ -77,12 +78,26 @@ protected:
         v.val.num = x;
         return v;
     }
-    static HostValue Ref(int rowFirst, int rowLast, int columnFirst, int columnLast, std::uint32_t sheetId = kHostSheetId) {
+    static HostRect Rect(int rowFirst, int rowLast, int columnFirst, int columnLast) {
+        return {static_cast<std::uint16_t>(rowFirst), static_cast<std::uint16_t>(rowLast),
+                static_cast<std::uint8_t>(columnFirst), static_cast<std::uint8_t>(columnLast)};
+    }
+    // A Ref of one rectangle; its rectangle lives in the fixture.
+    HostValue Ref(int rowFirst, int rowLast, int columnFirst, int columnLast, std::uint32_t sheetId = kHostSheetId) {
+        HostMultiRef& area = areas.emplace_back();
+        area.count = 1;
+        area.rects[0] = Rect(rowFirst, rowLast, columnFirst, columnLast);
         HostValue v{};
         v.type = kHostRef;
-        v.val.ref.rect = {static_cast<std::uint16_t>(rowFirst), static_cast<std::uint16_t>(rowLast),
-                          static_cast<std::uint8_t>(columnFirst), static_cast<std::uint8_t>(columnLast)};
+        v.val.ref.refs = &area;
         v.val.ref.sheet = sheetId;
+        return v;
+    }
+    static HostValue SRef(int rowFirst, int rowLast, int columnFirst, int columnLast) {
+        HostValue v{};
+        v.type = kHostSRef;
+        v.val.sref.count = 1;
+        v.val.sref.rect = Rect(rowFirst, rowLast, columnFirst, columnLast);
         return v;
     }
 
@@ -114,6 +129,7 @@ protected:
     HostDispatcher host;
     MapSheet sheet;
     RecordStorage storage;
+    std::deque<HostMultiRef> areas;  // the rectangles of Ref records; a deque keeps their addresses
 };
 
 TEST_F(DispatcherTest, LendsTheFileNameAsAnXLFreeTextUntilReleased) {
@@ -168,11 +184,32 @@ TEST_F(DispatcherTest, CoercesARangeToAnArrayWhoseTypeWordIsExactlyMulti) {
     EXPECT_EQ(Free(copy), kHostCallSuccess);
     EXPECT_EQ(host.Store().LiveCount(), 0u);
 
-    HostValue sref = Ref(0, 0, 0, 0, 0);
-    sref.type = kHostSRef;
-    ASSERT_EQ(Coerce(sref, kHostMulti, copy), kHostCallSuccess);
+    ASSERT_EQ(Coerce(SRef(0, 0, 0, 0), kHostMulti, copy), kHostCallSuccess);
     EXPECT_EQ(copy.val.array.rows * copy.val.array.columns, 1);
     EXPECT_EQ(Free(copy), kHostCallSuccess);
+}
+
+// A Ref points to its rectangles, an SRef holds its one rectangle; the host
+// reads exactly one and refuses a record that claims another count.
+TEST_F(DispatcherTest, ReadsTheOneRectangleOfARefOrAnSRef) {
+    SheetScope scope(host, sheet);
+    HostValue wanted = Int(kHostNum);
+    HostValue result{};
+    HostValue sref = SRef(1, 1, 2, 2);  // C2 = "12"
+    ASSERT_EQ(Call(kHostFnCoerce, &result, {&sref, &wanted}), kHostCallSuccess);
+    EXPECT_EQ(result.val.num, 12.0);
+
+    HostValue twoAreas = Ref(0, 0, 0, 0);
+    twoAreas.val.ref.refs->count = 2;
+    HostValue noAreas = Ref(0, 0, 0, 0);
+    noAreas.val.ref.refs = nullptr;
+    HostValue emptySRef = SRef(0, 0, 0, 0);
+    emptySRef.val.sref.count = 0;
+    for (HostValue* source : {&twoAreas, &noAreas, &emptySRef}) {
+        SCOPED_TRACE(source == &twoAreas ? "two areas" : source == &noAreas ? "no areas" : "SRef of count 0");
+        EXPECT_EQ(Call(kHostFnCoerce, &result, {source, &wanted}), kHostCallFailed);
+    }
+    EXPECT_EQ(host.Store().LiveCount(), 0u);
 }
 
 struct ScalarCoercion {

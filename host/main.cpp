@@ -1,6 +1,17 @@
 // ombry: the stand-in spreadsheet host. Loads the add-in, lets it register
 // its functions, computes a workbook with them (or lists them) and checks
 // that every value the host lent the add-in came back.
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -15,12 +26,20 @@
 
 namespace {
 
+// The add-in's file name beside the program.
+#if defined(_WIN32)
+#define OMBRY_ADDIN_FILE "ombry.xll"
+#else
+#define OMBRY_ADDIN_FILE "libombry.so"
+#endif
+
+constexpr const char* kAddInFile = OMBRY_ADDIN_FILE;
 constexpr const char* kUsage =
     "usage: ombry [--addin PATH] BOOK.tsv\n"
     "       ombry [--addin PATH] --functions\n"
     "Computes the tab-separated workbook BOOK.tsv with the add-in's worksheet functions and\n"
     "prints the computed sheet; --functions lists the functions the add-in registers.\n"
-    "The add-in is libombry.so beside this program unless --addin names another.\n"
+    "The add-in is " OMBRY_ADDIN_FILE " beside this program unless --addin names another.\n"
     "Exit status: 0 computed cleanly; 1 could not run; 2 the book or a call was reported\n"
     "on standard error; 3 host values were not released.\n";
 
@@ -70,10 +89,35 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return options;
 }
 
-std::string DefaultAddInPath() {
+// The running program's own file; empty when it cannot be found.
+std::filesystem::path ProgramPath() {
+#if defined(_WIN32)
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return std::filesystem::path(buffer.substr(0, length));
+        buffer.resize(buffer.size() * 2);  // cut short: try a longer buffer
+    }
+#else
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("libombry.so") : (self.parent_path() / "libombry.so").string();
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self;
+#endif
+}
+
+std::string DefaultAddInPath() {
+    const std::filesystem::path self = ProgramPath();
+    return self.empty() ? std::string(kAddInFile) : (self.parent_path() / kAddInFile).string();
+}
+
+// Windows would write each line end as CR LF; the sheet is printed with bare
+// line ends on every platform, so that the same book gives the same bytes.
+void UseBareLineEnds() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
 }
 
 // The add-in's own file name as a counted text can carry it: the full path,
@@ -132,6 +176,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseBareLineEnds();
     try {
         std::string message;
         const std::optional<Options> options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), message);

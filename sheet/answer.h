@@ -7,7 +7,13 @@
 
 #include "sheet/host_value.h"
 
+// An exported entry point or worksheet procedure. On Windows the host calls
+// them stdcall, and the link exports them under their plain names.
+#if defined(_WIN32)
+#define OMBRY_EXPORT extern "C" __declspec(dllexport) __attribute__((stdcall))
+#else
 #define OMBRY_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // A text result made without throwing; null only when even that fails.
 HostValue* NewHostStringNoThrow(const char* text) noexcept;

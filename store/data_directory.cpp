@@ -69,7 +69,7 @@ void DataDirectory::Scan(const std::string& folder) {
 void DataDirectory::ScanFolder(const std::filesystem::path& folder) {
     for (const std::string& fileName : ListFiles(folder)) {
         const std::string path = (folder / fileName).string();
-        std::ifstream file(path);
+        std::ifstream file(path, std::ios::binary);
         Object object;
         while (ReadObject(file, object)) Register(object.m_Name, object.m_Type, path);
     }
@@ -111,7 +111,7 @@ bool DataDirectory::Read(const std::string& name, const std::string& type, Objec
 bool DataDirectory::ReadFromFile(const std::string& name, const std::string& type, const std::string& path,
                                  Object& object, std::string& error) {
     const std::string wantedType = ToUpper(type);
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     Object read;
     while (ReadObject(file, read)) {
         if (read.m_Name == name && read.m_Type == wantedType) {

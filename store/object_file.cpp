@@ -253,7 +253,7 @@ std::vector<Object> MatchObjectsInFile(const std::vector<std::string>& handlePat
     for (const std::string& pattern : handlePatterns) patterns.push_back(BaseName(pattern));
     const std::string type = ToUpper(typePattern);
     std::vector<Object> matches;
-    std::ifstream file(fileName);
+    std::ifstream file(fileName, std::ios::binary);
     Object object;
     while (ReadObject(file, object)) {
         if (!WildcardMatch(ToUpper(object.m_Type), type)) continue;

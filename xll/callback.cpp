@@ -1,9 +1,36 @@
 #include "xll/callback.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdarg>
+
+#if defined(_WIN32)
+
+extern "C" {
+// The host's call library exports its two call-back forms by ordinal only:
+// the variadic form is ordinal 2 and uses the C convention, the array form is
+// ordinal 3 and uses stdcall. The import library made from
+// windows/xlcall32.def binds these names to those ordinals.
+__declspec(dllimport) int __cdecl OmbryCallLibraryV(int function, HostValue* result, int count, ...);
+__declspec(dllimport) int __stdcall OmbryCallLibraryArray(int function, HostValue* result, int count,
+                                                          HostValue** args);
+}
+
+namespace {
+
+using CallLibraryV = int(__cdecl*)(int function, HostValue* result, int count, ...);
+
+// The library is bound when the add-in loads, so the host is always there.
+CallLibraryV FindVariadicForm() { return &OmbryCallLibraryV; }
+
+int CallArrayForm(int function, HostValue* result, int count, HostValue** args) {
+    return OmbryCallLibraryArray(function, result, count, args);
+}
+
+}  // namespace
+
+#else
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -15,19 +42,31 @@ Form FindForm(const char* name) {
     return reinterpret_cast<Form>(dlsym(RTLD_DEFAULT, name));
 }
 
+HostCallbackV FindVariadicForm() { return FindForm<HostCallbackV>(kHostCallbackVName); }
+
+int CallArrayForm(int function, HostValue* result, int count, HostValue** args) {
+    const auto call = FindForm<HostCallbackArray>(kHostCallbackArrayName);
+    return call == nullptr ? kHostCallFailed : call(function, result, count, args);
+}
+
+}  // namespace
+
+#endif
+
+namespace {
+
 // The variadic calls the add-in makes carry at most this many arguments.
 constexpr int kMaxVariadicArgs = 4;
 
 }  // namespace
 
 int HostCallArray(int function, HostValue* result, int count, HostValue** args) {
-    const auto call = FindForm<HostCallbackArray>(kHostCallbackArrayName);
-    if (call == nullptr || count < 0) return kHostCallFailed;
-    return call(function, result, count, args);
+    if (count < 0) return kHostCallFailed;
+    return CallArrayForm(function, result, count, args);
 }
 
 int HostCall(int function, HostValue* result, int count, ...) {
-    const auto call = FindForm<HostCallbackV>(kHostCallbackVName);
+    const auto call = FindVariadicForm();
     if (call == nullptr || count < 0 || count > kMaxVariadicArgs) return kHostCallFailed;
     std::array<HostValue*, kMaxVariadicArgs> a{};
     va_list list;

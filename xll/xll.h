@@ -2,13 +2,23 @@
 // argument and result, its type codes and ownership bits, the counted 8-bit
 // texts, the call-back function numbers and the two forms of the call-back.
 //
-// The record keeps the field meanings of the host's 16-byte record: an 8-byte
-// value followed by a 16-bit type word. On a 64-bit build the record is wider
-// because pointers are; the array form still carries 16-bit row and column
-// counts and a row-major array of records.
+// The record keeps the layout of the host's 16-byte record on 32-bit Windows:
+// an 8-byte value followed by a 16-bit type word. On a 64-bit build the
+// record is wider because pointers are; the array form still carries 16-bit
+// row and column counts and a row-major array of records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The calling convention of everything the host calls in the add-in (entry
+// points and worksheet procedures) and of the call library's array form:
+// stdcall on 32-bit Windows; elsewhere the platform has one convention.
+#if defined(_WIN32)
+#define OMBRY_STDCALL __stdcall
+#else
+#define OMBRY_STDCALL
+#endif
 
 // Type codes (low bits of the type word).
 inline constexpr std::uint16_t kHostNum = 0x0001;
@@ -51,13 +61,20 @@ inline constexpr int kHostCallFailed = 32;
 
 struct HostValue;
 
-// A reference to one rectangle of cells, as the host passes it. The add-in
-// never reads it itself: it asks the host to coerce it.
+// References to cells, as the host passes them. The add-in never reads them
+// itself: it asks the host to coerce them.
 struct HostRect {
     std::uint16_t rowFirst;
     std::uint16_t rowLast;
     std::uint8_t columnFirst;
     std::uint8_t columnLast;
+};
+
+// The rectangles of a Ref: count of them, then that many (the record is
+// allocated with room for all; the host here only makes and reads one).
+struct HostMultiRef {
+    std::uint16_t count;
+    HostRect rects[1];
 };
 
 struct HostArray {
@@ -66,9 +83,16 @@ struct HostArray {
     std::uint16_t columns;
 };
 
+// Ref: rectangles on a sheet named by the host's sheet identifier.
 struct HostRefValue {
-    HostRect rect;         // single-rectangle reference on the current sheet
-    std::uint32_t sheet;   // host's sheet identifier (0 for SRef)
+    HostMultiRef* refs;    // owned by whoever built the record
+    std::uint32_t sheet;
+};
+
+// SRef: one rectangle on the current sheet, held in the record itself.
+struct HostSRefValue {
+    std::uint16_t count;   // always 1
+    HostRect rect;
 };
 
 struct HostValue {
@@ -80,9 +104,21 @@ struct HostValue {
         std::int16_t w;
         HostArray array;
         HostRefValue ref;
+        HostSRefValue sref;
     } val;
     std::uint16_t type;
 };
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The host reads and writes records at these places: a worksheet argument,
+// result or array element of another size is garbage to it.
+static_assert(sizeof(HostRect) == 6 && sizeof(HostSRefValue) == 8 && sizeof(HostRefValue) == 8,
+              "a reference must fit the record's 8-byte value");
+static_assert(sizeof(HostValue) == 16 && alignof(HostValue) == 8, "the host's value record is 16 bytes");
+static_assert(offsetof(HostValue, type) == 8, "the type word follows the 8-byte value");
+static_assert(offsetof(HostArray, rows) == 4 && offsetof(HostArray, columns) == 6,
+              "an array's row and column counts follow its 4-byte pointer");
+#endif
 
 extern "C" {
 // The call-back in its variadic form: function number, result record (or
@@ -94,7 +130,9 @@ using HostCallbackArray = int (*)(int function, HostValue* result, int count, Ho
 }  // extern "C"
 
 // The names under which the loading program exports the two call-back forms.
-// The add-in looks them up in the process when it needs the host.
+// On Linux the add-in looks them up in the process when it needs the host; on
+// Windows the add-in calls the host's call library (XLCALL32.DLL), whose
+// stand-in forwards to the program's array form.
 inline constexpr const char* kHostCallbackVName = "OmbryHostCallbackV";
 inline constexpr const char* kHostCallbackArrayName = "OmbryHostCallbackArray";
 
