@@ -1,0 +1,3 @@
+// Decrements and transitions: cause-specific decrement ratios and
+// destination-specific transition ratios applied to a total curve.
+#pragma once
