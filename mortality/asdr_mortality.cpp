@@ -37,8 +37,8 @@ bool CheckAges(const std::vector<double>& ages, const std::string& name, std::st
 }  // namespace
 
 bool AsdrMortality::ReadDeathRates(MortData& data, std::string& err) const {
-    const std::string& name = m_Obj->m_Name;
-    const PropertyTable* table = m_Obj->m_Subtables.Find("DeathRates");
+    const std::string& name = m_Obj.m_Name;
+    const PropertyTable* table = m_Obj.m_Subtables.Find("DeathRates");
     if (table == nullptr) {
         err = "No DeathRates table in mort object " + name;
         return false;

@@ -9,7 +9,7 @@ const PropertyValue* FirstValue(const Object& obj, const std::string& property) 
 }
 
 bool Mortality::ReadPopulationAndDate(const Object& obj, std::string& err) {
-    m_Obj = &obj;
+    m_Obj = obj;
     // A property present without a value counts as missing.
     const PropertyValue* population = FirstValue(obj, "Population");
     if (population == nullptr) {

@@ -53,7 +53,7 @@ protected:
     // The curve's method, or a message when there is none yet.
     const MortBuildMethod* Method(const char* notBuiltMessage, std::string& err) const;
 
-    const Object* m_Obj = nullptr;  // owned by the object store
+    Object m_Obj;  // a copy: the pool builds from a copy that does not outlive the build
     std::string m_Population;
     double m_Date = 0.0;
     std::unique_ptr<MortBuildMethod> m_BuildMethod;

@@ -47,8 +47,8 @@ bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, 
 
 bool SurvivalMortality::ReadSurvivalFractions(std::vector<double>& xend, std::vector<double>& sf,
                                               double& openYears, std::string& err) const {
-    const std::string& name = m_Obj->m_Name;
-    const PropertyTable* table = m_Obj->m_Subtables.Find("SurvivalFractions");
+    const std::string& name = m_Obj.m_Name;
+    const PropertyTable* table = m_Obj.m_Subtables.Find("SurvivalFractions");
     if (table == nullptr) {
         err = "Mort object " + name + " has no SurvivalFractions table";
         return false;
@@ -91,7 +91,7 @@ bool SurvivalMortality::ReadSurvivalFractions(std::vector<double>& xend, std::ve
         return false;
     }
     if (!CheckNodes(xend, sf, name, err)) return false;
-    const PropertyValue* openLifeExp = FirstValue(*m_Obj, "OpenLifeExp");
+    const PropertyValue* openLifeExp = FirstValue(m_Obj, "OpenLifeExp");
     if (openLifeExp != nullptr && openLifeExp->GetDouble() >= 0.0) {
         if (!std::isfinite(openLifeExp->GetDouble())) {
             err = "Err: OpenLifeExp of mortality " + name + " is not a finite number.";
