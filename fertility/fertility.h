@@ -1,3 +1,23 @@
-// Fertility models: the fertility objects, their pool, births and net
-// reproduction, and the fertility build methods.
+// Fertility models: the fertility objects ("FERTILITY"), their pool, births
+// and net reproduction, and the fertility build methods, which turn observed
+// rates into a rate f(x) (births per woman per year of age) and a cumulative
+// rate F(x) (births per woman below age x).
+//
+// - fert_build_method.h: FertData, the FertBuildMethod family and its
+//   registry, the build-method parser and PrepareFertData.
+// - fertility_curve.h: Fertility, AsfrFertility ("FertilityRates") and
+//   ParamFertility ("Parameters").
+// - fertility_pool.h: FertilityPool, CreateFertility and GetFertility.
+// - fertility_queries.h: FertRate, TotalFertRate, CumFertRate, Births,
+//   NetReproRate and the parameter table by handle.
+// - hybrid_fert.h: "HYBRID_FERT", the piecewise-quadratic curve that most
+//   methods end with.
+// - step_fert.h: "CONSTANT_FERT" and "BEERS".
 #pragma once
+
+#include "fertility/fert_build_method.h"
+#include "fertility/fertility_curve.h"
+#include "fertility/fertility_pool.h"
+#include "fertility/fertility_queries.h"
+#include "fertility/hybrid_fert.h"
+#include "fertility/step_fert.h"

@@ -1,0 +1,75 @@
+#include <algorithm>
+#include <cmath>
+
+#include "fertility/step_fert.h"
+#include "numeric/interpolation.h"
+
+namespace {
+
+const bool kRegistered = RegisterFertBuildMethod<ConstantFertBuildMethod>("CONSTANT_FERT");
+
+}  // namespace
+
+bool ConstantFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
+    FertData d;
+    PrepareFertData(data, d, err);
+    if (d.n == 0) {
+        err = "Empty fertility curve";
+        return false;
+    }
+    if (!CheckFertData(d, err)) return false;
+    const std::size_t n = static_cast<std::size_t>(d.n);
+    std::vector<double> X(n + 1, 0.0), FR(n + 1, 0.0), SFR(n + 1, 0.0);
+    X[0] = d.x[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        X[i + 1] = d.xend[i];
+        FR[i] = d.fr[i];
+        // The node interval's width: a gap before a row takes that row's rate.
+        SFR[i + 1] = SFR[i] + (X[i + 1] - X[i]) * FR[i];
+    }
+    m_X = std::move(X);
+    m_FR = std::move(FR);
+    m_SFR = std::move(SFR);
+    return true;
+}
+
+bool ConstantFertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
+    if (m_X.empty()) {
+        err = "Empty fertility function";
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the fertility curve.";
+        return false;
+    }
+    const std::size_t n = m_X.size() - 1;
+    if (x < m_X[0]) {
+        f = 0.0;
+        F = 0.0;
+        return true;
+    }
+    if (x > m_X[n]) {
+        f = 0.0;
+        F = m_SFR[n];
+        return true;
+    }
+    int located = 0;
+    LocateIndex(m_X, x, located);
+    const std::size_t i = std::min(static_cast<std::size_t>(std::max(located, 0)), n - 1);
+    f = m_FR[i];
+    F = m_SFR[i] + (x - m_X[i]) * m_FR[i];
+    return true;
+}
+
+bool ConstantFertBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    FromDoubleVector(table.At("X"), m_X);
+    FromDoubleVector(table.At("FR"), m_FR);
+    FromDoubleVector(table.At("SFR"), m_SFR);
+    return true;
+}
+
+bool ConstantFertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not yet implemented";
+    return false;
+}

@@ -1,0 +1,73 @@
+#include "fertility/fert_build_method.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "store/build_method.h"
+
+bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
+    err = "GetParametersTable not implemented for this buildmethod.";
+    return false;
+}
+
+bool FertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not implemented for this buildmethod.";
+    return false;
+}
+
+NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() {
+    static NameRegistry<FertBuildMethod> registry;
+    return registry;
+}
+
+std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name) {
+    return CreateFromRegistry(FertBuildMethodRegistry(), name);
+}
+
+bool ParseFertBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
+                          std::string& err) {
+    return ParseBuildMethod(text, name, extraInfo, err);
+}
+
+bool PrepareFertData(const FertData& in, FertData& out, std::string& /*err*/) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    FertData prepared = in;
+    const std::size_t rows = std::min(prepared.x.size(), prepared.xend.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        double& x = prepared.x[i];
+        double& xend = prepared.xend[i];
+        if (x == 0.0 && xend == kInfinity) {
+            x = kDefaultFertMinAge;
+            xend = kDefaultFertMaxAge;
+        } else if (x == 0.0) {
+            x = std::max(xend - 1.0, 0.0);
+        } else if (x > 0.0 && xend == kInfinity) {
+            xend = x + 1.0;
+        }
+    }
+    out = std::move(prepared);
+    return true;
+}
+
+bool CheckFertData(const FertData& data, std::string& err) {
+    const auto holds = [&data](const std::vector<double>& v) {
+        return data.n >= 0 && v.size() == static_cast<std::size_t>(data.n);
+    };
+    if (!(holds(data.x) && holds(data.xend) && holds(data.use) && holds(data.fr))) {
+        err = "Err: FertData must hold " + std::to_string(data.n) + " values in each of x, xend, use and fr.";
+        return false;
+    }
+    for (std::size_t i = 0; i < data.x.size(); ++i) {
+        if (!std::isfinite(data.x[i]) || !std::isfinite(data.xend[i]) || !(data.x[i] < data.xend[i])) {
+            err = "Err: Fertility row " + std::to_string(i + 1) +
+                  " must have finite ages with its end above its start.";
+            return false;
+        }
+        if (!std::isfinite(data.fr[i])) {
+            err = "Err: Fertility row " + std::to_string(i + 1) + " must have a finite rate.";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,95 @@
+// The family of fertility build methods: the algorithms that turn observed
+// age-specific fertility rates (or a table of model parameters) into a
+// continuous age curve, answering the rate f(x) (births per woman per year of
+// age) and the cumulative rate F(x) (births per woman below age x).
+//
+// A method is one class derived from FertBuildMethod in its own .cpp file,
+// registered by name from a static initialiser:
+//
+//   const bool kRegistered = RegisterFertBuildMethod<HybridFertBuildMethod>("HYBRID_FERT");
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/name_registry.h"
+#include "store/object.h"
+#include "store/property_value.h"
+
+// The fertile span a method reports until its build sets its own, years.
+inline constexpr double kDefaultFertMinAge = 12.0;
+inline constexpr double kDefaultFertMaxAge = 55.0;
+
+// Observed rates as they reach a build: n rows in the order of the source
+// table, each vector holding n elements. xend is +infinity for an open
+// interval; a row may start after the previous row's end (a gap left by a
+// dropped row).
+struct FertData {
+    int n = 0;
+    std::vector<double> x;     // start age of each row, years
+    std::vector<double> xend;  // end age of each row, years
+    std::vector<double> use;   // weight of each row (> 0)
+    std::vector<double> fr;    // observed rate, births per woman per year of age
+};
+
+class FertBuildMethod {
+public:
+    virtual ~FertBuildMethod() = default;
+
+    virtual bool BuildFromFR(const FertData& data, std::string& err) = 0;
+    // f = f(x) and F = F(x) of the built curve; x may be +infinity, which
+    // gives f = 0 and F = the total. Outputs are written only on success.
+    virtual bool GetFR(double x, double& f, double& F, std::string& err) const = 0;
+    // Defaults fail with "GetParametersTable not implemented for this
+    // buildmethod." and "SetParametersTable not implemented for this buildmethod.".
+    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
+    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
+
+    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
+    // The fertile span over which births and the net reproduction rate are
+    // integrated: 12 to 55 until a build sets its own.
+    double GetMinAge() const { return m_MinAge; }
+    double GetMaxAge() const { return m_MaxAge; }
+
+    // The elements of the build-method string, set by the creating curve
+    // before the build and interpreted by the method.
+    std::vector<PropertyValue> m_ExtraInfo;
+
+protected:
+    FertBuildMethod() = default;
+    FertBuildMethod(const FertBuildMethod&) = default;
+    FertBuildMethod& operator=(const FertBuildMethod&) = default;
+
+    double m_MinAge = kDefaultFertMinAge;
+    double m_MaxAge = kDefaultFertMaxAge;
+};
+
+// The fertility build methods by exact, case-sensitive name.
+NameRegistry<FertBuildMethod>& FertBuildMethodRegistry();
+
+template <class Method>
+bool RegisterFertBuildMethod(const std::string& name) {
+    return RegisterClass<Method>(FertBuildMethodRegistry(), name);
+}
+
+// A new method of the class registered under name, or null.
+std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name);
+
+// The method name and extra-info elements of a "BuildMethod" text (the
+// shared build-method parser): "Problem parsing BuildMethod" for an empty
+// text or more than one colon.
+bool ParseFertBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
+                          std::string& err);
+
+// The rows every build works on: a row [0, +infinity) becomes the default
+// span [12, 55); a row [0, e) the year before e, [max(e - 1, 0), e); an open
+// row [x, +infinity) with x > 0 one year wide, [x, x + 1). Other rows are
+// copied. Never fails.
+bool PrepareFertData(const FertData& in, FertData& out, std::string& err);
+
+// Every vector of data holds data.n (>= 0) elements and every row has finite
+// ages with its end above its start (after PrepareFertData, an open row
+// that starts below 0 stays open and is refused here). Each build checks its
+// prepared rows with it.
+bool CheckFertData(const FertData& data, std::string& err);

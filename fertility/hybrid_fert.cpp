@@ -1,0 +1,110 @@
+#include "fertility/hybrid_fert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "numeric/interpolation.h"
+
+namespace {
+
+const bool kRegistered = RegisterFertBuildMethod<HybridFertBuildMethod>("HYBRID_FERT");
+
+double Clip(double value, double upper) { return std::min(std::max(value, 0.0), upper); }
+
+}  // namespace
+
+bool HybridFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
+    FertData d;
+    PrepareFertData(data, d, err);
+    if (d.n == 0) {
+        err = "BuildFromFR: not fertility data.";
+        return false;
+    }
+    if (!CheckFertData(d, err)) return false;
+    const std::size_t n = static_cast<std::size_t>(d.n);
+
+    // Every build starts from zeroed nodes, so nothing of an earlier build
+    // leaks into this one.
+    std::vector<double> X(n + 1, 0.0), FR(n + 1, 0.0), C(n + 1, 0.0), SFR(n + 1, 0.0);
+    X[0] = d.x[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        X[i + 1] = d.xend[i];
+        SFR[i + 1] = SFR[i] + (d.xend[i] - d.x[i]) * d.fr[i];
+    }
+    std::vector<double> a(n);
+    for (std::size_t i = 0; i < n; ++i) a[i] = (SFR[i + 1] - SFR[i]) / (X[i + 1] - X[i]);
+
+    // Inner nodes: each neighbouring average weighted by the other interval's
+    // width, then kept between 0 and twice the smaller average.
+    for (std::size_t i = 1; i < n; ++i) {
+        const double w = (X[i + 1] - X[i]) / (X[i + 1] - X[i - 1]);
+        FR[i] = Clip(w * a[i - 1] + (1.0 - w) * a[i], 2.0 * std::min(a[i - 1], a[i]));
+    }
+    // End nodes from the clipped inner ones: with FR_1 in [0, 2 a_0] the
+    // first line 2 a_0 - FR_1 .. FR_1 keeps its average a_0 unclipped, and
+    // likewise the last, so F stays the integral of f.
+    FR[0] = Clip(2.0 * a[0] - FR[1], 2.0 * a[0]);
+    FR[n] = Clip(2.0 * a[n - 1] - FR[n - 1], 2.0 * a[n - 1]);
+
+    // Curvature that restores each inner interval's integral a_i h_i.
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double h = X[i + 1] - X[i];
+        C[i] = 12.0 / (h * h) * ((FR[i] + FR[i + 1]) / 2.0 - a[i]);
+    }
+
+    m_X = std::move(X);
+    m_FR = std::move(FR);
+    m_C = std::move(C);
+    m_SFR = std::move(SFR);
+    m_MinAge = m_X.front();
+    m_MaxAge = m_X.back();
+    return true;
+}
+
+bool HybridFertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
+    if (m_X.empty()) {
+        err = "HybridFertBuildMethod:: m_X has zero size.";
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the fertility curve.";
+        return false;
+    }
+    const std::size_t n = m_X.size() - 1;
+    if (x < m_X[0]) {
+        f = 0.0;
+        F = 0.0;
+        return true;
+    }
+    int located = 0;
+    if (x != std::numeric_limits<double>::infinity()) LocateIndex(m_X, x, located);
+    if (x == std::numeric_limits<double>::infinity() || located < 0 || static_cast<std::size_t>(located) >= n) {
+        f = 0.0;
+        F = m_SFR[n];
+        return true;
+    }
+    const std::size_t i = static_cast<std::size_t>(located);
+    const double h = m_X[i + 1] - m_X[i];
+    const double t = x - m_X[i];
+    const double u = t / h;
+    const double K = m_C[i];
+    f = (1.0 - u) * m_FR[i] + u * m_FR[i + 1] - t * (m_X[i + 1] - x) * K / 2.0;
+    F = m_SFR[i] + (t - t * u / 2.0) * m_FR[i] + (t * u / 2.0) * m_FR[i + 1] -
+        (h * t * t / 2.0 - t * t * t / 3.0) * K / 2.0;
+    return true;
+}
+
+bool HybridFertBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    FromDoubleVector(table.At("X"), m_X);
+    FromDoubleVector(table.At("FR"), m_FR);
+    FromDoubleVector(table.At("C"), m_C);
+    FromDoubleVector(table.At("SFR"), m_SFR);
+    return true;
+}
+
+bool HybridFertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
+    err = "SetParametersTable not implemented yet";
+    return false;
+}

@@ -1,0 +1,212 @@
+#include "fertility/hybrid_fert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Rows starting at ages, each ending where the next starts, the last open
+// (as the fertility reader makes them).
+FertData Schedule(const std::vector<double>& ages, const std::vector<double>& rates) {
+    FertData d;
+    d.n = static_cast<int>(ages.size());
+    d.x = ages;
+    for (std::size_t i = 0; i < ages.size(); ++i) d.xend.push_back(i + 1 < ages.size() ? ages[i + 1] : kInf);
+    d.use.assign(ages.size(), 1.0);
+    d.fr = rates;
+    return d;
+}
+
+double Rate(const FertBuildMethod& m, double x) {
+    double f = -1.0, F = -1.0;
+    std::string err;
+    EXPECT_TRUE(m.GetFR(x, f, F, err)) << err;
+    return f;
+}
+double Cumulative(const FertBuildMethod& m, double x) {
+    double f = -1.0, F = -1.0;
+    std::string err;
+    EXPECT_TRUE(m.GetFR(x, f, F, err)) << err;
+    return F;
+}
+
+std::vector<double> Column(const PropertyTable& table, const char* name) {
+    const PropertyVector* column = table.Find(name);
+    EXPECT_NE(column, nullptr) << name;
+    return column == nullptr ? std::vector<double>{} : ToDoubleVector(*column);
+}
+
+// f is quadratic within each interval, so Simpson's rule on its two ends
+// and midpoint gives the interval's integral exactly.
+double SimpsonIntegral(const FertBuildMethod& m, double a, double b) {
+    return (b - a) / 6.0 * (Rate(m, a) + 4.0 * Rate(m, (a + b) / 2.0) + Rate(m, b));
+}
+
+TEST(HybridFert, BuildsNodesAndCumulativeRatesFromTheRows) {
+    HybridFertBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25}, {0.1, 0.2, 0.05}), err)) << err;
+    PropertyTable table;
+    ASSERT_TRUE(m.GetParametersTable(table, err));
+    EXPECT_EQ(table.Keys(), (std::vector<std::string>{"X", "FR", "C", "SFR"}));
+    EXPECT_EQ(Column(table, "X"), (std::vector<double>{15, 20, 25, 26}));  // the open row is one year
+    const std::vector<double> sfr = Column(table, "SFR");
+    ASSERT_EQ(sfr.size(), 4u);
+    EXPECT_DOUBLE_EQ(sfr[1], 0.5);
+    EXPECT_DOUBLE_EQ(sfr[2], 1.5);
+    EXPECT_DOUBLE_EQ(sfr[3], 1.55);
+    // Averages 0.1, 0.2, 0.05; FR(1) = (0.1 + 0.2) / 2, FR(2) = 0.2/6 + 0.05 * 5/6,
+    // FR(0) = 0.2 - FR(1), FR(3) = 0.1 - FR(2);
+    // K(1) = 12/25 ((FR(1) + FR(2))/2 - 0.2) = -0.042.
+    const std::vector<double> fr = Column(table, "FR");
+    ASSERT_EQ(fr.size(), 4u);
+    EXPECT_NEAR(fr[0], 0.05, 1e-15);
+    EXPECT_NEAR(fr[1], 0.15, 1e-15);
+    EXPECT_NEAR(fr[2], 0.075, 1e-15);
+    EXPECT_NEAR(fr[3], 0.025, 1e-15);
+    const std::vector<double> c = Column(table, "C");
+    EXPECT_NEAR(c[0], 0.0, 1e-15);
+    EXPECT_NEAR(c[1], -0.042, 1e-15);
+    EXPECT_NEAR(c[2], 0.0, 1e-15);
+    // f(22.5) = (0.15 + 0.075)/2 + 2.5 * 2.5 * 0.042 / 2.
+    EXPECT_NEAR(Rate(m, 22.5), 0.24375, 1e-15);
+    EXPECT_DOUBLE_EQ(Cumulative(m, kInf), 1.55);
+    EXPECT_EQ(m.GetMinAge(), 15.0);
+    EXPECT_EQ(m.GetMaxAge(), 26.0);
+}
+
+struct ScheduleCase {
+    const char* name;
+    std::vector<double> ages, rates;
+    double total;  // the sum of width * rate, the open row one year wide
+};
+const ScheduleCase kSchedules[] = {
+    {"no clipping", {15, 20, 25}, {0.1, 0.2, 0.05}, 1.55},
+    {"spread rates", {15, 20, 25, 30}, {0.1, 0.2, 0.05, 0.0}, 1.75},
+    // The node between a zero row and a positive one is clipped to 0; the
+    // last line then runs 0 .. 0.1 and keeps its 0.05.
+    {"clipped inner nodes", {15, 20, 25, 30}, {0.1, 0.2, 0.0, 0.05}, 1.55},
+    {"zero rows inside", {15, 17, 18, 25, 40}, {0.02, 0.0, 0.11, 0.0, 0.001}, 0.04 + 0.77 + 0.001},
+    {"steep edges", {12, 13, 14, 15, 16}, {0.3, 0.001, 0.001, 0.2, 0.5}, 1.002},
+};
+
+// Every interval integrates to its row's total, so F is the integral of f
+// and the total is the sum of the rows.
+TEST(HybridFert, EachIntervalKeepsItsRowTotal) {
+    for (const ScheduleCase& c : kSchedules) {
+        SCOPED_TRACE(c.name);
+        HybridFertBuildMethod m;
+        std::string err;
+        const FertData data = Schedule(c.ages, c.rates);
+        ASSERT_TRUE(m.BuildFromFR(data, err)) << err;
+        double integral = 0.0;
+        for (std::size_t i = 0; i < c.ages.size(); ++i) {
+            const double end = i + 1 < c.ages.size() ? c.ages[i + 1] : c.ages[i] + 1.0;
+            const double rowTotal = (end - c.ages[i]) * c.rates[i];
+            EXPECT_NEAR(SimpsonIntegral(m, c.ages[i], end), rowTotal, 1e-14) << "row " << i;
+            EXPECT_NEAR(Cumulative(m, end) - Cumulative(m, c.ages[i]), rowTotal, 1e-14) << "row " << i;
+            integral += SimpsonIntegral(m, c.ages[i], end);
+            // Node rates stay within [0, twice the smaller neighbouring average].
+            EXPECT_GE(Rate(m, c.ages[i]), 0.0);
+        }
+        EXPECT_NEAR(integral, c.total, 1e-14);
+        EXPECT_NEAR(Cumulative(m, kInf), c.total, 1e-14);
+        EXPECT_NEAR(Cumulative(m, c.ages.back() + 1.0), c.total, 1e-14);
+        EXPECT_NEAR(Cumulative(m, c.ages.back() + 1.0 + 1e-9), c.total, 1e-14);  // no jump past the last node
+    }
+}
+
+TEST(HybridFert, ClipsInnerNodesBeforeFormingTheEndRates) {
+    HybridFertBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25, 30}, {0.1, 0.2, 0.0, 0.05}), err)) << err;
+    // Inner nodes 0.15, min(0.1, 0) = 0, min(0.0417, 0) = 0; ends 0.2 - 0.15
+    // and 2 * 0.05 - 0 (0.0583 if formed from the unclipped 0.0417).
+    EXPECT_NEAR(Rate(m, 15), 0.05, 1e-15);
+    EXPECT_NEAR(Rate(m, 20), 0.15, 1e-15);
+    EXPECT_EQ(Rate(m, 25), 0.0);
+    EXPECT_EQ(Rate(m, 30), 0.0);
+    EXPECT_NEAR(Rate(m, 31), 0.1, 1e-15);
+    EXPECT_NEAR(Rate(m, 30.5), 0.05, 1e-15);
+}
+
+TEST(HybridFert, RateIsContinuousAtNodesAndZeroOutsideTheSpan) {
+    HybridFertBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25, 30, 35}, {0.02, 0.1, 0.12, 0.07, 0.01}), err)) << err;
+    for (double node : {20.0, 25.0, 30.0, 35.0}) {
+        SCOPED_TRACE(node);
+        EXPECT_NEAR(Rate(m, node - 1e-9), Rate(m, node), 1e-9);
+        EXPECT_NEAR(Cumulative(m, node - 1e-9), Cumulative(m, node), 1e-9);
+    }
+    EXPECT_EQ(Rate(m, 14.999), 0.0);
+    EXPECT_EQ(Cumulative(m, 14.999), 0.0);
+    EXPECT_EQ(Cumulative(m, -kInf), 0.0);
+    EXPECT_GT(Rate(m, 36.0), 0.0);  // the last node's rate
+    EXPECT_EQ(Rate(m, 36.0 + 1e-9), 0.0);
+    EXPECT_EQ(Rate(m, kInf), 0.0);
+    EXPECT_DOUBLE_EQ(Cumulative(m, 50.0), 0.1 + 0.5 + 0.6 + 0.35 + 0.01);
+}
+
+// One interval is the line from twice its average down to 0, also when the
+// method held a longer curve before.
+TEST(HybridFert, OneIntervalIsAFallingLineOnEveryBuild) {
+    FertData one;
+    one.n = 1;
+    one.x = {20.0};
+    one.xend = {25.0};
+    one.use = {1.0};
+    one.fr = {0.1};
+    HybridFertBuildMethod fresh;
+    HybridFertBuildMethod reused;
+    std::string err;
+    ASSERT_TRUE(fresh.BuildFromFR(one, err)) << err;
+    ASSERT_TRUE(reused.BuildFromFR(Schedule({15, 20, 25}, {0.3, 0.3, 0.3}), err)) << err;
+    ASSERT_TRUE(reused.BuildFromFR(one, err)) << err;
+    for (const HybridFertBuildMethod* m : {&fresh, &reused}) {
+        EXPECT_NEAR(Rate(*m, 20.0), 0.2, 1e-15);
+        EXPECT_NEAR(Rate(*m, 22.5), 0.1, 1e-15);
+        EXPECT_EQ(Rate(*m, 25.0), 0.0);
+        EXPECT_NEAR(Cumulative(*m, 25.0), 0.5, 1e-15);
+        EXPECT_EQ(m->GetMaxAge(), 25.0);
+    }
+}
+
+// A dropped row leaves a gap: the node interval spans it, with the row's
+// own total spread over it.
+TEST(HybridFert, GapWidensTheIntervalAndKeepsTheRowTotal) {
+    FertData d = Schedule({15, 20, 30}, {0.1, 0.2, 0.05});
+    d.xend[1] = 25.0;  // [20, 25), then a gap to 30
+    d.x[2] = 30.0;
+    HybridFertBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromFR(d, err)) << err;
+    // Nodes 15, 20, 25, 31 with SFR 0, 0.5, 1.5, 1.55: [25, 31) carries the
+    // last row's 0.05.
+    EXPECT_NEAR(Cumulative(m, 25.0), 1.5, 1e-14);
+    EXPECT_NEAR(Cumulative(m, kInf), 1.55, 1e-14);
+}
+
+TEST(HybridFert, Failures) {
+    HybridFertBuildMethod m;
+    double f = 0.0, F = 0.0;
+    std::string err;
+    EXPECT_FALSE(m.GetFR(20.0, f, F, err));
+    EXPECT_EQ(err, "HybridFertBuildMethod:: m_X has zero size.");
+    EXPECT_FALSE(m.BuildFromFR(FertData{}, err));
+    EXPECT_EQ(err, "BuildFromFR: not fertility data.");
+    EXPECT_FALSE(m.SetParametersTable(PropertyTable{}, err));
+    EXPECT_EQ(err, "SetParametersTable not implemented yet");
+    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20}, {0.1, 0.2}), err));
+    EXPECT_FALSE(m.GetFR(std::nan(""), f, F, err));
+    // A failed build keeps the curve it had.
+    EXPECT_FALSE(m.BuildFromFR(Schedule({-3}, {0.1}), err));
+    EXPECT_TRUE(m.GetFR(20.0, f, F, err));
+    EXPECT_NEAR(F, 0.5, 1e-15);
+}
+
+}  // namespace
