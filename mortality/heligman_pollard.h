@@ -1,0 +1,120 @@
+// "HELIGMAN_POLLARD": a mortality curve described by the nine-parameter law
+//
+//   q(x) = A^((x+B)^C) + D exp(-E (ln(x/F))^2) + G H^x / (1 + tanh(K G H^x)),
+//
+// used directly as the one-year death probability at age x (the accident
+// term is 0 at x = 0). The method reads one-year probabilities at ages
+// 0 .. 100 from a provisional curve of the data, fits the law to them in
+// four stages, and hands the survival of the fitted probabilities at ages
+// 1 .. 100 to a hybrid-force curve, which answers every query.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mortality/constant_force.h"
+#include "mortality/hybrid_force.h"
+#include "mortality/mort_build_method.h"
+
+struct HeligmanPollardParams {
+    double A = 0.0;  // infant component: A^((x+B)^C)
+    double B = 0.0;
+    double C = 0.0;
+    double D = 0.0;  // accident hump: D exp(-E (ln(x/F))^2)
+    double E = 0.0;
+    double F = 0.0;
+    double G = 0.0;  // aging: G H^x / (1 + tanh(K G H^x))
+    double H = 0.0;
+    double K = 0.0;
+};
+
+// The law and its staged fit to observed one-year probabilities q at ages x.
+// The fit minimises the sum over the data of ((qhat/q - 1) / w(x))^2, with
+// w(x) = min(x + 1, 16) and q = 0 read as 0.0001, by Powell's method on
+// coordinates t with each of A .. H a fixed scale times t^2 (so they stay
+// non-negative) and K = 0.1 t:
+//   1. aging G, H, K on ages 40 .. 100, aging term only;
+//   2. infant A, B, C on ages 0 .. 15, infant term only;
+//   3. A, B, C, G, H, K on both ranges, both terms;
+//   4. all nine on every age, the whole law.
+class HeligmanPollard {
+public:
+    HeligmanPollard() = default;
+
+    bool SetData(const std::vector<double>& x, const std::vector<double>& q, std::string& err);
+    // The optimiser's fractional tolerance (0.0001 by default); must be positive.
+    bool SetTol(double tol, std::string& err);
+    // Start values; A .. H must not be negative ("Astart < 0.0" ...), K may
+    // take either sign. Parameters without a start value start at
+    // A 0.002, B 0.03, C 0.1, D 0, E 8, F 32, G 0.00002, H 1.1, K 1.
+    bool SetAstart(double v, std::string& err);
+    bool SetBstart(double v, std::string& err);
+    bool SetCstart(double v, std::string& err);
+    bool SetDstart(double v, std::string& err);
+    bool SetEstart(double v, std::string& err);
+    bool SetFstart(double v, std::string& err);
+    bool SetGstart(double v, std::string& err);
+    bool SetHstart(double v, std::string& err);
+    bool SetKstart(double v, std::string& err);
+    void GetStartValues(HeligmanPollardParams& p) const;
+    // The four stages. p receives the start values first and the fitted
+    // values on success. A failing infant stage goes on from where its
+    // search stopped; a failing last stage keeps the third stage's values
+    // (both succeed, with a message in err). A failing first or third stage
+    // fails the fit.
+    bool Fit(HeligmanPollardParams& p, std::string& err);
+
+    static double EvalQ(const HeligmanPollardParams& p, double x);
+
+private:
+    struct Stage;
+
+    bool SetStart(int index, double v, const char* name, bool nonNegative, std::string& err);
+    // The stage's Powell search from the current parameters; on success (and
+    // on failure when keepLastPoint) the current parameters take its result.
+    bool RunStage(const Stage& stage, bool keepLastPoint, std::string& err);
+    double StageObjective(const Stage& stage, const std::vector<double>& coordinates) const;
+
+    double m_Tol = 0.0001;
+    std::vector<double> m_X;
+    std::vector<double> m_Q;
+    std::array<double, 9> m_Current{};  // A .. H, K
+    std::array<std::optional<double>, 9> m_Start;
+};
+
+class HeligmanPollardMortBuildMethod : public MortBuildMethod {
+public:
+    HeligmanPollardMortBuildMethod();
+
+    // The provisional curve is a hybrid-force build of the data, or when
+    // that fails a constant-force one ("HeligmanPollardMortBuildMethod:
+    // preprocessing failed." when both fail); then the fit and the final
+    // curve. Extra info "A=..", .., "H=..", "K=.." sets start values.
+    bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                     std::string& err) override;
+    bool BuildFromDR(const MortData& data, std::string& err) override;
+    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // Rows "A" .. "H", "K", one value each.
+    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+    // Builds the curve of the nine parameters of those rows, without a fit.
+    bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+    // Reads "KEY=value" elements into the model's start values.
+    static bool SetExtraInfo(const std::vector<PropertyValue>& elements, HeligmanPollard& model, std::string& err);
+
+private:
+    // One-year probabilities at ages 0 .. 100 from the provisional curve,
+    // the fit, and the final curve.
+    bool Preprocess(const MortBuildMethod* curve, std::string& err);
+    // The final curve: survival of the law's probabilities at ages 0 .. 99,
+    // as closed nodes at ages 1 .. 100.
+    bool Postprocess(const HeligmanPollardParams& p, std::string& err);
+
+    HeligmanPollardParams m_Params;
+    HybridForceMortBuildMethod m_Curve;           // provisional curve, then the final one
+    ConstantForceMortBuildMethod m_Fallback;      // provisional curve when the hybrid build fails
+    std::vector<double> m_Ages;                   // 0, 1, .., 100
+    std::vector<double> m_Q;                      // probabilities of the last preprocessing
+};

@@ -1,0 +1,346 @@
+#include "mortality/hybrid_force.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mortality/constant_force.h"
+#include "mortality/format.h"
+#include "numeric/quadrature.h"
+
+namespace {
+
+constexpr int kNewtonMaxSteps = 20;
+constexpr double kNewtonTolerance = 1e-7;
+// Smallest step that ends a solve, whose root may be 0 (a curvature, or the
+// upper force of a single closed interval): a relative test alone would
+// never end there.
+constexpr double kStepFloor = 1e-10;
+constexpr int kOpenMaxPasses = 30;
+constexpr double kOpenTolerance = 1e-10;
+constexpr double kIntegrationTolerance = 1e-7;
+
+bool IsPositiveInfinity(double x) { return x == std::numeric_limits<double>::infinity(); }
+
+const bool kRegistered = RegisterMortBuildMethod<HybridForceMortBuildMethod>("HYBRID_FORCE");
+
+// Rows in order without overlap (none starting before age 0), each a
+// non-empty interval of finite ages, the last alone allowed to be open, and
+// finite rates.
+bool CheckIntervals(const MortData& data, std::string& err) {
+    double prevEnd = 0.0;
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        if (prevEnd > data.x[i]) {
+            err = "Overlapping intervals not allowed";
+            return false;
+        }
+        const bool last = i + 1 == data.n;
+        const bool endOk = std::isfinite(data.xend[i]) || (last && IsPositiveInfinity(data.xend[i]));
+        if (!std::isfinite(data.x[i]) || !endOk || !(data.xend[i] > data.x[i])) {
+            err = "Err: Age interval from " + FormatNumber(data.x[i]) + " to " + FormatNumber(data.xend[i]) +
+                  " in HybridForceMortBuildMethod::BuildFromDR must be a non-empty interval of finite ages.";
+            return false;
+        }
+        if (!std::isfinite(data.value[i])) {
+            err = "Err: Death rate " + FormatNumber(data.value[i]) + " from age " + FormatNumber(data.x[i]) +
+                  " in HybridForceMortBuildMethod::BuildFromDR is not a finite number.";
+            return false;
+        }
+        prevEnd = data.xend[i];
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HybridForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                             double openYears, std::string& err) {
+    if (xend.size() != sf.size()) {
+        err = "Err: xend and sf must be same size in HybridForceMortBuildMethod::BuildFromSF.";
+        return false;
+    }
+    if (xend.empty()) {
+        err = "BuildFromSF: xend has zero size.";
+        return false;
+    }
+    // Node 0 is age 0 with l = 1.
+    std::vector<double> ages(xend.size() + 1, 0.0), fractions(sf.size() + 1, 1.0);
+    std::copy(xend.begin(), xend.end(), ages.begin() + 1);
+    std::copy(sf.begin(), sf.end(), fractions.begin() + 1);
+    return m_Curve.ExtrapFromSF(ages, fractions, err, openYears);
+}
+
+bool HybridForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+    if (data.n == 0) {
+        err = "BuildFromDR: drates has zero size.";
+        return false;
+    }
+    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+    const int n = static_cast<int>(data.n);
+    const bool open = IsPositiveInfinity(data.xend[n - 1]);
+    const int nodes = open ? n : n + 1;
+    if (nodes < 2) {
+        err = "HybridForce::BuildFromDR: Need at least two nodes";
+        return false;
+    }
+    if (!CheckIntervals(data, err)) return false;
+
+    HybridForce& c = m_Curve;
+    c.m_X0 = 0.0;
+    c.m_SF0 = 1.0;
+    c.m_Open = open;
+    c.m_OpenRate = 0.0;
+    c.m_TailSlope = 0.0;
+    c.Resize(nodes);
+    // Every start value is set here, so that a build depends on its data alone.
+    std::fill(c.m_Force.begin(), c.m_Force.end(), 0.0);
+    std::fill(c.m_Curvature.begin(), c.m_Curvature.end(), 0.0);
+    c.m_X[0] = 0.0;
+    c.m_SF[0] = 1.0;
+    c.m_SSF[0] = 0.0;
+    for (int i = 0; i + 1 < nodes; ++i) c.m_X[i + 1] = data.xend[i];
+
+    // Interior node forces from the rates; the limits allow for data
+    // intervals that cover only part of their node interval. With
+    // contiguous data (shares 1) both factors are 1.
+    std::vector<double> h(nodes - 1);
+    for (int i = 0; i + 1 < nodes; ++i) h[i] = c.m_X[i + 1] - c.m_X[i];
+    const std::vector<double>& mbar = data.value;
+    for (int j = 1; j + 1 < nodes; ++j) {
+        c.m_Force[j] = (h[j] * mbar[j - 1] + h[j - 1] * mbar[j]) / (h[j - 1] + h[j]);
+    }
+    for (int j = 1; j + 1 < nodes; ++j) {
+        const double a = (c.m_X[j] - data.x[j - 1]) / h[j - 1];
+        const double b = (c.m_X[j + 1] - data.x[j]) / h[j];
+        const double lo = std::min(std::max(6.0 - a * (9.0 - 4.0 * a), 0.5), 6.0);
+        const double hi = std::min(std::max(b * (4.0 * b - 3.0), 0.5), 1.0);
+        c.m_Force[j] = std::min(std::max(c.m_Force[j], 0.0), 2.0 * std::min(mbar[j - 1] / lo, mbar[j] / hi));
+    }
+
+    // The first interval is a straight line; its lower force is solved.
+    c.m_Force[0] = data.value[0];
+    if (!SolveLoForce(0, data.value[0], data.x[0], data.xend[0], err)) return false;
+    double years = 0.0;
+    c.m_SF[1] = c.m_SF[0] * std::exp(-c.IntForce(0, data.xend[0]));
+    if (!c.IntSurvFrac(0, data.xend[0], years, err)) return false;
+    c.m_SSF[1] = years;
+
+    // Middle intervals: the curvature carries the interval's rate.
+    for (int j = 1; j + 2 < nodes; ++j) {
+        c.m_Curvature[j] = c.m_Curvature[j - 1];
+        if (!SolveCurvature(j, data.value[j], data.x[j], data.xend[j], err)) return false;
+        c.m_SF[j + 1] = c.m_SF[j] * std::exp(-c.IntForce(j, data.xend[j]));
+        if (!c.IntSurvFrac(j, data.xend[j], years, err)) return false;
+        c.m_SSF[j + 1] = c.m_SSF[j] + years;
+    }
+
+    // The last finite interval: with open data its upper force, curvature and
+    // the tail; otherwise a straight line whose upper force is solved. With a
+    // single finite interval this solves the same interval a second time.
+    const int last = nodes - 2;
+    if (open) {
+        c.m_OpenRate = data.value[n - 1];
+        if (!SolveForceCurveFromDR(last, data.value[last], data.x[last], err)) return false;
+    } else {
+        c.m_Curvature[last] = 0.0;
+        if (!SolveHiForce(last, data.value[n - 1], data.x[n - 1], data.xend[n - 1], err)) return false;
+    }
+    c.m_SF[last + 1] = c.m_SF[last] * std::exp(-c.IntForce(last, c.m_X[last + 1]));
+    if (!c.IntSurvFrac(last, c.m_X[last + 1], years, err)) return false;
+    c.m_SSF[last + 1] = c.m_SSF[last] + years;
+    return true;
+}
+
+double HybridForceMortBuildMethod::DIntForce(Unknown unknown, int i, double t) const {
+    const double h = m_Curve.m_X[i + 1] - m_Curve.m_X[i];
+    const double u = t - m_Curve.m_X[i];
+    switch (unknown) {
+        case Unknown::LowerForce: return u - u * u / (2.0 * h);
+        case Unknown::UpperForce: return u * u / (2.0 * h);
+        case Unknown::Curvature: break;
+    }
+    return -0.5 * (h * u * u / 2.0 - u * u * u / 3.0);
+}
+
+bool HybridForceMortBuildMethod::IntDSurvFrac(Unknown unknown, int i, double t, double& out,
+                                              std::string& err) const {
+    const double start = m_Curve.m_X[i];
+    if (t == start) {
+        out = 0.0;
+        return true;
+    }
+    Integrator integrator;
+    integrator.m_Tolerance = kIntegrationTolerance;
+    // d/dtheta of S(v) = S[i] exp(-IntForce(i, v)).
+    integrator.m_Function = [this, unknown, i](double v) {
+        return -m_Curve.m_SF[i] * std::exp(-m_Curve.IntForce(i, v)) * DIntForce(unknown, i, v);
+    };
+    std::string message;
+    if (!integrator.Integrate(start, t, out, message)) {
+        err = std::string(unknown == Unknown::LowerForce ? "HybridForce: IntDSurvFracDMulo. "
+                                                         : "HybridForce: IntDSurvFracDMuhi. ") +
+              message;
+        return false;
+    }
+    return true;
+}
+
+bool HybridForceMortBuildMethod::SolveInterval(Unknown unknown, int i, double m, double a, double b,
+                                               std::string& err) {
+    HybridForce& c = m_Curve;
+    double& theta = unknown == Unknown::LowerForce ? c.m_Force[i]
+                    : unknown == Unknown::UpperForce ? c.m_Force[i + 1]
+                                                      : c.m_Curvature[i];
+    for (int step = 0; step < kNewtonMaxSteps; ++step) {
+        // Residual: rate times person-years minus deaths over [a, b].
+        const double sa = c.m_SF[i] * std::exp(-c.IntForce(i, a));
+        const double sb = c.m_SF[i] * std::exp(-c.IntForce(i, b));
+        double ya = 0.0, yb = 0.0, dya = 0.0, dyb = 0.0;
+        if (!c.IntSurvFrac(i, a, ya, err) || !c.IntSurvFrac(i, b, yb, err)) return false;
+        if (!IntDSurvFrac(unknown, i, a, dya, err) || !IntDSurvFrac(unknown, i, b, dyb, err)) return false;
+        const double g = m * (yb - ya) + (sb - sa);
+        const double dsa = -sa * DIntForce(unknown, i, a);
+        const double dsb = -sb * DIntForce(unknown, i, b);
+        const double dg = m * (dyb - dya) + (dsb - dsa);
+        const double change = -g / dg;
+        theta += change;
+        if (std::abs(change) <= std::max(kNewtonTolerance * std::abs(theta), kStepFloor)) return true;
+    }
+    err = unknown == Unknown::LowerForce ? "SolveLoForce: MAXITS exceeded"
+          : unknown == Unknown::UpperForce ? "SolveHiForce: MAXITS exceeded"
+                                            : "SolveCurvature: MAXITS exceeded";
+    return false;
+}
+
+bool HybridForceMortBuildMethod::SolveLoForce(int i, double m, double a, double b, std::string& err) {
+    return SolveInterval(Unknown::LowerForce, i, m, a, b, err);
+}
+
+bool HybridForceMortBuildMethod::SolveCurvature(int i, double m, double a, double b, std::string& err) {
+    return SolveInterval(Unknown::Curvature, i, m, a, b, err);
+}
+
+bool HybridForceMortBuildMethod::SolveHiForce(int i, double m, double a, double b, std::string& err) {
+    return SolveInterval(Unknown::UpperForce, i, m, a, b, err);
+}
+
+bool HybridForceMortBuildMethod::SolveForceCurveFromDR(int i, double m, double a, std::string& err) {
+    HybridForce& c = m_Curve;
+    const double start = c.m_SF[i];
+    const double end = c.m_X[i + 1];
+    double s1 = start * std::exp(-m * (end - c.m_X[i]));
+    for (int pass = 0; pass < kOpenMaxPasses; ++pass) {
+        if (!c.SolveOpenTail(s1, err, false)) return false;
+        const double sa = start * std::exp(-c.IntForce(i, a));
+        double ya = 0.0, yb = 0.0;
+        if (!c.IntSurvFrac(i, a, ya, err) || !c.IntSurvFrac(i, end, yb, err)) return false;
+        // The curve's rate over the row moves the survival by the power m / mc.
+        const double mc = (sa - s1) / (yb - ya);
+        const double next = start * std::pow(s1 / start, m / mc);
+        if (std::abs(std::log(s1 / next)) / end < kOpenTolerance) return true;
+        s1 = next;
+    }
+    err = "SolveForceCurveFromDR: MAXITS exceeded";
+    return false;
+}
+
+bool HybridForceMortBuildMethod::InitSFFromDR(const MortData& data, std::vector<double>& xend,
+                                              std::vector<double>& sf, double& openYears, std::string& err) {
+    ConstantForceMortBuildMethod constant;
+    std::string message;
+    if (!constant.BuildFromDR(data, message)) {
+        err = "HybridForce: Preprocessing failed at step 1. " + message;
+        return false;
+    }
+    xend.assign(data.n, 0.0);
+    sf.assign(data.n, 0.0);
+    double prevSF = 1.0;
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        xend[i] = data.xend[i];
+        double years = 0.0;
+        if (!constant.SF(xend[i], sf[i], years, message)) {
+            err = "HybridForce: Preprocessing failed at step 2. " + message;
+            return false;
+        }
+        if (IsPositiveInfinity(xend[i])) openYears = prevSF / data.value[i];
+        prevSF = sf[i];
+    }
+    return true;
+}
+
+bool HybridForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    if (x < 0.0 || x == 0.0) {
+        sf = x == 0.0 ? 1.0 : 0.0;
+        cumYears = 0.0;
+        return true;
+    }
+    if (m_Curve.NodeCount() == 0) {
+        err = "HybridForceMortBuildMethod:: m_X has zero size.";
+        return false;
+    }
+    double dsf = 0.0;
+    return m_Curve.SF(x, sf, cumYears, dsf, err);
+}
+
+bool HybridForceMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    FromDoubleVector(table.At("X"), m_Curve.m_X);
+    FromDoubleVector(table.At("SF"), m_Curve.m_SF);
+    FromDoubleVector(table.At("Force"), m_Curve.m_Force);
+    FromDoubleVector(table.At("Curvature"), m_Curve.m_Curvature);
+    FromDoubleVector(table.At("SSF"), m_Curve.m_SSF);
+    // The tail, so that a restored open curve keeps its solved slope.
+    table.At("Open") = {PropertyValue(m_Curve.m_Open ? 1 : 0)};
+    table.At("OpenRate") = {PropertyValue(m_Curve.m_OpenRate)};
+    table.At("TailSlope") = {PropertyValue(m_Curve.m_TailSlope)};
+    return true;
+}
+
+bool HybridForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
+    const char* keys[] = {"X", "SF", "Force", "Curvature", "SSF"};
+    const PropertyVector* rows[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        rows[k] = table.Find(keys[k]);
+        if (rows[k] == nullptr) {
+            err = std::string("No ") + keys[k] + " property in parameter table";
+            return false;
+        }
+    }
+    const std::size_t n = rows[0]->size();
+    for (const PropertyVector* row : rows) {
+        if (row->size() != n) {
+            err = "X, SF, Force, Curvature, and SSF must have same size";
+            return false;
+        }
+    }
+    // The tail and the interval search read the last two nodes and node 0.
+    if (n < 2) {
+        err = "Err: The parameter table of HYBRID_FORCE needs at least two nodes in X, SF, Force, Curvature, and "
+              "SSF, not " + std::to_string(n) + ".";
+        return false;
+    }
+    const std::vector<double> x = ToDoubleVector(*rows[0]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i]) || (i == 0 ? x[0] != 0.0 : !(x[i] > x[i - 1]))) {
+            err = "Err: X in the parameter table of HYBRID_FORCE must start at 0 and ascend; it holds " +
+                  FormatNumber(x[i]) + " at position " + std::to_string(i + 1) + ".";
+            return false;
+        }
+    }
+    const auto single = [&table](const char* key, double fallback) {
+        const PropertyVector* row = table.Find(key);
+        return row == nullptr || row->empty() ? fallback : row->front().GetDouble();
+    };
+    HybridForce& c = m_Curve;
+    c.m_X0 = 0.0;
+    c.m_SF0 = 1.0;
+    c.m_X = x;
+    c.m_SF = ToDoubleVector(*rows[1]);
+    c.m_Force = ToDoubleVector(*rows[2]);
+    c.m_Curvature = ToDoubleVector(*rows[3]);
+    c.m_SSF = ToDoubleVector(*rows[4]);
+    c.m_Open = single("Open", 0.0) != 0.0;
+    c.m_OpenRate = single("OpenRate", 0.0);
+    c.m_TailSlope = single("TailSlope", 0.0);
+    return true;
+}
