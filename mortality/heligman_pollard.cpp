@@ -1,5 +1,6 @@
 #include "mortality/heligman_pollard.h"
 
+#include <array>
 #include <cmath>
 
 #include "mortality/format.h"
@@ -190,7 +191,7 @@ HeligmanPollardMortBuildMethod::HeligmanPollardMortBuildMethod() {
 bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements,
                                                   HeligmanPollard& model, std::string& err) {
     using Setter = bool (HeligmanPollard::*)(double, std::string&);
-    constexpr Setter kSetters[kParameterCount] = {
+    static constexpr std::array<Setter, kParameterCount> kSetters = {
         &HeligmanPollard::SetAstart, &HeligmanPollard::SetBstart, &HeligmanPollard::SetCstart,
         &HeligmanPollard::SetDstart, &HeligmanPollard::SetEstart, &HeligmanPollard::SetFstart,
         &HeligmanPollard::SetGstart, &HeligmanPollard::SetHstart, &HeligmanPollard::SetKstart};
