@@ -1,8 +1,7 @@
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fertility/step_fert.h"
-#include "numeric/interpolation.h"
 
 namespace {
 
@@ -12,12 +11,7 @@ const bool kRegistered = RegisterFertBuildMethod<ConstantFertBuildMethod>("CONST
 
 bool ConstantFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     FertData d;
-    PrepareFertData(data, d, err);
-    if (d.n == 0) {
-        err = "Empty fertility curve";
-        return false;
-    }
-    if (!CheckFertData(d, err)) return false;
+    if (!PrepareBuildRows(data, d, "Empty fertility curve", err)) return false;
     const std::size_t n = static_cast<std::size_t>(d.n);
     std::vector<double> X(n + 1, 0.0), FR(n + 1, 0.0), SFR(n + 1, 0.0);
     X[0] = d.x[0];
@@ -42,20 +36,8 @@ bool ConstantFertBuildMethod::GetFR(double x, double& f, double& F, std::string&
         err = "Err: Age is not a number in the fertility curve.";
         return false;
     }
-    const std::size_t n = m_X.size() - 1;
-    if (x < m_X[0]) {
-        f = 0.0;
-        F = 0.0;
-        return true;
-    }
-    if (x > m_X[n]) {
-        f = 0.0;
-        F = m_SFR[n];
-        return true;
-    }
-    int located = 0;
-    LocateIndex(m_X, x, located);
-    const std::size_t i = std::min(static_cast<std::size_t>(std::max(located, 0)), n - 1);
+    std::size_t i = 0;
+    if (AnswerOutsideFertNodes(m_X, m_SFR, x, f, F, i)) return true;
     f = m_FR[i];
     F = m_SFR[i] + (x - m_X[i]) * m_FR[i];
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/interpolation.h"
 #include "store/build_method.h"
 
 bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
@@ -70,4 +71,32 @@ bool CheckFertData(const FertData& data, std::string& err) {
         }
     }
     return true;
+}
+
+bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMessage, std::string& err) {
+    PrepareFertData(data, rows, err);
+    if (rows.n == 0) {
+        err = emptyMessage;
+        return false;
+    }
+    return CheckFertData(rows, err);
+}
+
+bool AnswerOutsideFertNodes(const std::vector<double>& X, const std::vector<double>& SFR, double x, double& f,
+                            double& F, std::size_t& i) {
+    const std::size_t n = X.size() - 1;
+    if (x < X[0]) {
+        f = 0.0;
+        F = 0.0;
+        return true;
+    }
+    if (x > X[n]) {
+        f = 0.0;
+        F = SFR[n];
+        return true;
+    }
+    int located = 0;
+    LocateIndex(X, x, located);
+    i = std::min(static_cast<std::size_t>(std::max(located, 0)), n - 1);
+    return false;
 }

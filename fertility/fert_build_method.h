@@ -93,3 +93,14 @@ bool PrepareFertData(const FertData& in, FertData& out, std::string& err);
 // that starts below 0 stays open and is refused here). Each build checks its
 // prepared rows with it.
 bool CheckFertData(const FertData& data, std::string& err);
+
+// The rows a build works on: data prepared, then checked. Fails with
+// emptyMessage when no row is left, else with CheckFertData's message.
+bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMessage, std::string& err);
+
+// f and F outside the nodes X_0 < ... < X_n (n >= 1) of a built curve with
+// the cumulative rates SFR at them: below X_0 f = F = 0, past X_n f = 0 and
+// F = SFR_n. Otherwise false, with i the interval X_i <= x <= X_{i+1} that
+// holds x (X_n belongs to the last). x is not NaN.
+bool AnswerOutsideFertNodes(const std::vector<double>& X, const std::vector<double>& SFR, double x, double& f,
+                            double& F, std::size_t& i);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fertility/fert_build_method.h"
 #include "store/object.h"
 
 namespace fertility_testing {
@@ -73,6 +74,18 @@ inline Object DeathRatesObject(const std::string& name, const std::vector<double
 inline Object NoDeathsBefore60(const std::string& name) { return DeathRatesObject(name, {0.0, 60.0}, {0.0, 0.05}); }
 
 inline std::string Store(const Object& obj) { return ObjectPool::Instance().Add(obj.m_Name, obj.m_Type, obj); }
+
+// Rows starting at ages, each ending where the next starts, the last open
+// (as the fertility reader makes them).
+inline FertData FertRows(const std::vector<double>& ages, const std::vector<double>& rates) {
+    FertData d;
+    d.n = static_cast<int>(ages.size());
+    d.x = ages;
+    for (std::size_t i = 0; i < ages.size(); ++i) d.xend.push_back(i + 1 < ages.size() ? ages[i + 1] : kInf);
+    d.use.assign(ages.size(), 1.0);
+    d.fr = rates;
+    return d;
+}
 
 // The two schedules of the cross-method tests, ages and rates (the last row
 // open). Five-year: 15, 20, ..., 45. Single-year: 15 .. 49, a bell shape.

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-#include "numeric/interpolation.h"
+#include <utility>
 
 namespace {
 
@@ -16,12 +14,7 @@ double Clip(double value, double upper) { return std::min(std::max(value, 0.0), 
 
 bool HybridFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     FertData d;
-    PrepareFertData(data, d, err);
-    if (d.n == 0) {
-        err = "BuildFromFR: not fertility data.";
-        return false;
-    }
-    if (!CheckFertData(d, err)) return false;
+    if (!PrepareBuildRows(data, d, "BuildFromFR: not fertility data.", err)) return false;
     const std::size_t n = static_cast<std::size_t>(d.n);
 
     // Every build starts from zeroed nodes, so nothing of an earlier build
@@ -71,20 +64,8 @@ bool HybridFertBuildMethod::GetFR(double x, double& f, double& F, std::string& e
         err = "Err: Age is not a number in the fertility curve.";
         return false;
     }
-    const std::size_t n = m_X.size() - 1;
-    if (x < m_X[0]) {
-        f = 0.0;
-        F = 0.0;
-        return true;
-    }
-    int located = 0;
-    if (x != std::numeric_limits<double>::infinity()) LocateIndex(m_X, x, located);
-    if (x == std::numeric_limits<double>::infinity() || located < 0 || static_cast<std::size_t>(located) >= n) {
-        f = 0.0;
-        F = m_SFR[n];
-        return true;
-    }
-    const std::size_t i = static_cast<std::size_t>(located);
+    std::size_t i = 0;
+    if (AnswerOutsideFertNodes(m_X, m_SFR, x, f, F, i)) return true;
     const double h = m_X[i + 1] - m_X[i];
     const double t = x - m_X[i];
     const double u = t / h;

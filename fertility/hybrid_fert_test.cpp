@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
+
+#include "fertility/fertility_testing.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Rows starting at ages, each ending where the next starts, the last open
-// (as the fertility reader makes them).
-FertData Schedule(const std::vector<double>& ages, const std::vector<double>& rates) {
-    FertData d;
-    d.n = static_cast<int>(ages.size());
-    d.x = ages;
-    for (std::size_t i = 0; i < ages.size(); ++i) d.xend.push_back(i + 1 < ages.size() ? ages[i + 1] : kInf);
-    d.use.assign(ages.size(), 1.0);
-    d.fr = rates;
-    return d;
-}
+using fertility_testing::FertRows;
+using fertility_testing::kInf;
 
 double Rate(const FertBuildMethod& m, double x) {
     double f = -1.0, F = -1.0;
@@ -49,7 +39,7 @@ double SimpsonIntegral(const FertBuildMethod& m, double a, double b) {
 TEST(HybridFert, BuildsNodesAndCumulativeRatesFromTheRows) {
     HybridFertBuildMethod m;
     std::string err;
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25}, {0.1, 0.2, 0.05}), err)) << err;
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15, 20, 25}, {0.1, 0.2, 0.05}), err)) << err;
     PropertyTable table;
     ASSERT_TRUE(m.GetParametersTable(table, err));
     EXPECT_EQ(table.Keys(), (std::vector<std::string>{"X", "FR", "C", "SFR"}));
@@ -101,7 +91,7 @@ TEST(HybridFert, EachIntervalKeepsItsRowTotal) {
         SCOPED_TRACE(c.name);
         HybridFertBuildMethod m;
         std::string err;
-        const FertData data = Schedule(c.ages, c.rates);
+        const FertData data = FertRows(c.ages, c.rates);
         ASSERT_TRUE(m.BuildFromFR(data, err)) << err;
         double integral = 0.0;
         for (std::size_t i = 0; i < c.ages.size(); ++i) {
@@ -123,7 +113,7 @@ TEST(HybridFert, EachIntervalKeepsItsRowTotal) {
 TEST(HybridFert, ClipsInnerNodesBeforeFormingTheEndRates) {
     HybridFertBuildMethod m;
     std::string err;
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25, 30}, {0.1, 0.2, 0.0, 0.05}), err)) << err;
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15, 20, 25, 30}, {0.1, 0.2, 0.0, 0.05}), err)) << err;
     // Inner nodes 0.15, min(0.1, 0) = 0, min(0.0417, 0) = 0; ends 0.2 - 0.15
     // and 2 * 0.05 - 0 (0.0583 if formed from the unclipped 0.0417).
     EXPECT_NEAR(Rate(m, 15), 0.05, 1e-15);
@@ -137,7 +127,7 @@ TEST(HybridFert, ClipsInnerNodesBeforeFormingTheEndRates) {
 TEST(HybridFert, RateIsContinuousAtNodesAndZeroOutsideTheSpan) {
     HybridFertBuildMethod m;
     std::string err;
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20, 25, 30, 35}, {0.02, 0.1, 0.12, 0.07, 0.01}), err)) << err;
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15, 20, 25, 30, 35}, {0.02, 0.1, 0.12, 0.07, 0.01}), err)) << err;
     for (double node : {20.0, 25.0, 30.0, 35.0}) {
         SCOPED_TRACE(node);
         EXPECT_NEAR(Rate(m, node - 1e-9), Rate(m, node), 1e-9);
@@ -165,7 +155,7 @@ TEST(HybridFert, OneIntervalIsAFallingLineOnEveryBuild) {
     HybridFertBuildMethod reused;
     std::string err;
     ASSERT_TRUE(fresh.BuildFromFR(one, err)) << err;
-    ASSERT_TRUE(reused.BuildFromFR(Schedule({15, 20, 25}, {0.3, 0.3, 0.3}), err)) << err;
+    ASSERT_TRUE(reused.BuildFromFR(FertRows({15, 20, 25}, {0.3, 0.3, 0.3}), err)) << err;
     ASSERT_TRUE(reused.BuildFromFR(one, err)) << err;
     for (const HybridFertBuildMethod* m : {&fresh, &reused}) {
         EXPECT_NEAR(Rate(*m, 20.0), 0.2, 1e-15);
@@ -179,7 +169,7 @@ TEST(HybridFert, OneIntervalIsAFallingLineOnEveryBuild) {
 // A dropped row leaves a gap: the node interval spans it, with the row's
 // own total spread over it.
 TEST(HybridFert, GapWidensTheIntervalAndKeepsTheRowTotal) {
-    FertData d = Schedule({15, 20, 30}, {0.1, 0.2, 0.05});
+    FertData d = FertRows({15, 20, 30}, {0.1, 0.2, 0.05});
     d.xend[1] = 25.0;  // [20, 25), then a gap to 30
     d.x[2] = 30.0;
     HybridFertBuildMethod m;
@@ -201,10 +191,10 @@ TEST(HybridFert, Failures) {
     EXPECT_EQ(err, "BuildFromFR: not fertility data.");
     EXPECT_FALSE(m.SetParametersTable(PropertyTable{}, err));
     EXPECT_EQ(err, "SetParametersTable not implemented yet");
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20}, {0.1, 0.2}), err));
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15, 20}, {0.1, 0.2}), err));
     EXPECT_FALSE(m.GetFR(std::nan(""), f, F, err));
     // A failed build keeps the curve it had.
-    EXPECT_FALSE(m.BuildFromFR(Schedule({-3}, {0.1}), err));
+    EXPECT_FALSE(m.BuildFromFR(FertRows({-3}, {0.1}), err));
     EXPECT_TRUE(m.GetFR(20.0, f, F, err));
     EXPECT_NEAR(F, 0.5, 1e-15);
 }

@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
+
+#include "fertility/fertility_testing.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-FertData Schedule(const std::vector<double>& ages, const std::vector<double>& rates) {
-    FertData d;
-    d.n = static_cast<int>(ages.size());
-    d.x = ages;
-    for (std::size_t i = 0; i < ages.size(); ++i) d.xend.push_back(i + 1 < ages.size() ? ages[i + 1] : kInf);
-    d.use.assign(ages.size(), 1.0);
-    d.fr = rates;
-    return d;
-}
+using fertility_testing::FertRows;
+using fertility_testing::kInf;
 
 struct Point {
     double f, F;
@@ -43,7 +35,7 @@ double StepCumulative(const std::vector<double>& ages, const std::vector<double>
 TEST(ConstantFert, HoldsEachRateAcrossItsRow) {
     ConstantFertBuildMethod m;
     std::string err;
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15, 20}, {0.1, 0.05}), err)) << err;
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15, 20}, {0.1, 0.05}), err)) << err;
     struct Case {
         double x, f, F;
     };
@@ -67,7 +59,7 @@ TEST(ConstantFert, HoldsEachRateAcrossItsRow) {
 }
 
 TEST(ConstantFert, GapTakesTheRateOfTheRowAfterIt) {
-    FertData d = Schedule({15, 25}, {0.1, 0.2});
+    FertData d = FertRows({15, 25}, {0.1, 0.2});
     d.xend[0] = 20.0;  // a dropped row [20, 25)
     ConstantFertBuildMethod m;
     std::string err;
@@ -86,7 +78,7 @@ TEST(ConstantFert, Failures) {
     EXPECT_EQ(err, "Empty fertility curve");
     EXPECT_FALSE(m.SetParametersTable(PropertyTable{}, err));
     EXPECT_EQ(err, "SetParametersTable not yet implemented");
-    ASSERT_TRUE(m.BuildFromFR(Schedule({15}, {0.1}), err));
+    ASSERT_TRUE(m.BuildFromFR(FertRows({15}, {0.1}), err));
     EXPECT_FALSE(m.GetFR(std::nan(""), f, F, err));
 }
 
@@ -111,7 +103,7 @@ TEST(BeersFert, KeepsTheGroupTotalsOfTheStepFunction) {
         SCOPED_TRACE(c.name);
         BeersFertBuildMethod m;
         std::string err;
-        ASSERT_TRUE(m.BuildFromFR(Schedule(c.ages, c.rates), err)) << err;
+        ASSERT_TRUE(m.BuildFromFR(FertRows(c.ages, c.rates), err)) << err;
         const double g0 = StepCumulative(c.ages, c.rates, 20.0);
         EXPECT_NEAR(At(m, 20.0).F, g0, 1e-15);
         for (int k = 1; k <= 7; ++k) {

@@ -26,7 +26,7 @@ bool BandwidthSelector::GetBandwidth(double /*x0*/, double& h, std::string& /*er
     return true;
 }
 
-bool BandwidthSelector::CheckDegree(int degree, std::string& error) const {
+bool CheckLocalDegree(int degree, std::string& error) {
     if (degree < 0) {
         error = "Degree must be non-negative";
         return false;
@@ -37,6 +37,8 @@ bool BandwidthSelector::CheckDegree(int degree, std::string& error) const {
     }
     return true;
 }
+
+bool BandwidthSelector::CheckDegree(int degree, std::string& error) const { return CheckLocalDegree(degree, error); }
 
 NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() {
     static NameRegistry<BandwidthSelector> registry;

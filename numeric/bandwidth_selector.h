@@ -27,6 +27,10 @@ class KernelFunction;
 // pilots of the iterated rule of thumb fit degree p + 9.
 constexpr int kMaxLocalDegree = 50;
 
+// A degree from 0 to kMaxLocalDegree; fails with "Degree must be
+// non-negative" or "Err: Degree must be at most 50".
+bool CheckLocalDegree(int degree, std::string& error);
+
 class BandwidthSelector {
 public:
     virtual ~BandwidthSelector() = default;

@@ -11,36 +11,16 @@
 
 #include "numeric/kernel_function.h"
 #include "numeric/lpoly.h"
+#include "numeric/numeric_testing.h"
 
 namespace {
 
 using Vector = std::vector<double>;
 
-constexpr double kPi = 3.141592653589793;
+using numeric_testing::Data;
+using numeric_testing::NoisySine;
 
-// The fixed 200-point noisy sine, x ascending in (0, 1):
-//   i = 0 .. n-1, x_i = (i + 0.5 + 0.3 sin(7.3 i)) / n,
-//   y_i = sin(2 pi x_i) + 0.3 sqrt(2) sin(0.7 i^2 + 1.3 i).
-struct Data {
-    Vector x, y;
-};
-
-Data NoisySine(int n) {
-    Data d;
-    for (int i = 0; i < n; ++i) {
-        const double x = (i + 0.5 + 0.3 * std::sin(7.3 * i)) / n;
-        d.x.push_back(x);
-        d.y.push_back(std::sin(2.0 * kPi * x) + 0.3 * std::sqrt(2.0) * std::sin(0.7 * i * i + 1.3 * i));
-    }
-    return d;
-}
-
-std::unique_ptr<KernelFunction> MakeKernel(const char* name) {
-    std::string message;
-    auto kernel = CreateKernelFunction(name, message);
-    EXPECT_TRUE(kernel) << message;
-    return kernel;
-}
+using numeric_testing::MakeKernel;
 
 std::unique_ptr<BandwidthSelector> MakeSelector(const std::string& name) {
     std::string message;

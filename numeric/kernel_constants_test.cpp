@@ -9,6 +9,7 @@
 
 #include "numeric/kernel_function.h"
 #include "numeric/lpoly.h"
+#include "numeric/numeric_testing.h"
 
 namespace {
 
@@ -16,19 +17,14 @@ using namespace LPolyUtils;
 
 const double kSqrtPi = std::sqrt(3.141592653589793);
 
-std::unique_ptr<KernelFunction> Make(const char* name) {
-    std::string message;
-    auto kernel = CreateKernelFunction(name, message);
-    EXPECT_TRUE(kernel) << message;
-    return kernel;
-}
+using numeric_testing::MakeKernel;
 
 using Constant = bool (*)(const KernelFunction&, double&, std::string&);
 
 // Gaussian constants; the closed forms are those of Fan and Gijbels (1996)
 // and Ruppert, Sheather and Wand (1995), and their values to 7 digits.
 TEST(KernelConstants, GaussianConstantsMatchTheirClosedForms) {
-    const auto k = Make("GAUSSIAN");
+    const auto k = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(k);
     std::string message;
     double value = 0.0;
@@ -78,7 +74,7 @@ TEST(KernelConstants, LocalLinearConstantIsRoughnessOverSquaredVariance) {
                           {"EPANECHNIKOV", std::pow(3.0 / (5.0 * std::sqrt(5.0)), 0.2)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto k = Make(c.name);
+        const auto k = MakeKernel(c.name);
         ASSERT_TRUE(k);
         double value = 0.0;
         std::string message;
@@ -88,7 +84,7 @@ TEST(KernelConstants, LocalLinearConstantIsRoughnessOverSquaredVariance) {
 }
 
 TEST(KernelConstants, MomentVectorsAndMatrices) {
-    const auto k = Make("GAUSSIAN");
+    const auto k = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(k);
     std::vector<double> s;
     std::string message;
@@ -116,7 +112,7 @@ TEST(KernelConstants, MomentVectorsAndMatrices) {
 
 TEST(KernelConstants, EvenOrderLevelHasNoFiniteConstant) {
     // B(0,p) = 0 for even p: no optimal bandwidth, and no infinite value.
-    const auto k = Make("EPAN2");
+    const auto k = MakeKernel("EPAN2");
     ASSERT_TRUE(k);
     double value = 0.0;
     std::string message;
@@ -150,7 +146,7 @@ TEST(ROTBandwidth, CountsPointsAtTheTrimmedEndsAndRefusesZeroDerivatives) {
     for (int i = 0; i <= 20; ++i) x.push_back(i);
     d[1] = d[19] = 2.0;
     d[0] = d[20] = 100.0;  // trimmed away
-    const auto k = Make("GAUSSIAN");
+    const auto k = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(k);
     double h = 0.0, C = 0.0;
     std::string message;

@@ -12,6 +12,7 @@
 
 #include "numeric/kernel_constants.h"
 #include "numeric/lpoly.h"
+#include "numeric/numeric_testing.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ const std::vector<KernelCase>& Cases() {
     return cases;
 }
 
-std::unique_ptr<KernelFunction> Make(const char* name) {
-    std::string message;
-    auto kernel = CreateKernelFunction(name, message);
-    EXPECT_TRUE(kernel) << message;
-    return kernel;
-}
+using numeric_testing::MakeKernel;
 
 // (K*K)(u) = integral of K(t) K(u - t) dt, split where either factor changes.
 double SelfConvolution(const KernelFunction& k, const KernelCase& c, double u) {
@@ -163,7 +159,7 @@ Vector InverseRow(const KernelFunction& k, const KernelCase& c, int p, int v) {
 TEST(KernelFunction, MomentsTailsAndConstantsMatchQuadratureForEveryKernel) {
     for (const KernelCase& c : Cases()) {
         SCOPED_TRACE(c.name);
-        const auto kernel = Make(c.name);
+        const auto kernel = MakeKernel(c.name);
         ASSERT_TRUE(kernel);
         std::string message;
         double value = 0.0;
@@ -247,7 +243,7 @@ TEST(KernelFunction, MomentsTailsAndConstantsMatchQuadratureForEveryKernel) {
 TEST(KernelFunction, CosineConstantIsTheTrueIntegral) {
     // 3 - 279/(32 pi^2); the constant 5.6937 stored for it earlier is no
     // value of the integral and made the variance pilot 12 per cent too wide ((5.6937/2.1166)^(1/9)).
-    const auto kernel = Make("COSINE");
+    const auto kernel = MakeKernel("COSINE");
     ASSERT_TRUE(kernel);
     double value = 0.0;
     std::string message;
@@ -258,7 +254,7 @@ TEST(KernelFunction, CosineConstantIsTheTrueIntegral) {
 TEST(KernelFunction, HigherMomentsOfTheScaledEpanechnikovUseTheRealPower) {
     // IntK2(j) = sqrt(5)^(j-1) 9/((j+1)(j+3)(j+5)): for j = 2, 3 sqrt 5 / 35,
     // which an integer half power (5^0 = 1) would make 9/105.
-    const auto kernel = Make("EPANECHNIKOV");
+    const auto kernel = MakeKernel("EPANECHNIKOV");
     ASSERT_TRUE(kernel);
     double value = 0.0;
     std::string message;
@@ -274,14 +270,14 @@ TEST(KernelFunction, ValuesVanishAtTheSupportBound) {
                             {"TRIANGLE", 1.0}, {"PARZEN", 1.0}, {"EPANECHNIKOV", std::sqrt(5.0)}};
     for (const Bound& b : bounds) {
         SCOPED_TRACE(b.name);
-        const auto kernel = Make(b.name);
+        const auto kernel = MakeKernel(b.name);
         ASSERT_TRUE(kernel);
         EXPECT_EQ(kernel->Value(b.u), 0.0);
         EXPECT_EQ(kernel->Value(-b.u), 0.0);
         EXPECT_GT(kernel->Value(0.999 * b.u), 0.0);
     }
     // COSINE includes its bound, where 1 + cos(pi) is 0 up to rounding.
-    const auto cosine = Make("COSINE");
+    const auto cosine = MakeKernel("COSINE");
     ASSERT_TRUE(cosine);
     EXPECT_NEAR(cosine->Value(0.5), 0.0, 1e-15);
     EXPECT_EQ(cosine->Value(0.5000001), 0.0);
@@ -290,7 +286,7 @@ TEST(KernelFunction, ValuesVanishAtTheSupportBound) {
 TEST(KernelFunction, TailMassesAtTheCentreAndOutsideTheSupport) {
     for (const KernelCase& c : Cases()) {
         SCOPED_TRACE(c.name);
-        const auto kernel = Make(c.name);
+        const auto kernel = MakeKernel(c.name);
         ASSERT_TRUE(kernel);
         double below = -1.0, above = -1.0;
         kernel->TailMasses(0.0, below, above);
@@ -304,13 +300,13 @@ TEST(KernelFunction, TailMassesAtTheCentreAndOutsideTheSupport) {
         EXPECT_EQ(below, 1.0);
         EXPECT_EQ(above, 0.0);
     }
-    const auto rectangle = Make("RECTANGLE");
+    const auto rectangle = MakeKernel("RECTANGLE");
     ASSERT_TRUE(rectangle);
     double below = -1.0, above = -1.0;
     rectangle->TailMasses(-1.0, below, above);
     EXPECT_EQ(below, 0.0);
     EXPECT_EQ(above, 1.0);
-    const auto triangle = Make("TRIANGLE");
+    const auto triangle = MakeKernel("TRIANGLE");
     ASSERT_TRUE(triangle);
     triangle->TailMasses(2.0, below, above);
     EXPECT_EQ(below, 1.0);
@@ -320,7 +316,7 @@ TEST(KernelFunction, TailMassesAtTheCentreAndOutsideTheSupport) {
 TEST(KernelFunction, FarGaussianTailKeepsItsRelativeAccuracy) {
     // The smaller tail is computed directly: at u = 8 the upper mass is
     // erfc(8/sqrt 2)/2 = 6.22e-16, which 1 - F(8) would round to 0 or 1e-16.
-    const auto kernel = Make("GAUSSIAN");
+    const auto kernel = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(kernel);
     double below = 0.0, above = 0.0;
     kernel->TailMasses(8.0, below, above);
@@ -332,7 +328,7 @@ TEST(KernelFunction, FarGaussianTailKeepsItsRelativeAccuracy) {
 }
 
 TEST(KernelFunction, ScaledValueAndTailMassesUseXOverH) {
-    const auto kernel = Make("RECTANGLE");
+    const auto kernel = MakeKernel("RECTANGLE");
     ASSERT_TRUE(kernel);
     EXPECT_DOUBLE_EQ(kernel->ScaledValue(2.0, 1.0), 0.25);  // K(1/2)/2
     double below = 0.0, above = 0.0;
@@ -342,7 +338,7 @@ TEST(KernelFunction, ScaledValueAndTailMassesUseXOverH) {
 }
 
 TEST(KernelFunction, NegativeOrderFailsWithAMessage) {
-    const auto kernel = Make("EPAN2");
+    const auto kernel = MakeKernel("EPAN2");
     ASSERT_TRUE(kernel);
     double value = 7.0;
     std::string message;

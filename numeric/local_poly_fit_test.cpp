@@ -10,36 +10,16 @@
 
 #include "numeric/kernel_function.h"
 #include "numeric/lpoly.h"
+#include "numeric/numeric_testing.h"
 
 namespace {
 
 using namespace LPolyUtils;
 
-constexpr double kPi = 3.141592653589793;
+using numeric_testing::MakeKernel;
 
-std::unique_ptr<KernelFunction> Make(const char* name) {
-    std::string message;
-    auto kernel = CreateKernelFunction(name, message);
-    EXPECT_TRUE(kernel) << message;
-    return kernel;
-}
-
-// x_i = (i + 0.5 + 0.3 sin(7.3 i)) / n, ascending in (0, 1), and
-// y_i = sin(2 pi x_i) + 0.3 sqrt(2) sin(0.7 i^2 + 1.3 i), a deterministic
-// "noise" of standard deviation about 0.3.
-struct Data {
-    Vector x, y;
-};
-
-Data NoisySine(int n) {
-    Data d;
-    for (int i = 0; i < n; ++i) {
-        const double x = (i + 0.5 + 0.3 * std::sin(7.3 * i)) / n;
-        d.x.push_back(x);
-        d.y.push_back(std::sin(2.0 * kPi * x) + 0.3 * std::sqrt(2.0) * std::sin(0.7 * i * i + 1.3 * i));
-    }
-    return d;
-}
+using numeric_testing::Data;
+using numeric_testing::NoisySine;
 
 double Polynomial(const Vector& c, double t) {
     double value = 0.0;
@@ -83,7 +63,7 @@ TEST(LocalFit, EqualsWeightedLeastSquaresOfR) {
     for (const LmCase& c : kLmCases) {
         SCOPED_TRACE(std::string(c.kernel) + " p=" + std::to_string(c.p) + " x0=" +
                      std::to_string(c.x0));
-        const auto kernel = Make(c.kernel);
+        const auto kernel = MakeKernel(c.kernel);
         ASSERT_TRUE(kernel);
         Vector beta;
         std::string message;
@@ -96,7 +76,7 @@ TEST(LocalFit, EqualsWeightedLeastSquaresOfR) {
 
 TEST(LocalFit, DegreeZeroIsTheKernelWeightedMean) {
     const Data d = NoisySine(30);
-    const auto kernel = Make("BIWEIGHT");
+    const auto kernel = MakeKernel("BIWEIGHT");
     ASSERT_TRUE(kernel);
     double sw = 0.0, swy = 0.0;
     for (std::size_t i = 0; i < d.x.size(); ++i) {
@@ -114,7 +94,7 @@ TEST(LocalFit, EquivalentKernelWeightsReproduceTheFit) {
     // beta_j = sum L[j][i] y_i; the level weights reproduce polynomials up to
     // the degree: sum L[0][i] = 1 and sum L[0][i] (x_i - x0)^k = 0 for k <= p.
     const Data d = NoisySine(40);
-    const auto kernel = Make("TRIANGLE");
+    const auto kernel = MakeKernel("TRIANGLE");
     ASSERT_TRUE(kernel);
     for (const int p : {0, 1, 2, 3}) {
         SCOPED_TRACE(p);
@@ -144,7 +124,7 @@ TEST(LocalFit, EquivalentKernelWeightsReproduceTheFit) {
 
 TEST(LocalFit, TooFewPointsInTheWindowFail) {
     const Vector x = {0.0, 1.0, 2.0, 3.0, 4.0}, y = {1.0, 2.0, 0.0, 1.0, 3.0};
-    const auto kernel = Make("EPAN2");
+    const auto kernel = MakeKernel("EPAN2");
     ASSERT_TRUE(kernel);
     Vector beta;
     std::string message;
@@ -163,7 +143,7 @@ TEST(LocalFit, TooFewPointsInTheWindowFail) {
 }
 
 TEST(LocalFit, BadArgumentsFail) {
-    const auto kernel = Make("GAUSSIAN");
+    const auto kernel = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(kernel);
     Vector beta;
     std::string message;
@@ -210,7 +190,7 @@ TEST(LocalDerivatives, ExactCubicGivesExactDerivatives) {
         x.push_back(0.1 * i);
         y.push_back(Polynomial({1.0, -1.0, 2.0, -0.5}, 0.1 * i));
     }
-    const auto kernel = Make("GAUSSIAN");
+    const auto kernel = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(kernel);
     Vector d;
     double sigma2 = -1.0;
@@ -228,7 +208,7 @@ TEST(LocalDerivatives, VarianceDividesByTheSmootherDegreesOfFreedom) {
     // sigma2 = RSS / (n - 2 tr S + tr S S'), S built here row by row from
     // the equivalent-kernel weights; the simple estimate divides by n - p - 1.
     const Data d = NoisySine(50);
-    const auto kernel = Make("EPANECHNIKOV");
+    const auto kernel = MakeKernel("EPANECHNIKOV");
     ASSERT_TRUE(kernel);
     const double h = 0.08;
     double rss = 0.0, trace = 0.0, squares = 0.0;
@@ -256,7 +236,7 @@ TEST(LocalDerivatives, ZeroDenominatorsFail) {
     // Two points and a line: n - p - 1 = 0, and the line interpolates
     // (S = I), so n - 2 tr S + tr S S' = 0 as well.
     const Vector x = {0.0, 1.0}, y = {1.0, 3.0};
-    const auto kernel = Make("GAUSSIAN");
+    const auto kernel = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(kernel);
     Vector d;
     double sigma2 = 0.0;
@@ -386,7 +366,7 @@ TEST(RSCAtPoint, AgreesWithTheEquivalentKernel) {
     // With L the equivalent-kernel weights of the same fit: beta is the local
     // fit, V = sum L[0][i]^2 and tr(S^-1 S*) = sum_i w_i sum_j (x_i - x0)^j L[j][i].
     const Data d = NoisySine(60);
-    const auto kernel = Make("GAUSSIAN");
+    const auto kernel = MakeKernel("GAUSSIAN");
     ASSERT_TRUE(kernel);
     const double h = 0.07, x0 = 0.37;
     const int p = 1;
@@ -413,7 +393,7 @@ TEST(RSCAtPoint, AgreesWithTheEquivalentKernel) {
 }
 
 TEST(RSCAtPoint, NoWeightFails) {
-    const auto kernel = Make("RECTANGLE");
+    const auto kernel = MakeKernel("RECTANGLE");
     ASSERT_TRUE(kernel);
     double rsc = 0.0, sigma2 = 0.0;
     Vector beta;
@@ -437,7 +417,7 @@ TEST(MSESolve, BiasOfAnExactPolynomialIsTheFitError) {
     const double x0 = 0.3;
     const Vector about = PolyDerivatives(c, x0);  // k! times the coefficients about x0
     const Vector abeta = {about[0], about[1], about[2] / 2.0, about[3] / 6.0};
-    const auto kernel = Make("EPAN2");
+    const auto kernel = MakeKernel("EPAN2");
     ASSERT_TRUE(kernel);
     Vector mse, beta;
     std::string message;

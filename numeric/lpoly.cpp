@@ -24,14 +24,7 @@ std::unique_ptr<BandwidthSelector> CreateBandwidthSelector(const std::string& na
 }
 
 bool LPoly::SetDegree(int degree, std::string& error) {
-    if (degree < 0) {
-        error = "Degree must be non-negative";
-        return false;
-    }
-    if (degree > kMaxLocalDegree) {
-        error = "Err: Degree must be at most " + std::to_string(kMaxLocalDegree);
-        return false;
-    }
+    if (!CheckLocalDegree(degree, error)) return false;
     m_Degree = degree;
     return true;
 }
@@ -80,15 +73,7 @@ bool LPoly::CheckData(const std::vector<double>& x, const std::vector<double>& y
             return false;
         }
     }
-    if (m_Degree < 0) {
-        error = "Degree must be non-negative";
-        return false;
-    }
-    if (m_Degree > kMaxLocalDegree) {
-        error = "Err: Degree must be at most " + std::to_string(kMaxLocalDegree);
-        return false;
-    }
-    return true;
+    return CheckLocalDegree(m_Degree, error);
 }
 
 bool LPoly::SetData(const std::vector<double>& x, const std::vector<double>& y,

@@ -8,28 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "numeric/local_poly_fit.h"
+#include "numeric/numeric_testing.h"
 
 namespace {
 
 using Vector = std::vector<double>;
 
-constexpr double kPi = 3.141592653589793;
-
-// x_i = (i + 0.5 + 0.3 sin(7.3 i)) / n and
-// y_i = sin(2 pi x_i) + 0.3 sqrt(2) sin(0.7 i^2 + 1.3 i), i = 0 .. n-1.
-struct Data {
-    Vector x, y;
-};
-
-Data NoisySine(int n) {
-    Data d;
-    for (int i = 0; i < n; ++i) {
-        const double x = (i + 0.5 + 0.3 * std::sin(7.3 * i)) / n;
-        d.x.push_back(x);
-        d.y.push_back(std::sin(2.0 * kPi * x) + 0.3 * std::sqrt(2.0) * std::sin(0.7 * i * i + 1.3 * i));
-    }
-    return d;
-}
+using numeric_testing::Data;
+using numeric_testing::NoisySine;
 
 double EvaluateOrFail(const LPoly& smoother, double x0) {
     double value = std::nan("");

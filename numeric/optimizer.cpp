@@ -59,50 +59,43 @@ bool HasObjective(const ObjectiveFunction& objective, std::string& error) {
 
 bool Optimizer::Minimise(const ObjectiveFunction& objective, std::vector<double>& p,
                          double& fret, std::string& error) {
-    if (!HasObjective(objective, error)) return false;
-    m_Objective = objective;
-    m_Gradient = nullptr;
-    m_Minimise = true;
-    const std::size_t n = p.size();
-    Matrix xi(n, std::vector<double>(n, 0.0));
-    for (std::size_t i = 0; i < n; ++i) xi[i][i] = 1.0;
-    int iter = 0;
-    return powell(p, xi, m_Tolerance, iter, fret, error);
+    return RunPowell(objective, true, p, fret, error);
 }
 
 bool Optimizer::Maximise(const ObjectiveFunction& objective, std::vector<double>& p,
                          double& fret, std::string& error) {
-    if (!HasObjective(objective, error)) return false;
-    m_Objective = objective;
-    m_Gradient = nullptr;
-    m_Minimise = false;
-    const std::size_t n = p.size();
-    Matrix xi(n, std::vector<double>(n, 0.0));
-    for (std::size_t i = 0; i < n; ++i) xi[i][i] = 1.0;
-    int iter = 0;
-    if (!powell(p, xi, m_Tolerance, iter, fret, error)) return false;
-    fret = -fret;
-    return true;
+    return RunPowell(objective, false, p, fret, error);
 }
 
 bool Optimizer::MinimiseWithGradient(const ObjectiveFunction& objective,
                                      const GradientFunction& gradient, std::vector<double>& p,
                                      double& fret, std::string& error) {
-    if (!HasObjective(objective, error)) return false;
-    if (!gradient) {
-        error = "Err: Optimizer: no gradient function given";
-        return false;
-    }
-    m_Objective = objective;
-    m_Gradient = gradient;
-    m_Minimise = true;
-    int iter = 0;
-    return dfpmin(p, m_Tolerance, iter, fret, error);
+    return RunDfpmin(objective, gradient, true, p, fret, error);
 }
 
 bool Optimizer::MaximiseWithGradient(const ObjectiveFunction& objective,
                                      const GradientFunction& gradient, std::vector<double>& p,
                                      double& fret, std::string& error) {
+    return RunDfpmin(objective, gradient, false, p, fret, error);
+}
+
+bool Optimizer::RunPowell(const ObjectiveFunction& objective, bool minimise, std::vector<double>& p,
+                          double& fret, std::string& error) {
+    if (!HasObjective(objective, error)) return false;
+    m_Objective = objective;
+    m_Gradient = nullptr;
+    m_Minimise = minimise;
+    const std::size_t n = p.size();
+    Matrix xi(n, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) xi[i][i] = 1.0;
+    int iter = 0;
+    const bool found = powell(p, xi, m_Tolerance, iter, fret, error);
+    if (found && !minimise) fret = -fret;
+    return found;
+}
+
+bool Optimizer::RunDfpmin(const ObjectiveFunction& objective, const GradientFunction& gradient, bool minimise,
+                          std::vector<double>& p, double& fret, std::string& error) {
     if (!HasObjective(objective, error)) return false;
     if (!gradient) {
         error = "Err: Optimizer: no gradient function given";
@@ -110,11 +103,11 @@ bool Optimizer::MaximiseWithGradient(const ObjectiveFunction& objective,
     }
     m_Objective = objective;
     m_Gradient = gradient;
-    m_Minimise = false;
+    m_Minimise = minimise;
     int iter = 0;
-    if (!dfpmin(p, m_Tolerance, iter, fret, error)) return false;
-    fret = -fret;
-    return true;
+    const bool found = dfpmin(p, m_Tolerance, iter, fret, error);
+    if (found && !minimise) fret = -fret;
+    return found;
 }
 
 double Optimizer::Objective(const std::vector<double>& x) const {

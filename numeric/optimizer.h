@@ -87,4 +87,13 @@ public:
     int m_LineSize = 0;
     std::vector<double> m_LinePoint;
     std::vector<double> m_LineDirection;
+
+private:
+    // Minimise and Maximise: Powell from the unit directions on the objective,
+    // signed by minimise; a maximum comes back with its own sign.
+    bool RunPowell(const ObjectiveFunction& objective, bool minimise, std::vector<double>& p, double& fret,
+                   std::string& error);
+    // The same for the two gradient forms, by BFGS.
+    bool RunDfpmin(const ObjectiveFunction& objective, const GradientFunction& gradient, bool minimise,
+                   std::vector<double>& p, double& fret, std::string& error);
 };

@@ -1,7 +1,5 @@
-#include <algorithm>
 #include <cmath>
 
-#include "numeric/interpolation.h"
 #include "population/density_interpolants.h"
 #include "population/density_nodes.h"
 
@@ -37,20 +35,8 @@ bool ConstantDensityPCurveBuildMethod::GetNumber(double x, double& density, doub
         err = "Empty pcurve";
         return false;
     }
-    const int last = static_cast<int>(m_X.size()) - 1;
-    if (x > m_X[last]) {
-        density = 0.0;
-        cumulative = m_Num[last];
-        return true;
-    }
     int j = -1;
-    LocateIndex(m_X, x, j);
-    if (x < m_X[0] || j < 0) {
-        density = 0.0;
-        cumulative = 0.0;
-        return true;
-    }
-    j = std::min(j, last - 1);  // a built curve has at least two nodes
+    if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
     density = m_AD[j];
     cumulative = m_Num[j] + (x - m_X[j]) * m_AD[j];
     return true;

@@ -44,11 +44,7 @@ private:
     std::vector<double> m_X;
     std::vector<double> m_Num;
     std::vector<double> m_D2;  // second derivative of the cumulative spline at each node
-    bool m_OpenInterval = false;
-    double m_OpenAge = 0.0;
-    double m_OpenDensity = 0.0;
-    double m_OpenNumber = 0.0;
-    double m_OpenRate = 0.0;
+    OpenTail m_Tail;  // the open last row's tail (m_Tail.open false without one)
 };
 
 // "HYBRID_DENSITY": a density linear between node values plus a quadratic
@@ -68,9 +64,5 @@ private:
     std::vector<double> m_AD;  // density at each node
     std::vector<double> m_C;   // curvature of each interval (K - 1 values)
     std::vector<double> m_Num;
-    bool m_OpenInterval = false;
-    double m_OpenAge = 0.0;
-    double m_OpenDensity = 0.0;
-    double m_OpenNumber = 0.0;
-    double m_OpenRate = 0.0;
+    OpenTail m_Tail;  // the open last row's tail (m_Tail.open false without one)
 };

@@ -6,32 +6,16 @@
 #include <limits>
 #include <memory>
 
+#include "population/pcurve_testing.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-PCurveData Rows(const std::vector<double>& start, const std::vector<double>& end, const std::vector<double>& number) {
-    PCurveData data;
-    data.m_N = static_cast<int>(start.size());
-    data.m_X = start;
-    data.m_Xend = end;
-    data.m_Number = number;
-    data.m_Use.assign(start.size(), 1.0);
-    return data;
-}
-
-struct Point { double density; double cumulative; };
-Point At(const PCurveBuildMethod& method, double x) {
-    Point p{0, 0};
-    std::string err;
-    EXPECT_TRUE(method.GetNumber(x, p.density, p.cumulative, err)) << err;
-    return p;
-}
-
-std::vector<double> Column(const PropertyTable& table, const std::string& key) {
-    const PropertyVector* values = table.Find(key);
-    return values == nullptr ? std::vector<double>{} : ToDoubleVector(*values);
-}
+using pcurve_testing::At;
+using pcurve_testing::Column;
+using pcurve_testing::Point;
+using pcurve_testing::Rows;
 
 std::unique_ptr<PCurveBuildMethod> Make(const std::string& name) {
     if (name == "CONSTANT_DENSITY") return std::make_unique<ConstantDensityPCurveBuildMethod>();

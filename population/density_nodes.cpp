@@ -6,11 +6,11 @@ DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow) {
     DensityNodes nodes;
     const int rows = data.m_N;
     if (rows <= 0) return nodes;
-    nodes.open = separateOpenRow && data.m_Xend[rows - 1] == std::numeric_limits<double>::infinity();
-    const int closed = nodes.open ? rows - 1 : rows;
-    if (nodes.open) {
-        nodes.openAge = data.m_X[rows - 1];
-        nodes.openNumber = data.m_Number[rows - 1];
+    nodes.tail.open = separateOpenRow && data.m_Xend[rows - 1] == std::numeric_limits<double>::infinity();
+    const int closed = nodes.tail.open ? rows - 1 : rows;
+    if (nodes.tail.open) {
+        nodes.tail.age = data.m_X[rows - 1];
+        nodes.tail.number = data.m_Number[rows - 1];
     }
     nodes.x.assign(closed + 1, 0.0);
     nodes.num.assign(closed + 1, 0.0);
@@ -22,7 +22,9 @@ DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow) {
     return nodes;
 }
 
-bool CheckTailedNodes(const PCurveData& data, const DensityNodes& nodes, std::string& err) {
+bool MakeTailedNodes(const PCurveData& data, DensityNodes& nodes, std::string& err) {
+    if (!CheckPCurveData(data, err)) return false;
+    nodes = MakeDensityNodes(data, true);
     if (data.m_N <= 0) {
         err = "Empty pcurve";
         return false;

@@ -2,6 +2,7 @@
 // population/).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "population/pcurve_build_method.h"
@@ -13,13 +14,12 @@
 struct DensityNodes {
     std::vector<double> x;
     std::vector<double> num;
-    bool open = false;
-    double openAge = 0.0;     // start of the open row
-    double openNumber = 0.0;  // persons in the open row
+    OpenTail tail;  // the open row's age and number; its density and rate not yet set
 };
 
 DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow);
 
-// The node count of the interpolants with a tail: "Empty pcurve" for no
-// rows, "Only one point in PCurveData" for fewer than two nodes.
-bool CheckTailedNodes(const PCurveData& data, const DensityNodes& nodes, std::string& err);
+// The nodes of the interpolants with a tail (separate open row), after
+// CheckPCurveData: "Empty pcurve" for no rows, "Only one point in
+// PCurveData" for fewer than two nodes.
+bool MakeTailedNodes(const PCurveData& data, DensityNodes& nodes, std::string& err);

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "numeric/interpolation.h"
 #include "population/density_interpolants.h"
 #include "population/density_nodes.h"
 
@@ -12,16 +11,11 @@ double Limit(double v, double upper) { return std::min(std::max(v, 0.0), upper);
 }  // namespace
 
 bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
-    if (!CheckPCurveData(data, err)) return false;
-    const DensityNodes nodes = MakeDensityNodes(data, true);
-    if (!CheckTailedNodes(data, nodes, err)) return false;
+    DensityNodes nodes;
+    if (!MakeTailedNodes(data, nodes, err)) return false;
     m_X = nodes.x;
     m_Num = nodes.num;
-    m_OpenInterval = nodes.open;
-    m_OpenAge = nodes.openAge;
-    m_OpenNumber = nodes.openNumber;
-    m_OpenDensity = 0.0;
-    m_OpenRate = 0.0;
+    m_Tail = nodes.tail;
 
     const int count = static_cast<int>(m_X.size());
     const int last = count - 1;
@@ -42,7 +36,7 @@ bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, st
     // average to its mean.
     m_AD[0] = Limit(std::max(2.0 * mean[0] - m_AD[1], 0.0), 2.0 * mean[0]);
     m_AD[last] = Limit(std::max(2.0 * mean[last - 1] - m_AD[last - 1], 0.0), 2.0 * mean[last - 1]);
-    if (m_OpenInterval && m_AD[last] == 0.0) {
+    if (m_Tail.open && m_AD[last] == 0.0) {
         // A tail cannot start from density 0: the last closed interval becomes flat.
         m_AD[last - 1] = mean[last - 1];
         m_AD[last] = mean[last - 1];
@@ -52,9 +46,7 @@ bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, st
     for (int j = 1; j + 1 < last; ++j) {
         m_C[j] = ((m_AD[j] + m_AD[j + 1]) / 2.0 - mean[j]) * 12.0 / (h[j] * h[j]);
     }
-    if (!m_OpenInterval) return true;
-    m_OpenDensity = m_AD[last];
-    return OpenTailRate(m_OpenDensity, m_OpenNumber, m_OpenRate, err);
+    return m_Tail.Start(m_AD[last], err);
 }
 
 bool HybridDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
@@ -63,30 +55,9 @@ bool HybridDensityPCurveBuildMethod::GetNumber(double x, double& density, double
         err = "HybridDensityPCurveBuildMethod:: m_X has zero size.";
         return false;
     }
-    const int last = static_cast<int>(m_X.size()) - 1;
-    if (x < m_X[0]) {
-        density = 0.0;
-        cumulative = 0.0;
-        return true;
-    }
-    if (m_OpenInterval && x >= m_OpenAge) {
-        const double d = x - m_OpenAge;
-        density = TailDensity(m_OpenDensity, m_OpenRate, d);
-        cumulative = m_Num[last] + TailNumber(m_OpenDensity, m_OpenRate, d);
-        return true;
-    }
+    if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
-    LocateIndex(m_X, x, j);
-    if (j < 0) {
-        density = 0.0;
-        cumulative = 0.0;
-        return true;
-    }
-    if (j >= last) {
-        density = 0.0;
-        cumulative = m_Num[last];
-        return true;
-    }
+    if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
     const double h = m_X[j + 1] - m_X[j];
     const double d = x - m_X[j];
     const double c = m_C[j];

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "numeric/interpolation.h"
 #include "numeric/root_finding.h"
 #include "numeric/special_functions.h"
 
@@ -127,9 +126,7 @@ bool HybridExponentialPCurveBuildMethod::BuildFromNumbers(const PCurveData& data
     for (int j = 1; j < last; ++j) {
         if (!SolveCurvature(j, err)) return false;
     }
-    if (!m_OpenInterval) return true;
-    m_OpenDensity = m_AD.back();
-    return OpenTailRate(m_OpenDensity, m_OpenNumber, m_OpenRate, err);
+    return m_Tail.Start(m_AD.back(), err);
 }
 
 bool HybridExponentialPCurveBuildMethod::SetNodes(const PCurveData& data, std::string& err) {
@@ -147,12 +144,11 @@ bool HybridExponentialPCurveBuildMethod::SetNodes(const PCurveData& data, std::s
         return false;
     }
     const int kept = static_cast<int>(number.size());
-    m_OpenInterval = end.back() == kInfinity;
-    m_OpenAge = m_OpenInterval ? start.back() : 0.0;
-    m_OpenNumber = m_OpenInterval ? number.back() : 0.0;
-    m_OpenDensity = 0.0;
-    m_OpenRate = 0.0;
-    const int nodes = m_OpenInterval ? kept : kept + 1;
+    m_Tail = OpenTail{};
+    m_Tail.open = end.back() == kInfinity;
+    m_Tail.age = m_Tail.open ? start.back() : 0.0;
+    m_Tail.number = m_Tail.open ? number.back() : 0.0;
+    const int nodes = m_Tail.open ? kept : kept + 1;
     if (nodes < 2) {
         err = "Only one point in PCurveData";
         return false;
@@ -244,25 +240,9 @@ bool HybridExponentialPCurveBuildMethod::GetNumber(double x, double& density, do
         err = "HybridExponentialPCurveBuildMethod:: m_X has zero size.";
         return false;
     }
-    const int nodes = static_cast<int>(m_X.size());
-    if (m_OpenInterval && x >= m_OpenAge) {
-        const double d = x - m_OpenAge;
-        density = TailDensity(m_OpenDensity, m_OpenRate, d);
-        cumulative = m_Num[nodes - 1] + TailNumber(m_OpenDensity, m_OpenRate, d);
-        return true;
-    }
+    if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
-    LocateIndex(m_X, x, j);
-    if (x < m_X[0] || j < 0) {
-        density = 0.0;
-        cumulative = 0.0;
-        return true;
-    }
-    if (j >= nodes - 1) {
-        density = 0.0;
-        cumulative = m_Num[nodes - 1];
-        return true;
-    }
+    if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
     const double x0 = m_X[j];
     const double x1 = m_X[j + 1];
     const double a = m_Lambda[j];

@@ -46,9 +46,5 @@ private:
     std::vector<double> m_Num;     // persons below X_j
     std::vector<double> m_C;       // second derivative of ln n inside interval j (K - 1 values)
     double m_n0 = 0.0;             // mean density of the first interval
-    bool m_OpenInterval = false;
-    double m_OpenAge = 0.0;
-    double m_OpenDensity = 0.0;    // density where the open interval starts
-    double m_OpenNumber = 0.0;
-    double m_OpenRate = 0.0;       // decay rate of the tail, per year
+    OpenTail m_Tail;               // the open last row's tail (m_Tail.open false without one)
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numeric/quadrature.h"
+#include "population/pcurve_testing.h"
 
 namespace {
 
@@ -107,28 +108,10 @@ TEST(IntegrateHybridExponential, IsFiniteAndContinuousAcrossZeroCurvature) {
     }
 }
 
-PCurveData Rows(const std::vector<double>& start, const std::vector<double>& end, const std::vector<double>& number) {
-    PCurveData data;
-    data.m_N = static_cast<int>(start.size());
-    data.m_X = start;
-    data.m_Xend = end;
-    data.m_Number = number;
-    data.m_Use.assign(start.size(), 1.0);
-    return data;
-}
-
-struct Point { double density; double cumulative; };
-Point At(const PCurveBuildMethod& method, double x) {
-    Point p{0, 0};
-    std::string err;
-    EXPECT_TRUE(method.GetNumber(x, p.density, p.cumulative, err)) << err;
-    return p;
-}
-
-std::vector<double> Column(const PropertyTable& table, const std::string& key) {
-    const PropertyVector* values = table.Find(key);
-    return values == nullptr ? std::vector<double>{} : ToDoubleVector(*values);
-}
+using pcurve_testing::At;
+using pcurve_testing::Column;
+using pcurve_testing::Point;
+using pcurve_testing::Rows;
 
 // Shapes of grouped data; each group total must come back to the bisection's
 // accuracy (C to 1e-7 moves a 5-year group by well under 1e-6 relative) and

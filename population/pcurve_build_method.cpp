@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "numeric/interpolation.h"
 #include "store/build_method.h"
 
 bool PCurveBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
@@ -60,3 +61,35 @@ bool OpenTailRate(double& density, double number, double& rate, std::string& err
 double TailNumber(double density, double rate, double d) { return -density * std::expm1(-rate * d) / rate; }
 
 double TailDensity(double density, double rate, double d) { return density * std::exp(-rate * d); }
+
+bool OpenTail::Start(double startDensity, std::string& err) {
+    if (!open) return true;
+    density = startDensity;
+    return OpenTailRate(density, number, rate, err);
+}
+
+bool OpenTail::Answer(double x, double closedTotal, double& densityAt, double& cumulative) const {
+    if (!open || !(x >= age)) return false;
+    const double d = x - age;
+    densityAt = TailDensity(density, rate, d);
+    cumulative = closedTotal + TailNumber(density, rate, d);
+    return true;
+}
+
+bool AnswerOutsideNodes(const std::vector<double>& nodes, const std::vector<double>& num, double x, double& density,
+                        double& cumulative, int& j) {
+    const int last = static_cast<int>(nodes.size()) - 1;
+    j = -1;
+    LocateIndex(nodes, x, j);
+    if (x < nodes[0] || j < 0) {
+        density = 0.0;
+        cumulative = 0.0;
+        return true;
+    }
+    if (j >= last) {
+        density = 0.0;
+        cumulative = num[last];
+        return true;
+    }
+    return false;
+}

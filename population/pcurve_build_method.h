@@ -84,3 +84,29 @@ bool OpenTailRate(double& density, double number, double& rate, std::string& err
 // +infinity).
 double TailNumber(double density, double rate, double d);
 double TailDensity(double density, double rate, double d);
+
+// The tail of an open last row, as the methods with a tail keep it: the row
+// starts at age and holds number persons; the tail starts there with density
+// and decays at rate per year. open is false when the last row is closed.
+struct OpenTail {
+    bool open = false;
+    double age = 0.0;
+    double number = 0.0;
+    double density = 0.0;
+    double rate = 0.0;
+
+    // Starts the tail with startDensity and takes its rate from OpenTailRate;
+    // true and nothing changed without an open row.
+    bool Start(double startDensity, std::string& err);
+    // For x in the tail (x >= age of an open row): true with densityAt = n(x)
+    // and cumulative = closedTotal + N(x) - N(age). False elsewhere, nothing written.
+    bool Answer(double x, double closedTotal, double& densityAt, double& cumulative) const;
+};
+
+// x outside the closed intervals of the ascending nodes (num: persons below
+// each node): below the first node (or not located, as NaN) density 0 and
+// number 0; past the last node density 0 and num.back(). Otherwise false,
+// with j the interval X_j <= x <= X_{j+1} that holds x. nodes has at least
+// one entry.
+bool AnswerOutsideNodes(const std::vector<double>& nodes, const std::vector<double>& num, double x, double& density,
+                        double& cumulative, int& j);

@@ -3,24 +3,17 @@
 #include "population/density_nodes.h"
 
 bool QuadraticDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
-    if (!CheckPCurveData(data, err)) return false;
-    const DensityNodes nodes = MakeDensityNodes(data, true);
-    if (!CheckTailedNodes(data, nodes, err)) return false;
+    DensityNodes nodes;
+    if (!MakeTailedNodes(data, nodes, err)) return false;
     m_X = nodes.x;
     m_Num = nodes.num;
-    m_OpenInterval = nodes.open;
-    m_OpenAge = nodes.openAge;
-    m_OpenNumber = nodes.openNumber;
-    m_OpenDensity = 0.0;
-    m_OpenRate = 0.0;
+    m_Tail = nodes.tail;
     m_D2.assign(m_X.size(), 0.0);
     SplineDerivs(m_X, m_Num, m_D2, true, 0.0, 0.0);
-    if (!m_OpenInterval) return true;
     // The tail starts with the spline's slope at the last node.
     const std::size_t last = m_X.size() - 1;
     const double h = m_X[last] - m_X[last - 1];
-    m_OpenDensity = (m_Num[last] - m_Num[last - 1]) / h + h * m_D2[last - 1] / 6.0;
-    return OpenTailRate(m_OpenDensity, m_OpenNumber, m_OpenRate, err);
+    return m_Tail.Start((m_Num[last] - m_Num[last - 1]) / h + h * m_D2[last - 1] / 6.0, err);
 }
 
 bool QuadraticDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
@@ -29,25 +22,9 @@ bool QuadraticDensityPCurveBuildMethod::GetNumber(double x, double& density, dou
         err = "Empty pcurve";
         return false;
     }
-    const int last = static_cast<int>(m_X.size()) - 1;
-    if (m_OpenInterval && x >= m_OpenAge) {
-        const double d = x - m_OpenAge;
-        density = TailDensity(m_OpenDensity, m_OpenRate, d);
-        cumulative = m_Num[last] + TailNumber(m_OpenDensity, m_OpenRate, d);
-        return true;
-    }
+    if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
-    LocateIndex(m_X, x, j);
-    if (j < 0) {
-        density = 0.0;
-        cumulative = 0.0;
-        return true;
-    }
-    if (j >= last) {
-        density = 0.0;
-        cumulative = m_Num[last];
-        return true;
-    }
+    if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
     // The cubic spline of N and its derivative, A + B = 1.
     const double h = m_X[j + 1] - m_X[j];
     const double a = (m_X[j + 1] - x) / h;

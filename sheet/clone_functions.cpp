@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 #include "store/clone.h"
 
 namespace {
-
-bool ReadText(const HostValue* value, std::string& out, const std::string& failMessage, std::string& message) {
-    if (HostValueToString(value, out)) return true;
-    message = failMessage;
-    return false;
-}
 
 // A range read as named vectors: by rows, one property per worksheet row
 // (name, then values); by columns, one column per worksheet column (name on

@@ -6,9 +6,9 @@
 #include "sheet/fake_host.h"
 #include "sheet/sheet.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlCloneObj(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
                       HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*);
 HostValue* xlModifyObj(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
@@ -17,6 +17,12 @@ HostValue* xlModifyObj(HostValue*, HostValue*, HostValue*, HostValue*, HostValue
 }
 
 namespace {
+
+using namespace fake_host;
+using store_testing::CloneSource;
+using store_testing::Doubles;
+using store_testing::Stored;
+using store_testing::Table;
 
 using CloneArgs = std::array<HostValue, 14>;
 using ModifyArgs = std::array<HostValue, 19>;
@@ -32,54 +38,13 @@ enum ModifyArg { kModifyNew = 0, kModifyHandle = 1, kModifyType = 2 };
 enum SetMember { kTable = 0, kColumn = 1, kRow = 2, kVals = 3 };
 std::size_t SetArg(int s, SetMember member) { return static_cast<std::size_t>(4 * s - 1 + member); }
 
-PropertyVector Doubles(std::initializer_list<double> xs) {
-    PropertyVector v;
-    for (double x : xs) v.emplace_back(x);
-    return v;
-}
-
-PropertyTable Table(std::initializer_list<std::pair<const char*, PropertyVector>> columns) {
-    PropertyTable t;
-    for (const auto& [name, values] : columns) t.At(name) = values;
-    return t;
-}
-
-Object Source(const std::string& name, const std::string& type) {
-    Object o;
-    o.m_Name = name;
-    o.m_Type = type;
-    o.SetProperty("BuildMethod", {PropertyValue("TOPALS")});
-    o.SetProperty("Sex", {PropertyValue("Female")});
-    o.SetSubtable("DeathRates", Table({{"Age", Doubles({0, 1, 2, 3})}, {"Rate", Doubles({.1, .2, .3, .4})}}));
-    o.SetSubtable("Weights", Table({{"W", Doubles({1, 1})}}));
-    return o;
-}
-
-const Object& Stored(const std::string& name, const std::string& type) {
-    const Object* o = ObjectPool::Instance().Find(name, type);
-    EXPECT_NE(o, nullptr) << name << " of " << type;
-    static const Object kNone;
-    return o != nullptr ? *o : kNone;
-}
-
-// The text of a result record, which is then handed back as the host would.
-std::string Answer(HostValue* result) {
-    if (result == nullptr) {
-        ADD_FAILURE() << "no result";
-        return "";
-    }
-    std::string text = HostBaseType(*result) == kHostStr ? TextOf(*result) : "<not a text>";
-    xlAutoFree(result);
-    return text;
-}
-
 std::string Clone(CloneArgs& a) {
-    return Answer(xlCloneObj(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &a[11],
+    return TakeText(xlCloneObj(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &a[11],
                              &a[12], &a[13]));
 }
 
 std::string Modify(ModifyArgs& a) {
-    return Answer(xlModifyObj(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &a[11],
+    return TakeText(xlModifyObj(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &a[11],
                               &a[12], &a[13], &a[14], &a[15], &a[16], &a[17], &a[18]));
 }
 
@@ -93,7 +58,7 @@ protected:
 
     // Src stored afresh under type, and the arguments naming it.
     static CloneArgs CloneOf(const std::string& type) {
-        ObjectPool::Instance().Add("Src", type, Source("Src", type));
+        ObjectPool::Instance().Add("Src", type, CloneSource("Src", type));
         CloneArgs a;
         a.fill(CellMissing());
         a[kCloneHandle] = CellText("Src");
@@ -101,7 +66,7 @@ protected:
         return a;
     }
     static ModifyArgs ModifyOf(const std::string& type) {
-        ObjectPool::Instance().Add("Src", type, Source("Src", type));
+        ObjectPool::Instance().Add("Src", type, CloneSource("Src", type));
         ModifyArgs a;
         a.fill(CellMissing());
         a[kModifyHandle] = CellText("Src");
@@ -180,7 +145,7 @@ TEST_F(CloneFunctionsTest, CloneMessages) {
         c.set(a);
         const int counter = ObjectPool::Instance().GetCounter("Src", type);
         EXPECT_EQ(Clone(a), c.message);
-        EXPECT_EQ(Stored("Src", type), Source("Src", type));
+        EXPECT_EQ(Stored("Src", type), CloneSource("Src", type));
         EXPECT_EQ(ObjectPool::Instance().GetCounter("Src", type), counter);
         EXPECT_EQ(ObjectPool::Instance().Find("Dst", type), nullptr);
     }
@@ -215,7 +180,7 @@ TEST_F(CloneFunctionsTest, CloneReadsBodyByRowsAndTablesByColumns) {
     EXPECT_EQ(rates.Keys(), (std::vector<std::string>{"Rate", "Age"}));
     EXPECT_EQ(*rates.Find("Rate"), Doubles({.5, .6}));
     EXPECT_EQ(*rates.Find("Age"), Doubles({0}));
-    EXPECT_EQ(Stored("Src", type), Source("Src", type));
+    EXPECT_EQ(Stored("Src", type), CloneSource("Src", type));
 }
 
 TEST_F(CloneFunctionsTest, CloneWithoutNewHandleReplacesTheSource) {
@@ -324,7 +289,7 @@ TEST_F(CloneFunctionsTest, ModifyMessages) {
         c.set(a);
         const int counter = ObjectPool::Instance().GetCounter("Src", type);
         EXPECT_EQ(Modify(a), c.message);
-        EXPECT_EQ(Stored("Src", type), Source("Src", type));
+        EXPECT_EQ(Stored("Src", type), CloneSource("Src", type));
         EXPECT_EQ(ObjectPool::Instance().GetCounter("Src", type), counter);
         EXPECT_EQ(ObjectPool::Instance().Find("Dst", type), nullptr);
     }
@@ -398,12 +363,12 @@ TEST_F(CloneFunctionsTest, ModifyWithNewHandleLeavesTheSource) {
     a[SetArg(1, kColumn)] = CellText("Sex");
     a[SetArg(1, kVals)] = CellText("Male");
     EXPECT_EQ(Modify(a), "Dst:0");
-    EXPECT_EQ(Stored("Src", type), Source("Src", type));
+    EXPECT_EQ(Stored("Src", type), CloneSource("Src", type));
     EXPECT_EQ(ObjectPool::Instance().GetCounter("Src", type), 0);
     const Object& d = Stored("Dst", type);
     EXPECT_EQ(d.m_Name, "Dst");
     EXPECT_EQ(*d.m_Body.Find("Sex"), (PropertyVector{PropertyValue("Male")}));
-    EXPECT_EQ(d.m_Subtables, Source("Src", type).m_Subtables);
+    EXPECT_EQ(d.m_Subtables, CloneSource("Src", type).m_Subtables);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "store/store.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlCountryNumToAlpha3(HostValue*, HostValue*);
 HostValue* xlCountryNumToAlpha2(HostValue*, HostValue*);
 HostValue* xlCountryNumToName(HostValue*, HostValue*);
@@ -27,42 +25,25 @@ HostValue* xlCountryNameToNum(HostValue*, HostValue*);
 
 namespace {
 
+using namespace fake_host;
+
 // A result as text, then released: a text as it is, a number as "=" and %.17g.
-std::string Show(HostValue* result) {
+std::string ShowCode(HostValue* result) {
     if (result == nullptr) {
         ADD_FAILURE() << "no result";
         return "";
     }
-    EXPECT_TRUE(result->type & kHostDLLFree) << "result not marked for release";
-    std::string text;
-    if (HostBaseType(*result) == kHostStr) {
-        text = TextOf(*result);
-    } else if (HostBaseType(*result) == kHostNum) {
-        char number[40];
-        std::snprintf(number, sizeof number, "=%.17g", result->val.num);
-        text = number;
-    } else {
-        text = "<type " + std::to_string(HostBaseType(*result)) + ">";
-    }
-    xlAutoFree(result);
-    return text;
+    const Returned returned = Take(result);
+    if (returned.type == kHostStr) return returned.Text();
+    if (returned.type != kHostNum) return "<type " + std::to_string(returned.type) + ">";
+    char number[40];
+    std::snprintf(number, sizeof number, "=%.17g", returned.Num());
+    return number;
 }
 
-using Arg = std::function<HostValue()>;
+using namespace fake_host::args;
 using Lookup = HostValue* (*)(HostValue*, HostValue*);
 
-Arg Num(double x) {
-    return [x] { return CellNum(x); };
-}
-Arg Text(std::string s) {
-    return [s] { return CellText(s); };
-}
-Arg Bool(bool b) {
-    return [b] { return CellBool(b); };
-}
-Arg Missing() {
-    return [] { return CellMissing(); };
-}
 Arg EmptyCell() {
     return [] { return FakeHost::Instance().Range({{CellNil()}}); };
 }
@@ -73,7 +54,7 @@ Arg OneCell(HostValue cell) {
 std::string Call(Lookup lookup, const Arg& key, const Arg& handle) {
     HostValue k = key();
     HostValue h = handle();
-    return Show(lookup(&k, &h));
+    return ShowCode(lookup(&k, &h));
 }
 
 struct CodeRow {

@@ -95,18 +95,15 @@ TEST_F(EntryPointTest, VersionFunction) {
 }
 
 TEST(AnswerCell, ExceptionsBecomeMessages) {
-    HostValue* failed = AnswerCell([](std::string&) -> HostResult { throw std::bad_alloc(); });
-    EXPECT_EQ(TextOf(*failed), "Err: Out of memory.");
-    xlAutoFree(failed);
-    HostValue* other = AnswerCell([](std::string&) -> HostResult { throw 3; });
-    EXPECT_EQ(TextOf(*other), "Err: Internal error.");
-    xlAutoFree(other);
+    using fake_host::TextOfReturned, fake_host::Take;
+    EXPECT_EQ(TextOfReturned(Take(AnswerCell([](std::string&) -> HostResult { throw std::bad_alloc(); }))),
+              "Err: Out of memory.");
+    EXPECT_EQ(TextOfReturned(Take(AnswerCell([](std::string&) -> HostResult { throw 3; }))), "Err: Internal error.");
     HostValue* message = AnswerCell([](std::string& m) -> HostResult {
         m = "Err: Could not convert Age to a float.";
         return nullptr;
     });
-    EXPECT_EQ(TextOf(*message), "Err: Could not convert Age to a float.");
-    xlAutoFree(message);
+    EXPECT_EQ(TextOfReturned(Take(message)), "Err: Could not convert Age to a float.");
 }
 
 }  // namespace

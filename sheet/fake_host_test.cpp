@@ -1,7 +1,10 @@
 #include "sheet/fake_host.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -149,6 +152,112 @@ std::string TextOf(const HostValue& value) {
     if (value.val.str == nullptr) return std::string();
     return std::string(reinterpret_cast<const char*>(value.val.str + 1), value.val.str[0]);
 }
+
+namespace fake_host {
+
+namespace {
+
+ReturnedCell ReadCell(const HostValue& v) {
+    ReturnedCell c{HostBaseType(v), 0, ""};
+    if (c.type == kHostNum) c.num = v.val.num;
+    if (c.type == kHostStr) c.text = TextOf(v);
+    return c;
+}
+
+}  // namespace
+
+Returned Take(HostValue* result) {
+    Returned a;
+    EXPECT_NE(result, nullptr) << "no result";
+    if (result == nullptr) return a;
+    EXPECT_TRUE(result->type & kHostDLLFree) << "result not marked for release";
+    a.type = HostBaseType(*result);
+    if (a.type == kHostMulti) {
+        a.rows = result->val.array.rows;
+        a.columns = result->val.array.columns;
+        for (int k = 0; k < a.rows * a.columns; ++k) a.cells.push_back(ReadCell(result->val.array.values[k]));
+    } else {
+        a.cells.push_back(ReadCell(*result));
+    }
+    xlAutoFree(result);
+    return a;
+}
+
+double NumberOf(const Returned& returned) {
+    EXPECT_EQ(returned.type, kHostNum) << returned.Text();
+    return returned.cells.empty() ? 0.0 : returned.cells[0].num;
+}
+
+std::string TextOfReturned(const Returned& returned) {
+    EXPECT_EQ(returned.type, kHostStr);
+    return returned.Text();
+}
+
+std::string TakeText(HostValue* result) {
+    if (result == nullptr) {
+        ADD_FAILURE() << "no result";
+        return "";
+    }
+    const Returned returned = Take(result);
+    return returned.type == kHostStr ? returned.Text() : "<not a text>";
+}
+
+std::string ShowCell(const ReturnedCell& cell) {
+    switch (cell.type) {
+        case kHostNum: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", cell.num);
+            return text;
+        }
+        case kHostStr: return '"' + cell.text + '"';
+        case kHostNil: return "nil";
+        default: return "<type " + std::to_string(cell.type) + ">";
+    }
+}
+
+std::string Show(HostValue* result) {
+    if (result == nullptr) {
+        ADD_FAILURE() << "no result";
+        return "";
+    }
+    const Returned returned = Take(result);
+    if (returned.type == kHostStr) return returned.Text();
+    if (returned.type != kHostMulti) return ShowCell(returned.cells[0]);
+    std::string text = "{";
+    for (int r = 0; r < returned.rows; ++r) {
+        if (r > 0) text += "; ";
+        for (int c = 0; c < returned.columns; ++c) {
+            if (c > 0) text += ", ";
+            text += ShowCell(returned.At(r, c));
+        }
+    }
+    return text + "}";
+}
+
+namespace args {
+
+Arg Num(double x) {
+    return [x] { return CellNum(x); };
+}
+Arg Text(std::string s) {
+    return [s] { return CellText(s); };
+}
+Arg Bool(bool b) {
+    return [b] { return CellBool(b); };
+}
+Arg Missing() {
+    return [] { return CellMissing(); };
+}
+Arg Error() {
+    return [] { return CellErr(kHostErrNA); };
+}
+Arg Range(std::vector<std::vector<HostValue>> rows) {
+    return [rows] { return FakeHost::Instance().Range(rows); };
+}
+
+}  // namespace args
+
+}  // namespace fake_host
 
 extern "C" __attribute__((visibility("default"))) int OmbryHostCallbackArray(int function, HostValue* result,
                                                                               int count, HostValue** args) {

@@ -5,27 +5,9 @@
 
 #include "fertility/fertility.h"
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 
 namespace {
-
-bool ReadText(const HostValue* value, std::string& text, const char* failMessage, std::string& message) {
-    if (HostValueToString(value, text)) return true;
-    message = failMessage;
-    return false;
-}
-
-// A Missing optional argument takes its default; anything else must read as
-// a number (a reference to an empty cell does not).
-bool ReadNumber(const HostValue* value, double fallback, double& out, const char* failMessage,
-                std::string& message) {
-    if (IsMissing(value)) {
-        out = fallback;
-        return true;
-    }
-    if (HostValueToDouble(value, out)) return true;
-    message = failMessage;
-    return false;
-}
 
 // FertRate, TotalFertRate and GetFertParams word the handle message with "a"
 // and a full stop; NetReproRate and Births without.
@@ -42,11 +24,8 @@ OMBRY_EXPORT HostValue* xlFertRate(HostValue* fertHandle, HostValue* age, HostVa
         double x = 0.0;
         double n = 1.0;
         if (!ReadText(fertHandle, handle, kFertHandleMessage, message)) return nullptr;
-        if (!HostValueToDouble(age, x)) {
-            message = "Err: Could not convert Age to a float.";
-            return nullptr;
-        }
-        if (!ReadNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message)) {
+        if (!ReadNumber(age, x, "Err: Could not convert Age to a float.", message)) return nullptr;
+        if (!ReadOptionalNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message)) {
             return nullptr;
         }
         double out = 0.0;
@@ -84,10 +63,12 @@ OMBRY_EXPORT HostValue* xlNetReproRate(HostValue* fertHandle, HostValue* mortHan
         double eps = kDefaultEpsilon;
         if (!ReadText(fertHandle, fert, kFertHandleShortMessage, message)) return nullptr;
         if (!ReadText(mortHandle, mort, "Err: Could not convert MortHandle to string", message)) return nullptr;
-        if (!ReadNumber(sexRatio, kDefaultSexRatio, ratio, "Err: Could not convert SexRatio to a float", message)) {
+        if (!ReadOptionalNumber(sexRatio, kDefaultSexRatio, ratio, "Err: Could not convert SexRatio to a float",
+                                message)) {
             return nullptr;
         }
-        if (!ReadNumber(epsilon, kDefaultEpsilon, eps, "Err: Could not convert Epsilon to a float", message)) {
+        if (!ReadOptionalNumber(epsilon, kDefaultEpsilon, eps, "Err: Could not convert Epsilon to a float",
+                                message)) {
             return nullptr;
         }
         double out = 0.0;
@@ -103,7 +84,8 @@ OMBRY_EXPORT HostValue* xlBirths(HostValue* fertHandle, HostValue* pcurveHandle,
         double eps = kDefaultEpsilon;
         if (!ReadText(fertHandle, fert, kFertHandleShortMessage, message)) return nullptr;
         if (!ReadText(pcurveHandle, pop, "Err: Could not convert PCurveHandle to string", message)) return nullptr;
-        if (!ReadNumber(epsilon, kDefaultEpsilon, eps, "Err: Could not convert Epsilon to a float", message)) {
+        if (!ReadOptionalNumber(epsilon, kDefaultEpsilon, eps, "Err: Could not convert Epsilon to a float",
+                                message)) {
             return nullptr;
         }
         double out = 0.0;

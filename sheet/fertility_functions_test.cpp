@@ -8,7 +8,6 @@
 #include "store/store.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlFertRate(HostValue*, HostValue*, HostValue*);
 HostValue* xlTotalFertRate(HostValue*);
 HostValue* xlGetFertParams(HostValue*);
@@ -18,53 +17,8 @@ HostValue* xlBirths(HostValue*, HostValue*, HostValue*);
 
 namespace {
 
+using namespace fake_host;
 using namespace fertility_testing;
-
-struct Cell {
-    std::uint16_t type = 0;
-    double num = 0;
-    std::string text;
-};
-struct Answer {
-    std::uint16_t type = 0;
-    int rows = 1;
-    int columns = 1;
-    std::vector<Cell> cells;
-    const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * columns + c)]; }
-};
-
-Cell ReadCell(const HostValue& v) {
-    Cell c{HostBaseType(v), 0, ""};
-    if (c.type == kHostNum) c.num = v.val.num;
-    if (c.type == kHostStr) c.text = TextOf(v);
-    return c;
-}
-
-// The result read back into plain values, then handed to xlAutoFree.
-Answer Take(HostValue* result) {
-    Answer a;
-    EXPECT_NE(result, nullptr);
-    if (result == nullptr) return a;
-    a.type = HostBaseType(*result);
-    if (a.type == kHostMulti) {
-        a.rows = result->val.array.rows;
-        a.columns = result->val.array.columns;
-        for (int k = 0; k < a.rows * a.columns; ++k) a.cells.push_back(ReadCell(result->val.array.values[k]));
-    } else {
-        a.cells.push_back(ReadCell(*result));
-    }
-    xlAutoFree(result);
-    return a;
-}
-
-double NumberOf(const Answer& a) {
-    EXPECT_EQ(a.type, kHostNum) << (a.cells.empty() ? "" : a.cells[0].text);
-    return a.cells.empty() ? 0.0 : a.cells[0].num;
-}
-std::string TextOfAnswer(const Answer& a) {
-    EXPECT_EQ(a.type, kHostStr);
-    return a.cells.empty() ? "" : a.cells[0].text;
-}
 
 // "SheetFert": HYBRID_FERT from ages 15, 20, 25, 30 with rates 0.1, 0.2,
 // 0.05, 0 (total 1.75, F(20) = 0.5, F(25) = 1.5); "SheetPop": 100 women per
@@ -107,7 +61,7 @@ TEST_F(FertilityFunctionsTest, FertRateDefaultsItsIntervalToOneYear) {
 TEST_F(FertilityFunctionsTest, TotalFertRateAndGetFertParams) {
     HostValue handle = CellText(m_Fert);
     EXPECT_NEAR(NumberOf(Take(xlTotalFertRate(&handle))), 1.75, 1e-15);
-    const Answer a = Take(xlGetFertParams(&handle));
+    const Returned a = Take(xlGetFertParams(&handle));
     ASSERT_EQ(a.type, kHostMulti);
     ASSERT_EQ(a.rows, 6);  // the names, then the nodes 15, 20, 25, 30, 31
     ASSERT_EQ(a.columns, 4);
@@ -201,7 +155,7 @@ TEST_F(FertilityFunctionsTest, ArgumentsThatCannotBeReadGiveTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(TextOfAnswer(Take(c.result)), c.message);
+        EXPECT_EQ(TextOfReturned(Take(c.result)), c.message);
     }
 }
 
@@ -212,10 +166,10 @@ TEST_F(FertilityFunctionsTest, MismatchAndBuildFailureReachTheCell) {
     HostValue fert = CellText("SheetFert");
     HostValue pop = CellText("SheetPop");
     HostValue missing = CellMissing();
-    EXPECT_EQ(TextOfAnswer(Take(xlBirths(&fert, &pop, &missing))),
+    EXPECT_EQ(TextOfReturned(Take(xlBirths(&fert, &pop, &missing))),
               "FromPop in FertHandle does not match Pop in PCurveHandle");
     Store(FertObject("SheetFert", {15, 20}, {0.1, 0.2}, "beers"));
-    EXPECT_EQ(TextOfAnswer(Take(xlTotalFertRate(&fert))), "Unknown BuildMethod beers");
+    EXPECT_EQ(TextOfReturned(Take(xlTotalFertRate(&fert))), "Unknown BuildMethod beers");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,9 +9,9 @@
 #include "store/data_directory.h"
 #include "store/object_file.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlSaveObjs(HostValue*, HostValue*, HostValue*, HostValue*);
 HostValue* xlLoadObjs(HostValue*, HostValue*, HostValue*);
 HostValue* xlLoadObjsFromDataDirectory(HostValue*);
@@ -20,32 +19,13 @@ HostValue* xlLoadObjsFromDataDirectory(HostValue*);
 
 namespace {
 
+using namespace fake_host;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kType = "FILETEST_XL";
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Path = fs::temp_directory_path() / ("ombry-xlfiles-" + std::string(test->name()) + "-" + std::to_string(tick));
-        fs::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    std::string Text() const { return m_Path.string(); }
-
-private:
-    fs::path m_Path;
-};
+using store_testing::TempDir;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,31 +34,18 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The text of a result record, which is then handed back as the host would.
-std::string Answer(HostValue* result) {
-    if (result == nullptr) {
-        ADD_FAILURE() << "no result";
-        return "";
-    }
-    std::string text = HostBaseType(*result) == kHostStr ? TextOf(*result) : "<not a text>";
-    xlAutoFree(result);
-    return text;
-}
-
 // The cells of an array result as texts, row by row; handed back afterwards.
 std::vector<std::vector<std::string>> Rows(HostValue* result) {
     std::vector<std::vector<std::string>> rows;
-    if (result == nullptr || HostBaseType(*result) != kHostMulti) {
-        ADD_FAILURE() << "no array: " << (result != nullptr && HostBaseType(*result) == kHostStr ? TextOf(*result) : "");
-        if (result != nullptr) xlAutoFree(result);
+    const Returned returned = Take(result);
+    if (returned.type != kHostMulti) {
+        ADD_FAILURE() << "no array: " << (returned.type == kHostStr ? returned.Text() : "");
         return rows;
     }
-    const HostArray& array = result->val.array;
-    for (int r = 0; r < array.rows; ++r) {
+    for (int r = 0; r < returned.rows; ++r) {
         rows.emplace_back();
-        for (int c = 0; c < array.columns; ++c) rows.back().push_back(TextOf(array.values[r * array.columns + c]));
+        for (int c = 0; c < returned.columns; ++c) rows.back().push_back(returned.At(r, c).text);
     }
-    xlAutoFree(result);
     return rows;
 }
 
@@ -106,7 +73,7 @@ protected:
         for (const HostValue& c : cells) rows.push_back({c});
         return FakeHost::Instance().Range(rows);
     }
-    TempDir m_Dir;
+    TempDir m_Dir{"ombry-xlfiles-"};
 };
 
 struct SaveCase { const char* label; HostValue handles; HostValue types; HostValue file; HostValue append; std::string answer; };
@@ -145,7 +112,7 @@ TEST_F(FileFunctionsTest, SaveObjsAnswersTheCountOrTheFirstFailure) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.label);
         SaveCase a = c;
-        EXPECT_EQ(Answer(xlSaveObjs(&a.handles, &a.types, &a.file, &a.append)), c.answer);
+        EXPECT_EQ(TakeText(xlSaveObjs(&a.handles, &a.types, &a.file, &a.append)), c.answer);
     }
     // Only the last two calls wrote: three objects, then one appended after an empty line.
     auto block = [](const std::string& name) {
@@ -176,7 +143,7 @@ TEST_F(FileFunctionsTest, LoadObjsAnswersItsMessagesAsTexts) {
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.label);
         LoadCase a = c;
-        EXPECT_EQ(Answer(xlLoadObjs(&a.handles, &a.type, &a.file)), c.answer);
+        EXPECT_EQ(TakeText(xlLoadObjs(&a.handles, &a.type, &a.file)), c.answer);
     }
     EXPECT_EQ(ObjectPool::Instance().GetCounter("M1", kType), 0);  // none of these stored anything
 }
@@ -212,25 +179,25 @@ TEST_F(FileFunctionsTest, LoadObjsStoresNothingWhenTheAnswerWouldBeTooLarge) {
     HostValue name = CellText(file);
     std::string expected;
     ASSERT_FALSE(CheckHostArraySize(66000, 2, expected));
-    EXPECT_EQ(Answer(xlLoadObjs(&patterns, &type, &name)), expected);
+    EXPECT_EQ(TakeText(xlLoadObjs(&patterns, &type, &name)), expected);
     EXPECT_TRUE(ObjectPool::Instance().ListNames("FILETEST_XLBIG").empty());
 }
 
 TEST_F(FileFunctionsTest, LoadObjsFromDataDirectoryNamesAndScansTheFolder) {
     HostValue number = CellNum(1);
-    EXPECT_EQ(Answer(xlLoadObjsFromDataDirectory(&number)), "Problem converting DataDirectory to a string");
+    EXPECT_EQ(TakeText(xlLoadObjsFromDataDirectory(&number)), "Problem converting DataDirectory to a string");
     HostValue missing = CellMissing();
-    EXPECT_EQ(Answer(xlLoadObjsFromDataDirectory(&missing)), "Problem converting DataDirectory to a string");
+    EXPECT_EQ(TakeText(xlLoadObjsFromDataDirectory(&missing)), "Problem converting DataDirectory to a string");
 
     fs::create_directories(m_Dir.File("Results"));
     std::ofstream(m_Dir.File("Results/codes.txt")) << "NEWRESULTS FILETEST-CODES\nResultsType\t\"COUNTRYCODE\"\n";
     HostValue folder = CellText(m_Dir.Text());
-    EXPECT_EQ(Answer(xlLoadObjsFromDataDirectory(&folder)), "Objects loaded from DataDirectory " + m_Dir.Text());
+    EXPECT_EQ(TakeText(xlLoadObjsFromDataDirectory(&folder)), "Objects loaded from DataDirectory " + m_Dir.Text());
     EXPECT_TRUE(DataDirectory::Instance().Contains("FILETEST-CODES", "RESULTS"));
     EXPECT_EQ(ObjectPool::Instance().Find("FILETEST-CODES", "RESULTS"), nullptr);
     // A folder that does not exist still answers the same way.
     HostValue absent = CellText(m_Dir.File("absent"));
-    EXPECT_EQ(Answer(xlLoadObjsFromDataDirectory(&absent)), "Objects loaded from DataDirectory " + m_Dir.File("absent"));
+    EXPECT_EQ(TakeText(xlLoadObjsFromDataDirectory(&absent)), "Objects loaded from DataDirectory " + m_Dir.File("absent"));
     std::string error;
     SetDataDirectory(DefaultDataDirectory, error);
 }

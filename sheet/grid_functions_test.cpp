@@ -5,39 +5,20 @@
 #include "sheet/fake_host.h"
 #include "sheet/sheet.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlGridToObject(HostValue*, HostValue*, HostValue*);
 }
 
 namespace {
 
-PropertyVector Doubles(std::initializer_list<double> xs) {
-    PropertyVector v;
-    for (double x : xs) v.emplace_back(x);
-    return v;
-}
-
-std::string Answer(HostValue* result) {
-    if (result == nullptr) {
-        ADD_FAILURE() << "no result";
-        return "";
-    }
-    std::string text = HostBaseType(*result) == kHostStr ? TextOf(*result) : "<not a text>";
-    xlAutoFree(result);
-    return text;
-}
+using namespace fake_host;
+using store_testing::Doubles;
+using store_testing::Stored;
 
 std::string Grid(HostValue handle, HostValue type, HostValue grid) {
-    return Answer(xlGridToObject(&handle, &type, &grid));
-}
-
-const Object& Stored(const std::string& name, const std::string& type) {
-    const Object* o = ObjectPool::Instance().Find(name, type);
-    EXPECT_NE(o, nullptr) << name << " of " << type;
-    static const Object kNone;
-    return o != nullptr ? *o : kNone;
+    return TakeText(xlGridToObject(&handle, &type, &grid));
 }
 
 class GridFunctionsTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 
 #include "numeric/interpolation.h"
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 
 namespace {
 
@@ -264,12 +265,6 @@ bool ReadMethod(const HostValue* value, int& method, std::string& message) {
     method = 1;
     if (IsMissing(value) || HostValueToInt(value, method, true)) return true;
     message = "Problem reading InterpMethod";
-    return false;
-}
-
-bool ReadNumber(const HostValue* value, double& out, const char* failMessage, std::string& message) {
-    if (HostValueToDouble(value, out)) return true;
-    message = failMessage;
     return false;
 }
 

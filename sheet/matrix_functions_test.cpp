@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "sheet/fake_host.h"
 #include "sheet/sheet.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlFillMatrix(HostValue*, HostValue*, HostValue*, HostValue*);
 HostValue* xlInterpMatrixValue(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*);
 HostValue* xlMatrixInterp(HostValue*, HostValue*, HostValue*);
@@ -20,53 +15,10 @@ HostValue* xlMatrixInterp(HostValue*, HostValue*, HostValue*);
 
 namespace {
 
-// A cell as text: numbers in %.17g, texts in double quotes.
-std::string ShowCell(const HostValue& v) {
-    switch (HostBaseType(v)) {
-        case kHostNum: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.17g", v.val.num);
-            return text;
-        }
-        case kHostStr: return '"' + TextOf(v) + '"';
-        case kHostNil: return "nil";
-        default: return "<type " + std::to_string(HostBaseType(v)) + ">";
-    }
-}
+using namespace fake_host;
 
-// A result as text, then released: an array as {a, b; c, d}, a single text
-// as it is (messages), a number in %.17g.
-std::string Show(HostValue* result) {
-    if (result == nullptr) {
-        ADD_FAILURE() << "no result";
-        return "";
-    }
-    EXPECT_TRUE(result->type & kHostDLLFree) << "result not marked for release";
-    std::string text;
-    if (HostBaseType(*result) == kHostMulti) {
-        const HostArray& a = result->val.array;
-        text = "{";
-        for (int r = 0; r < a.rows; ++r) {
-            if (r > 0) text += "; ";
-            for (int c = 0; c < a.columns; ++c) {
-                if (c > 0) text += ", ";
-                text += ShowCell(a.values[r * a.columns + c]);
-            }
-        }
-        text += "}";
-    } else if (HostBaseType(*result) == kHostStr) {
-        text = TextOf(*result);
-    } else {
-        text = ShowCell(*result);
-    }
-    xlAutoFree(result);
-    return text;
-}
+using namespace fake_host::args;
 
-using Arg = std::function<HostValue()>;
-Arg Range(std::vector<std::vector<HostValue>> rows) {
-    return [rows] { return FakeHost::Instance().Range(rows); };
-}
 // One worksheet row of numbers.
 Arg Row(std::vector<double> xs) {
     return [xs] {
@@ -75,31 +27,10 @@ Arg Row(std::vector<double> xs) {
         return FakeHost::Instance().Range({row});
     };
 }
-Arg Num(double x) {
-    return [x] { return CellNum(x); };
-}
-Arg Text(std::string s) {
-    return [s] { return CellText(s); };
-}
-Arg Missing() {
-    return [] { return CellMissing(); };
-}
-Arg Error() {
-    return [] { return CellErr(kHostErrNA); };
-}
 
-template <std::size_t count, class Procedure>
-std::string CallPadded(Procedure procedure, const std::vector<Arg>& args) {
-    std::array<HostValue, count> values;
-    for (std::size_t k = 0; k < count; ++k) values[k] = k < args.size() ? args[k]() : CellMissing();
-    std::array<HostValue*, count> p{};
-    for (std::size_t k = 0; k < count; ++k) p[k] = &values[k];
-    return std::apply([&](auto*... a) { return Show(procedure(a...)); }, p);
-}
-
-std::string Fill(const std::vector<Arg>& args) { return CallPadded<4>(xlFillMatrix, args); }
-std::string InterpValue(const std::vector<Arg>& args) { return CallPadded<6>(xlInterpMatrixValue, args); }
-std::string MatrixInterp(const std::vector<Arg>& args) { return CallPadded<3>(xlMatrixInterp, args); }
+std::string Fill(const std::vector<Arg>& args) { return ShowCall<4>(xlFillMatrix, args); }
+std::string InterpValue(const std::vector<Arg>& args) { return ShowCall<6>(xlInterpMatrixValue, args); }
+std::string MatrixInterp(const std::vector<Arg>& args) { return ShowCall<3>(xlMatrixInterp, args); }
 
 struct Case {
     const char* what;

@@ -6,6 +6,7 @@
 
 #include "mortality/mortality.h"
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 
 namespace {
 
@@ -18,28 +19,6 @@ constexpr const char* kCauseMessageMisspelt = "Err: Coudl not convert Cause to a
 constexpr const char* kCauseMessageStop = "Err: Could not convert Cause to a string.";
 
 constexpr double kDefaultInterval = 1.0;
-
-bool ReadText(const HostValue* value, std::string& out, const char* failMessage, std::string& message) {
-    if (HostValueToString(value, out)) return true;
-    message = failMessage;
-    return false;
-}
-
-bool ReadNumber(const HostValue* value, double& out, const char* failMessage, std::string& message) {
-    if (HostValueToDouble(value, out)) return true;
-    message = failMessage;
-    return false;
-}
-
-// Only a Missing argument takes the default; anything else must read.
-bool ReadOptionalNumber(const HostValue* value, double fallback, double& out, const char* failMessage,
-                        std::string& message) {
-    if (IsMissing(value)) {
-        out = fallback;
-        return true;
-    }
-    return ReadNumber(value, out, failMessage, message);
-}
 
 // The measure's number, or null to pass its message on.
 template <class Measure>

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <functional>
 
@@ -9,7 +8,6 @@
 #include "store/store.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlCreateObj(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
                        HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
                        HostValue*, HostValue*, HostValue*, HostValue*, HostValue*);
@@ -33,47 +31,9 @@ HostValue* xlCreateScenarioMort(HostValue*, HostValue*, HostValue*);
 
 namespace {
 
+using namespace fake_host;
+
 constexpr double kMu = 0.02;
-
-// A returned record read back into plain values, then handed to xlAutoFree.
-struct Cell {
-    std::uint16_t type = 0;
-    double num = 0;
-    std::string text;
-};
-struct Answer {
-    int rows = 1;
-    int columns = 1;
-    std::vector<Cell> cells;
-    std::uint16_t type = 0;
-    const Cell& At(int r, int c) const { return cells.at(static_cast<std::size_t>(r * columns + c)); }
-    std::string Text() const { return cells.empty() ? "" : cells[0].text; }
-    double Num() const { return cells.empty() || type != kHostNum ? std::nan("") : cells[0].num; }
-};
-
-Cell ReadCell(const HostValue& v) {
-    Cell c{HostBaseType(v), 0, ""};
-    if (c.type == kHostNum) c.num = v.val.num;
-    if (c.type == kHostStr) c.text = TextOf(v);
-    return c;
-}
-
-Answer Take(HostValue* result) {
-    Answer a;
-    EXPECT_NE(result, nullptr);
-    if (result == nullptr) return a;
-    EXPECT_TRUE(result->type & kHostDLLFree);
-    a.type = HostBaseType(*result);
-    if (a.type == kHostMulti) {
-        a.rows = result->val.array.rows;
-        a.columns = result->val.array.columns;
-        for (int k = 0; k < a.rows * a.columns; ++k) a.cells.push_back(ReadCell(result->val.array.values[k]));
-    } else {
-        a.cells.push_back(ReadCell(*result));
-    }
-    xlAutoFree(result);
-    return a;
-}
 
 class MortalityFunctionsTest : public ::testing::Test {
 protected:
@@ -96,12 +56,7 @@ protected:
                                     CellText("DeathRates"),
                                     Range({{CellText("Age"), CellText("Rate")}}),
                                     Range(table)};
-        args.resize(19, CellMissing());
-        std::array<HostValue*, 19> p{};
-        for (std::size_t i = 0; i < 19; ++i) p[i] = &args[i];
-        return Take(xlCreateObj(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
-                                p[13], p[14], p[15], p[16], p[17], p[18]))
-            .Text();
+        return Take(CallPadded<19>(xlCreateObj, std::move(args))).Text();
     }
     std::string CreateConstant(const std::string& name, double mu, int lastAge = 100) {
         std::vector<double> ages, rates;
@@ -114,30 +69,21 @@ protected:
 };
 
 // Every argument as a record; Missing where left out.
-struct Args {
-    std::vector<HostValue> v;
-    explicit Args(std::vector<HostValue> values, std::size_t count) : v(std::move(values)) { v.resize(count, CellMissing()); }
-    HostValue* operator[](std::size_t i) { return &v[i]; }
-};
-
-Answer Call(HostValue* (*f)(HostValue*, HostValue*), std::vector<HostValue> values) {
-    Args a(std::move(values), 2);
-    return Take(f(a[0], a[1]));
+Returned Call(HostValue* (*f)(HostValue*, HostValue*), std::vector<HostValue> values) {
+    return Take(CallPadded<2>(f, std::move(values)));
 }
-Answer Call(HostValue* (*f)(HostValue*, HostValue*, HostValue*), std::vector<HostValue> values) {
-    Args a(std::move(values), 3);
-    return Take(f(a[0], a[1], a[2]));
+Returned Call(HostValue* (*f)(HostValue*, HostValue*, HostValue*), std::vector<HostValue> values) {
+    return Take(CallPadded<3>(f, std::move(values)));
 }
-Answer Call(HostValue* (*f)(HostValue*, HostValue*, HostValue*, HostValue*), std::vector<HostValue> values) {
-    Args a(std::move(values), 4);
-    return Take(f(a[0], a[1], a[2], a[3]));
+Returned Call(HostValue* (*f)(HostValue*, HostValue*, HostValue*, HostValue*), std::vector<HostValue> values) {
+    return Take(CallPadded<4>(f, std::move(values)));
 }
 
 double E(double x) { return std::exp(-kMu * x); }
 
 struct LifeTableCase {
     const char* name;
-    std::function<Answer(const HostValue& handle)> call;
+    std::function<Returned(const HostValue& handle)> call;
     double expected;
 };
 
@@ -164,7 +110,7 @@ TEST_F(MortalityFunctionsTest, ConstantHazardLifeTable) {
     for (const char* handle : {"SheetLife", "SheetLife:0", "SheetLife:7"}) {
         for (const LifeTableCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " of " + handle);
-            const Answer a = c.call(CellText(handle));
+            const Returned a = c.call(CellText(handle));
             ASSERT_EQ(a.type, kHostNum) << a.Text();
             EXPECT_NEAR(a.Num(), c.expected, 1e-12 * std::max(1.0, c.expected));
         }
@@ -177,7 +123,7 @@ TEST_F(MortalityFunctionsTest, ArgumentsThatDoNotReadGiveTheirMessages) {
     const HostValue age = CellNum(1);
     const HostValue one = CellNum(1);
     const HostValue number = CellNum(3);
-    struct Case { const char* what; std::function<Answer()> call; std::string message; };
+    struct Case { const char* what; std::function<Returned()> call; std::string message; };
     const Case cases[] = {
         {"handle a number", [&] { return Call(xlDeathRate, {number, age}); },
          "Err: Could not convert MortHandle to a string."},
@@ -224,7 +170,7 @@ TEST_F(MortalityFunctionsTest, ArgumentsThatDoNotReadGiveTheirMessages) {
 
 TEST_F(MortalityFunctionsTest, AgeFromAOneCellRange) {
     ASSERT_EQ(CreateConstant("SheetRange", kMu, 3), "SheetRange:0");
-    const Answer a = Call(xlSurvFrac, {CellText("SheetRange"), Range({{CellNum(40)}})});
+    const Returned a = Call(xlSurvFrac, {CellText("SheetRange"), Range({{CellNum(40)}})});
     EXPECT_NEAR(a.Num(), E(40), 1e-15) << a.Text();
 }
 
@@ -232,7 +178,7 @@ TEST_F(MortalityFunctionsTest, SurvFracWithoutAgeGivesTheNodeTable) {
     ASSERT_EQ(CreateRates("SheetNodes", {0, 1, 5}, {0.02, 0.001, 0.05}), "SheetNodes:0");
     // The cause is not read without an age, whatever it holds.
     for (const HostValue cause : {CellMissing(), CellNum(3)}) {
-        const Answer a = Call(xlSurvFrac, {CellText("SheetNodes"), CellMissing(), cause});
+        const Returned a = Call(xlSurvFrac, {CellText("SheetNodes"), CellMissing(), cause});
         ASSERT_EQ(a.type, kHostMulti) << a.Text();
         ASSERT_EQ(a.rows, 3);
         ASSERT_EQ(a.columns, 3);
@@ -246,7 +192,7 @@ TEST_F(MortalityFunctionsTest, SurvFracWithoutAgeGivesTheNodeTable) {
 TEST_F(MortalityFunctionsTest, GetMortParamsPutsEachParameterInAColumn) {
     ASSERT_EQ(CreateRates("SheetParams", {0, 1, 5}, {0.02, 0.001, 0.05}), "SheetParams:0");
     HostValue h = CellText("SheetParams");
-    const Answer a = Take(xlGetMortParams(&h));
+    const Returned a = Take(xlGetMortParams(&h));
     ASSERT_EQ(a.type, kHostMulti) << a.Text();
     ASSERT_EQ(a.rows, 4);
     ASSERT_EQ(a.columns, 4);

@@ -4,17 +4,11 @@
 #include <vector>
 
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 #include "store/object_ops.h"
 #include "store/text.h"
 
 namespace {
-
-// Reads one text argument; on failure writes failMessage.
-bool ReadText(const HostValue* value, std::string& out, const char* failMessage, std::string& message) {
-    if (HostValueToString(value, out)) return true;
-    message = failMessage;
-    return false;
-}
 
 bool ReadInt(const HostValue* value, int& out, const char* failMessage, std::string& message) {
     if (HostValueToInt(value, out, true)) return true;

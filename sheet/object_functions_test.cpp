@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "sheet/fake_host.h"
 #include "sheet/sheet.h"
 #include "store/store.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlCreateObj(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
                        HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
                        HostValue*, HostValue*, HostValue*, HostValue*, HostValue*);
@@ -22,48 +20,10 @@ HostValue* xlDeleteObjs(HostValue*, HostValue*);
 
 namespace {
 
-// A returned record read back into plain values, then handed to xlAutoFree.
-struct Cell {
-    std::uint16_t type;
-    double num = 0;
-    std::string text;
-    bool operator==(const Cell& o) const { return type == o.type && num == o.num && text == o.text; }
-};
-struct Answer {
-    int rows = 1;
-    int columns = 1;
-    std::vector<Cell> cells;
-    std::uint16_t type = 0;
-    const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * columns + c)]; }
-    std::string Text() const { return cells.empty() ? "" : cells[0].text; }
-};
+using namespace fake_host;
 
-Cell ReadCell(const HostValue& v) {
-    Cell c{HostBaseType(v), 0, ""};
-    if (c.type == kHostNum) c.num = v.val.num;
-    if (c.type == kHostStr) c.text = TextOf(v);
-    return c;
-}
-
-Answer Take(HostValue* result) {
-    Answer a;
-    EXPECT_NE(result, nullptr);
-    if (result == nullptr) return a;
-    EXPECT_TRUE(result->type & kHostDLLFree);
-    a.type = HostBaseType(*result);
-    if (a.type == kHostMulti) {
-        a.rows = result->val.array.rows;
-        a.columns = result->val.array.columns;
-        for (int k = 0; k < a.rows * a.columns; ++k) a.cells.push_back(ReadCell(result->val.array.values[k]));
-    } else if (a.type != kHostNil) {
-        a.cells.push_back(ReadCell(*result));
-    }
-    xlAutoFree(result);
-    return a;
-}
-
-Cell Num(double x) { return Cell{kHostNum, x, ""}; }
-Cell Text(const std::string& s) { return Cell{kHostStr, 0, s}; }
+ReturnedCell Num(double x) { return ReturnedCell{kHostNum, x, ""}; }
+ReturnedCell Text(const std::string& s) { return ReturnedCell{kHostStr, 0, s}; }
 
 class ObjectFunctionsTest : public ::testing::Test {
 protected:
@@ -79,12 +39,7 @@ protected:
 
     // CreateObj with the given arguments; arguments left out are Missing.
     std::string Create(std::vector<HostValue> args) {
-        args.resize(19, CellMissing());
-        std::array<HostValue*, 19> p{};
-        for (std::size_t i = 0; i < 19; ++i) p[i] = &args[i];
-        return Take(xlCreateObj(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
-                                p[13], p[14], p[15], p[16], p[17], p[18]))
-            .Text();
+        return Take(CallPadded<19>(xlCreateObj, std::move(args))).Text();
     }
 
     // The example object: body A (1, 2) and B (x); subtable S with Age (0, 1, 5) and Rate (0.1, 0.2).
@@ -174,11 +129,11 @@ TEST_F(ObjectFunctionsTest, DisplayObjLaysOutBodyThenSubtables) {
     ASSERT_EQ(CreateExample("D1", "DISPLAY_T"), "D1:0");
     HostValue name = CellText("D1:0");
     HostValue type = CellText("display_t");
-    const Answer a = Take(xlDisplayObj(&name, &type));
+    const Returned a = Take(xlDisplayObj(&name, &type));
     ASSERT_EQ(a.rows, 8);
     ASSERT_EQ(a.columns, 3);
-    const Cell e = Text("");
-    const std::vector<std::vector<Cell>> expected = {
+    const ReturnedCell e = Text("");
+    const std::vector<std::vector<ReturnedCell>> expected = {
         {Text("A"), Num(1), Num(2)}, {Text("B"), Text("x"), e},  {e, e, e},           {Text("S"), e, e},
         {e, Text("Age"), Text("Rate")}, {e, Num(0), Num(0.1)}, {e, Num(1), Num(0.2)}, {e, Num(5), e}};
     for (int r = 0; r < 8; ++r) {
@@ -198,7 +153,7 @@ TEST_F(ObjectFunctionsTest, GetObjInfoSelectsPropertyBodyColumnOrSubtable) {
                       Range({{CellNum(0), CellNum(0.5)}, {CellNum(1), CellNum(0.25)}})}),
               "I1:0");
     const HostValue m = CellMissing();
-    struct Case { HostValue property, number, column, row; int rows, columns; std::vector<Cell> cells; };
+    struct Case { HostValue property, number, column, row; int rows, columns; std::vector<ReturnedCell> cells; };
     const std::vector<Case> cases = {
         {CellText("p"), CellNum(1), m, m, 1, 1, {Num(20)}},
         {CellText("P"), CellNum(-1), m, m, 1, 3, {Num(10), Num(20), Num(30)}},
@@ -214,7 +169,7 @@ TEST_F(ObjectFunctionsTest, GetObjInfoSelectsPropertyBodyColumnOrSubtable) {
         SCOPED_TRACE(&c - cases.data());
         HostValue h = CellText("I1:0"), t = CellText("info_t");
         HostValue p = c.property, n = c.number, col = c.column, r = c.row;
-        const Answer a = Take(xlGetObjInfo(&h, &t, &p, &n, &col, &r));
+        const Returned a = Take(xlGetObjInfo(&h, &t, &p, &n, &col, &r));
         ASSERT_EQ(a.type, kHostMulti);
         EXPECT_EQ(a.rows, c.rows);
         EXPECT_EQ(a.columns, c.columns);
@@ -269,9 +224,9 @@ TEST_F(ObjectFunctionsTest, GetObjFollowsTheLatestStore) {
 TEST_F(ObjectFunctionsTest, LabelsAndSubtableNames) {
     ASSERT_EQ(CreateExample("L1", "LABEL_T"), "L1:0");
     HostValue h = CellText("L1:0"), t = CellText("label_t"), m = CellMissing(), s = CellText("s");
-    Answer body = Take(xlDisplayObjLabels(&h, &t, &m));
-    EXPECT_EQ(body.cells, (std::vector<Cell>{Text("A"), Text("B")}));
-    EXPECT_EQ(Take(xlDisplayObjLabels(&h, &t, &s)).cells, (std::vector<Cell>{Text("Age"), Text("Rate")}));
+    Returned body = Take(xlDisplayObjLabels(&h, &t, &m));
+    EXPECT_EQ(body.cells, (std::vector<ReturnedCell>{Text("A"), Text("B")}));
+    EXPECT_EQ(Take(xlDisplayObjLabels(&h, &t, &s)).cells, (std::vector<ReturnedCell>{Text("Age"), Text("Rate")}));
     HostValue x = CellText("X");
     EXPECT_EQ(Take(xlDisplayObjLabels(&h, &t, &x)).Text(),
               "Err: subtable X is not present in object L1:0 of type label_t.");
@@ -280,7 +235,7 @@ TEST_F(ObjectFunctionsTest, LabelsAndSubtableNames) {
     HostValue absent = CellText("L9");
     EXPECT_EQ(Take(xlDisplayObjLabels(&absent, &t, &m)).Text(),
               "Err: Object L9 of type label_t does not exist.");
-    EXPECT_EQ(Take(xlDisplaySubtableNames(&h, &t)).cells, std::vector<Cell>{Text("S")});
+    EXPECT_EQ(Take(xlDisplaySubtableNames(&h, &t)).cells, std::vector<ReturnedCell>{Text("S")});
     EXPECT_EQ(Take(xlDisplaySubtableNames(&absent, &t)).Text(), "Object L9 of type LABEL_T does not exist in the pool.");
     Create({CellText("L2"), CellText("LABEL_T"), CellText("P"), CellNum(1)});
     HostValue bare = CellText("L2");
@@ -292,9 +247,9 @@ TEST_F(ObjectFunctionsTest, ListAndDelete) {
     Create({CellText("A"), CellText("LIST_T"), CellText("P"), CellNum(1)});
     HostValue lower = CellText("list_t");
     EXPECT_EQ(Take(xlListObjs(&lower)).cells,
-              (std::vector<Cell>{Text("A"), Text("list_t"), Text("b"), Text("list_t")}));
+              (std::vector<ReturnedCell>{Text("A"), Text("list_t"), Text("b"), Text("list_t")}));
     HostValue empty = CellText("EMPTY_LIST_T");
-    EXPECT_EQ(Take(xlListObjs(&empty)).cells, std::vector<Cell>{Text("")});
+    EXPECT_EQ(Take(xlListObjs(&empty)).cells, std::vector<ReturnedCell>{Text("")});
 
     HostValue handles = Column({CellText("A"), CellText("A"), CellText("b:4"), CellNil(), CellText("zzz")});
     EXPECT_EQ(Take(xlDeleteObjs(&handles, &lower)).Text(), "Deleted 2 objects of type list_t.");
@@ -313,7 +268,7 @@ TEST_F(ObjectFunctionsTest, DeleteEverything) {
     HostValue blank = CellText(""), m = CellMissing();
     EXPECT_EQ(Take(xlDeleteObjs(&m, &blank)).Text(), "Deleted " + std::to_string(before) + " objects.");
     EXPECT_TRUE(ListObjects().empty());
-    EXPECT_EQ(Take(xlListObjs(&m)).cells, std::vector<Cell>{Text("")});
+    EXPECT_EQ(Take(xlListObjs(&m)).cells, std::vector<ReturnedCell>{Text("")});
 }
 
 }  // namespace

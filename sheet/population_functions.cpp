@@ -4,27 +4,11 @@
 
 #include "population/population.h"
 #include "sheet/answer.h"
+#include "sheet/arguments.h"
 
 namespace {
 
-bool ReadHandle(const HostValue* value, std::string& handle, std::string& message) {
-    if (HostValueToString(value, handle)) return true;
-    message = "Err: Could not convert PCurveHandle to a string.";
-    return false;
-}
-
-// A Missing optional argument takes its default; anything else must read as
-// a number (a reference to an empty cell does not).
-bool ReadNumber(const HostValue* value, double fallback, double& out, const char* failMessage,
-                std::string& message) {
-    if (IsMissing(value)) {
-        out = fallback;
-        return true;
-    }
-    if (HostValueToDouble(value, out)) return true;
-    message = failMessage;
-    return false;
-}
+constexpr const char* kHandleMessage = "Err: Could not convert PCurveHandle to a string.";
 
 }  // namespace
 
@@ -33,12 +17,9 @@ OMBRY_EXPORT HostValue* xlNumber(HostValue* pcurveHandle, HostValue* age, HostVa
         std::string handle;
         double x = 0.0;
         double n = 1.0;
-        if (!ReadHandle(pcurveHandle, handle, message)) return nullptr;
-        if (!HostValueToDouble(age, x)) {
-            message = "Err: Could not convert Age to a float.";
-            return nullptr;
-        }
-        if (!ReadNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message)) {
+        if (!ReadText(pcurveHandle, handle, kHandleMessage, message)) return nullptr;
+        if (!ReadNumber(age, x, "Err: Could not convert Age to a float.", message)) return nullptr;
+        if (!ReadOptionalNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message)) {
             return nullptr;
         }
         double out = 0.0;
@@ -50,7 +31,7 @@ OMBRY_EXPORT HostValue* xlNumber(HostValue* pcurveHandle, HostValue* age, HostVa
 OMBRY_EXPORT HostValue* xlTotalNumber(HostValue* pcurveHandle) {
     return AnswerCell([&](std::string& message) -> HostResult {
         std::string handle;
-        if (!ReadHandle(pcurveHandle, handle, message)) return nullptr;
+        if (!ReadText(pcurveHandle, handle, kHandleMessage, message)) return nullptr;
         double out = 0.0;
         if (!TotalNumber(handle, out, message)) return nullptr;
         return NewHostNumber(out);
@@ -60,7 +41,7 @@ OMBRY_EXPORT HostValue* xlTotalNumber(HostValue* pcurveHandle) {
 OMBRY_EXPORT HostValue* xlGetPCurveParams(HostValue* pcurveHandle) {
     return AnswerCell([&](std::string& message) -> HostResult {
         std::string handle;
-        if (!ReadHandle(pcurveHandle, handle, message)) return nullptr;
+        if (!ReadText(pcurveHandle, handle, kHandleMessage, message)) return nullptr;
         PropertyMatrix parameters;
         if (!GetPCurveParams(handle, parameters, message)) return nullptr;
         return NewHostArray(parameters, false, message);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <numeric>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "numeric/sorting.h"
@@ -14,7 +13,6 @@
 #include "sheet/sheet.h"
 
 extern "C" {
-void xlAutoFree(HostValue*);
 HostValue* xlSort(HostValue*, HostValue*, HostValue*);
 HostValue* xlResize(HostValue*, HostValue*, HostValue*);
 HostValue* xlMakeVector(HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*, HostValue*,
@@ -30,85 +28,14 @@ HostValue* xlMakeGrid(HostValue*, HostValue*, HostValue*);
 
 namespace {
 
-// A cell as text: numbers in %.17g, texts in double quotes.
-std::string ShowCell(const HostValue& v) {
-    switch (HostBaseType(v)) {
-        case kHostNum: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.17g", v.val.num);
-            return text;
-        }
-        case kHostStr: return '"' + TextOf(v) + '"';
-        case kHostNil: return "nil";
-        default: return "<type " + std::to_string(HostBaseType(v)) + ">";
-    }
-}
+using namespace fake_host;
 
-// A result as text, then released: an array as {a, b; c, d} (rows by
-// semicolons), a single text as it is (messages), anything else as its cell.
-std::string Show(HostValue* result) {
-    if (result == nullptr) {
-        ADD_FAILURE() << "no result";
-        return "";
-    }
-    EXPECT_TRUE(result->type & kHostDLLFree) << "result not marked for release";
-    std::string text;
-    if (HostBaseType(*result) == kHostMulti) {
-        const HostArray& a = result->val.array;
-        text = "{";
-        for (int r = 0; r < a.rows; ++r) {
-            if (r > 0) text += "; ";
-            for (int c = 0; c < a.columns; ++c) {
-                if (c > 0) text += ", ";
-                text += ShowCell(a.values[r * a.columns + c]);
-            }
-        }
-        text += "}";
-    } else if (HostBaseType(*result) == kHostStr) {
-        text = TextOf(*result);
-    } else {
-        text = ShowCell(*result);
-    }
-    xlAutoFree(result);
-    return text;
-}
-
-// The argument builders of the tables: each makes a fresh record when the case runs.
-using Arg = std::function<HostValue()>;
-HostValue Block(const std::vector<std::vector<HostValue>>& rows) { return FakeHost::Instance().Range(rows); }
-Arg Range(std::vector<std::vector<HostValue>> rows) {
-    return [rows] { return Block(rows); };
-}
-Arg Num(double x) {
-    return [x] { return CellNum(x); };
-}
-Arg Text(std::string s) {
-    return [s] { return CellText(s); };
-}
-Arg Bool(bool b) {
-    return [b] { return CellBool(b); };
-}
-Arg Missing() {
-    return [] { return CellMissing(); };
-}
-Arg Error() {
-    return [] { return CellErr(kHostErrNA); };
-}
+using namespace fake_host::args;
 // A row of n numbers 1, 2, ..., n.
 std::vector<HostValue> Counting(int n) {
     std::vector<HostValue> row;
     for (int k = 1; k <= n; ++k) row.push_back(CellNum(k));
     return row;
-}
-
-// Calls with up to count arguments; those left out are Missing.
-template <std::size_t count, class Procedure>
-std::string CallPadded(Procedure procedure, std::vector<Arg> args) {
-    std::array<HostValue, count> values;
-    for (std::size_t k = 0; k < count; ++k) values[k] = k < args.size() ? args[k]() : CellMissing();
-    std::array<HostValue*, count> p{};
-    for (std::size_t k = 0; k < count; ++k) p[k] = &values[k];
-    return std::apply([&](auto*... a) { return Show(procedure(a...)); }, p);
 }
 
 class RangeFunctionsTest : public ::testing::Test {
@@ -131,13 +58,13 @@ void RunCases(const std::vector<Case>& cases, const std::function<std::string(co
     }
 }
 
-std::string Sort(const std::vector<Arg>& args) { return CallPadded<3>(xlSort, args); }
-std::string Resize(const std::vector<Arg>& args) { return CallPadded<3>(xlResize, args); }
-std::string MakeVector(const std::vector<Arg>& args) { return CallPadded<20>(xlMakeVector, args); }
-std::string MakeMatrix(const std::vector<Arg>& args) { return CallPadded<20>(xlMakeMatrix, args); }
-std::string Append(const std::vector<Arg>& args) { return CallPadded<4>(xlAppend, args); }
-std::string Transpose(const std::vector<Arg>& args) { return CallPadded<1>(xlQVTranspose, args); }
-std::string MakeGrid(const std::vector<Arg>& args) { return CallPadded<3>(xlMakeGrid, args); }
+std::string Sort(const std::vector<Arg>& args) { return ShowCall<3>(xlSort, args); }
+std::string Resize(const std::vector<Arg>& args) { return ShowCall<3>(xlResize, args); }
+std::string MakeVector(const std::vector<Arg>& args) { return ShowCall<20>(xlMakeVector, args); }
+std::string MakeMatrix(const std::vector<Arg>& args) { return ShowCall<20>(xlMakeMatrix, args); }
+std::string Append(const std::vector<Arg>& args) { return ShowCall<4>(xlAppend, args); }
+std::string Transpose(const std::vector<Arg>& args) { return ShowCall<1>(xlQVTranspose, args); }
+std::string MakeGrid(const std::vector<Arg>& args) { return ShowCall<3>(xlMakeGrid, args); }
 
 TEST_F(RangeFunctionsTest, ColSort) {
     const HostValue e = CellNil();

@@ -6,33 +6,14 @@
 
 #include "store/grid.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace {
 
-PropertyVector Doubles(std::initializer_list<double> xs) {
-    PropertyVector v;
-    for (double x : xs) v.emplace_back(x);
-    return v;
-}
-
-PropertyTable Table(std::initializer_list<std::pair<const char*, PropertyVector>> columns) {
-    PropertyTable t;
-    for (const auto& [name, values] : columns) t.At(name) = values;
-    return t;
-}
-
-// A mortality-like source: body BuildMethod, Sex; subtables DeathRates (Age,
-// Rate) and Weights (W).
-Object Source(const std::string& name, const std::string& type) {
-    Object o;
-    o.m_Name = name;
-    o.m_Type = type;
-    o.SetProperty("BuildMethod", {PropertyValue("TOPALS")});
-    o.SetProperty("Sex", {PropertyValue("Female")});
-    o.SetSubtable("DeathRates", Table({{"Age", Doubles({0, 1, 2, 3})}, {"Rate", Doubles({.1, .2, .3, .4})}}));
-    o.SetSubtable("Weights", Table({{"W", Doubles({1, 1})}}));
-    return o;
-}
+using store_testing::CloneSource;
+using store_testing::Doubles;
+using store_testing::Stored;
+using store_testing::Table;
 
 // Everything a caller can observe of the registry: the types, and under each
 // the names with their objects and counters.
@@ -55,14 +36,7 @@ Snapshot TakeSnapshot() {
 }
 
 std::string Store(const std::string& name, const std::string& type) {
-    return ObjectPool::Instance().Add(name, type, Source(name, type));
-}
-
-const Object& Stored(const std::string& name, const std::string& type) {
-    const Object* o = ObjectPool::Instance().Find(name, type);
-    EXPECT_NE(o, nullptr) << name << " of " << type;
-    static const Object kNone;
-    return o != nullptr ? *o : kNone;
+    return ObjectPool::Instance().Add(name, type, CloneSource(name, type));
 }
 
 // ---- CloneObj
@@ -73,7 +47,7 @@ TEST(CloneObj, CopiesUnderANewNameAndLeavesTheSourceAndItsHandle) {
     std::string handle, error;
     ASSERT_TRUE(CloneObj("Dst:7", "Src:0", "clone_copy", std::nullopt, {}, {}, handle, error)) << error;
     EXPECT_EQ(handle, "Dst:0");
-    Object expected = Source("Src", type);
+    Object expected = CloneSource("Src", type);
     EXPECT_EQ(Stored("Src", type), expected);
     expected.m_Name = "Dst";
     EXPECT_EQ(Stored("Dst", type), expected);
@@ -101,7 +75,7 @@ TEST(CloneObj, MergesBodyPropertiesKeepingPlaceAndLetterCase) {
     EXPECT_EQ((*copy.m_Body.Find("BuildMethod"))[0].GetString(), "HELIGMAN_POLLARD");
     EXPECT_EQ((*copy.m_Body.Find("Sex"))[0].GetString(), "Female");
     EXPECT_EQ(*copy.m_Body.Find("NewProp"), Doubles({5}));
-    EXPECT_EQ(copy.m_Subtables, Source("Src", type).m_Subtables);
+    EXPECT_EQ(copy.m_Subtables, CloneSource("Src", type).m_Subtables);
 }
 
 TEST(CloneObj, SetsRemovesAndRepeatsSubtablesInOrder) {
@@ -146,7 +120,7 @@ TEST(CloneObjAs, CopiesReplacesBodyOrSetsOneSubtable) {
     const std::string type = "CLONE_AS";
     Store("Src", type);
     EXPECT_EQ(CloneObjAs("Plain:4", "Src:0", "clone_as"), "Plain:0");
-    Object expected = Source("Plain", type);
+    Object expected = CloneSource("Plain", type);
     EXPECT_EQ(Stored("Plain", type), expected);
 
     const PropertyTable body = Table({{"Only", Doubles({1})}});
@@ -212,7 +186,7 @@ TEST(WriteValues, CopiesTheWholeValueKindIncluded) {
 // ---- One set on a body or on subtables
 
 TEST(ModifyBody, ClearsDropsOrWritesAnExistingProperty) {
-    const PropertyTable start = Source("B", "T").m_Body;
+    const PropertyTable start = CloneSource("B", "T").m_Body;
     PropertyTable body = start;
     std::string error;
     ASSERT_TRUE(ModifyBody(body, "sex", 0, {PropertyValue("Male")}, false, false, error));
@@ -227,16 +201,16 @@ TEST(ModifyBody, ClearsDropsOrWritesAnExistingProperty) {
 TEST(ModifyBody, AbsentPropertyFailsEvenWithoutValues) {
     for (const bool valuesMissing : {false, true}) {
         SCOPED_TRACE(valuesMissing);
-        PropertyTable body = Source("B", "T").m_Body;
+        PropertyTable body = CloneSource("B", "T").m_Body;
         std::string error;
         EXPECT_FALSE(ModifyBody(body, "Age", 0, Doubles({1}), false, valuesMissing, error));
         EXPECT_EQ(error, "Err: Body does not have  property Age.");
-        EXPECT_EQ(body, Source("B", "T").m_Body);
+        EXPECT_EQ(body, CloneSource("B", "T").m_Body);
     }
 }
 
 TEST(ModifySubtable, DropsTableOrColumnOrWritesAColumn) {
-    const SubtableMap start = Source("S", "T").m_Subtables;
+    const SubtableMap start = CloneSource("S", "T").m_Subtables;
     SubtableMap tables = start;
     std::string error;
     ASSERT_TRUE(ModifySubtable(tables, "deathrates", "RATE", 1, Doubles({7, 8}), false, false, error));
@@ -257,12 +231,12 @@ TEST(ModifySubtable, AbsentTableOrColumnFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        SubtableMap tables = Source("S", "T").m_Subtables;
+        SubtableMap tables = CloneSource("S", "T").m_Subtables;
         std::string error;
         EXPECT_FALSE(ModifySubtable(tables, c.table, c.column, 0, Doubles({1}), c.columnMissing, c.valuesMissing,
                                     error));
         EXPECT_EQ(error, c.message);
-        EXPECT_EQ(tables, Source("S", "T").m_Subtables);
+        EXPECT_EQ(tables, CloneSource("S", "T").m_Subtables);
     }
 }
 
@@ -313,7 +287,7 @@ TEST(ModifyObj, NewNameLeavesTheSourceAndItsHandle) {
     std::string handle, error;
     ASSERT_TRUE(ModifyObj(std::string("N:5"), "M", type, {BodySet("Sex", 0, {})}, handle, error)) << error;
     EXPECT_EQ(handle, "N:0");
-    EXPECT_EQ(Stored("M", type), Source("M", type));
+    EXPECT_EQ(Stored("M", type), CloneSource("M", type));
     EXPECT_EQ(ObjectPool::Instance().GetCounter("M", type), 0);
     EXPECT_EQ(Stored("N", type).m_Name, "N");
     EXPECT_EQ(Stored("N", type).m_Body.Keys(), (std::vector<std::string>{"BuildMethod"}));
@@ -325,7 +299,7 @@ TEST(ModifyObj, WithoutSetsStoresTheObjectAgain) {
     std::string handle, error;
     ASSERT_TRUE(ModifyObj(std::nullopt, "M", type, {}, handle, error));
     EXPECT_EQ(handle, "M:1");
-    EXPECT_EQ(Stored("M", type), Source("M", type));
+    EXPECT_EQ(Stored("M", type), CloneSource("M", type));
 }
 
 TEST(ModifyObj, FirstFailureWinsAndNothingIsStored) {

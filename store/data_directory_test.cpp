@@ -3,50 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "store/object_file.h"
 #include "store/text.h"
+#include "store/store_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Path = fs::temp_directory_path() /
-                 ("ombry-datadir-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(tick));
-        fs::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& Path() const { return m_Path; }
-    // The folder as a text without a trailing separator.
-    std::string Text() const { return m_Path.string(); }
-
-    // Writes text to a file under the directory, making its folders.
-    std::string Write(const fs::path& relative, const std::string& text) const {
-        const fs::path file = m_Path / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        return file.string();
-    }
-
-private:
-    fs::path m_Path;
-};
+using store_testing::TempDir;
 
 std::string Block(const std::string& type, const std::string& name, const std::string& body = "") {
     return "NEW" + type + " " + name + "\n" + body;
@@ -78,7 +47,7 @@ protected:
         m_Dir.Write("Cities/sub/hidden.txt", Block("CITY", "Hidden"));
         m_Dir.Write("beside.txt", Block("CITY", "Beside"));
     }
-    TempDir m_Dir;
+    TempDir m_Dir{"ombry-datadir-"};
     std::string m_Cities;
     std::string m_Results;
 };
@@ -159,7 +128,7 @@ TEST_F(DataDirectoryTest, ScanningAgainCountsUpAndKeepsNamesOfTheOldFolder) {
     EXPECT_EQ(directory.GetCounter("London:0", "city"), 1);
     EXPECT_EQ(directory.GetCounter("Nowhere", "CITY"), -1);
 
-    TempDir other;
+    TempDir other{"ombry-datadir-"};
     const std::string otherCities = other.Write("Cities/new.txt", Block("CITY", "London", "Country\t\"UK\"\n") +
                                                                       "\n" + Block("CITY", "Oslo"));
     directory.SetPath(other.Text());
@@ -280,7 +249,7 @@ std::string RandomObjectText(std::mt19937& random) {
 }
 
 TEST(DataDirectoryFuzz, ScanAndReadSurviveMalformedFiles) {
-    TempDir dir;
+    TempDir dir{"ombry-datadir-"};
     std::ostringstream valid;
     Object city = City("Fuzz", "F");
     city.m_Subtables.At("Holidays").At("Date") = {PropertyValue(20240101), PropertyValue(1.5e-11)};

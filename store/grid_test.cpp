@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace {
+
+using store_testing::Doubles;
+using store_testing::Stored;
 
 // Grid cells: E empty, S a text, N a number, B a logical (as the worksheet
 // reader makes them: TRUE is Int 1).
@@ -12,19 +16,6 @@ const PropertyValue E{};
 PropertyValue S(const char* text) { return PropertyValue(text); }
 PropertyValue N(double x) { return PropertyValue(x); }
 PropertyValue B(bool b) { return PropertyValue(b ? 1 : 0); }
-
-PropertyVector Doubles(std::initializer_list<double> xs) {
-    PropertyVector v;
-    for (double x : xs) v.emplace_back(x);
-    return v;
-}
-
-const Object& Stored(const std::string& name, const std::string& type) {
-    const Object* o = ObjectPool::Instance().Find(name, type);
-    EXPECT_NE(o, nullptr) << name << " of " << type;
-    static const Object kNone;
-    return o != nullptr ? *o : kNone;
-}
 
 // A body of two properties and two subtables; every row has the width of the
 // range (6) as the worksheet reader gives it.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,34 +12,13 @@
 #include <utility>
 
 #include "store/text.h"
+#include "store/store_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Path = fs::temp_directory_path() /
-                 ("ombry-files-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(tick));
-        fs::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
+using store_testing::TempDir;
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -257,7 +235,7 @@ protected:
         return Obj(kType, name, {{"StartAge", {I(0)}}}, {{"T", {{"A", {I(1)}}, {"B", {S("x")}}}}});
     }
     static void Store(const Object& o) { ObjectPool::Instance().Add(o.m_Name, o.m_Type, o); }
-    TempDir m_Dir;
+    TempDir m_Dir{"ombry-files-"};
 };
 
 TEST_F(SaveObjsTest, SeparatesBlocksByOneEmptyLineAndAppendsWithOne) {
@@ -418,7 +396,7 @@ protected:
     void TearDown() override {
         for (const char* type : {"FILETEST_LA", "FILETEST_LB", "FILETEST_LC"}) DeleteAll(type);
     }
-    TempDir m_Dir;
+    TempDir m_Dir{"ombry-files-"};
 };
 
 TEST_F(LoadObjsTest, StoresMatchingObjectsAndCountsReplacements) {
