@@ -1,3 +1,43 @@
-// Migration models: the migration objects, their pool, the migration
-// computations, and the migration build methods.
+// Migration models: the migration objects ("MIGRATION"), their pool, the
+// computations behind the migration worksheet functions, and the build
+// methods that turn the data into a curve of the survival fraction S(x), the
+// probability of not having migrated between age 0 and x.
+//
+// - migration_build_method.h: MigrationData (MigrationProbData,
+//   MigrationRateData), GroupedProbData, the MigrationBuildMethod family with
+//   its bootstraps and its registry (RegisterMigrationBuildMethod,
+//   CreateMigrationBuildMethod).
+// - grouped_prob.h: GroupedProb of a build method over a population curve,
+//   OpenGroupMedian.
+// - constant_intensity.h: "CONSTANT_INTENSITY".
+// - hybrid_intensity.h: "HYBRID_INTENSITY", also the final curve of the
+//   methods that fit a schedule.
+// - multi_trans.h: the destination interface a transition subsystem fills
+//   (MultiTransBuildMethod and its registry).
+// - migration_curve.h: Migration, AsmpMigration, AgmpMigration and
+//   ParseMigrationPopulation.
+// - migration_pool.h: MigrationPool, CreateMigration and GetMigration.
+// - migration_queries.h: MigrationProb, MigrationProbToPop, MigrationRatio,
+//   MigrationRate, the curve and parameter readers, GroupedProb by handle and
+//   the readers of a stored object's "MigrationProbabilities" by handle.
+// - rogers_castro_model.h: the thirteen-parameter Rogers-Castro schedule and
+//   its fits; rogers_castro.h: "ROGERS_CASTRO".
+// - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
+// - return_migration.h: ReturnMigrationCalibrator.
+// - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
+//   CalibReturnMigration.
 #pragma once
+
+#include "migration/constant_intensity.h"
+#include "migration/grouped_prob.h"
+#include "migration/hybrid_intensity.h"
+#include "migration/migration_build_method.h"
+#include "migration/migration_curve.h"
+#include "migration/migration_pool.h"
+#include "migration/migration_queries.h"
+#include "migration/migration_rewrite.h"
+#include "migration/multi_trans.h"
+#include "migration/one_year_migration.h"
+#include "migration/return_migration.h"
+#include "migration/rogers_castro.h"
+#include "migration/rogers_castro_model.h"

@@ -1,3 +1,15 @@
 // Decrements and transitions: cause-specific decrement ratios and
 // destination-specific transition ratios applied to a total curve.
 #pragma once
+//
+// - ratio_curves.h: the constant, hybrid and linear splits of a survival
+//   curve by interval shares, over plain arrays (shared with transitions).
+// - death_ratios.h: DeathRatiosData, ReadDeathRatios and the cause-list
+//   grammar ParseCauseCodes.
+// - ratio_multi_dec.h: the decrement methods "CONSTANT_RATIO" and
+//   "HYBRID_RATIO" (registered in the mortality curves' registry) and the
+//   unregistered linear method.
+
+#include "multi/death_ratios.h"
+#include "multi/ratio_curves.h"
+#include "multi/ratio_multi_dec.h"

@@ -1,0 +1,84 @@
+// Helpers for the tests of the migration subsystem: migration and population
+// objects built in code and stored in the object store.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "migration/migration_build_method.h"
+#include "store/object.h"
+
+namespace migration_testing {
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+inline PropertyVector Numbers(const std::vector<double>& values) {
+    PropertyVector v;
+    FromDoubleVector(v, values);
+    return v;
+}
+
+// A "MIGRATION" object with "Population" "NLD/NL", "Date" and "BuildMethod"
+// and one subtable of the given columns.
+inline Object MigrationObject(const std::string& name, const std::string& buildMethod, const std::string& subtable,
+                              std::initializer_list<std::pair<const char*, std::vector<double>>> columns) {
+    Object obj;
+    obj.m_Name = name;
+    obj.m_Type = "MIGRATION";
+    obj.SetProperty("Population", {PropertyValue("NLD/NL")});
+    obj.SetProperty("Date", {PropertyValue(20200101)});
+    obj.SetProperty("BuildMethod", {PropertyValue(buildMethod)});
+    PropertyTable& table = obj.m_Subtables.At(subtable);
+    for (const auto& column : columns) table.At(column.first) = Numbers(column.second);
+    return obj;
+}
+
+// The Age form: one row per age.
+inline Object AgeObject(const std::string& name, const std::vector<double>& ages, const std::vector<double>& probs,
+                        const std::string& buildMethod = "HYBRID_INTENSITY") {
+    return MigrationObject(name, buildMethod, "MigrationProbabilities", {{"Age", ages}, {"Probability", probs}});
+}
+
+// A "PCURVE" object of CONSTANT_DENSITY numbers: row i holds numbers[i]
+// persons from ages[i] to the next age (the last row to age 110).
+inline Object PCurveObject(const std::string& name, const std::vector<double>& ages,
+                           const std::vector<double>& numbers, const std::string& buildMethod = "CONSTANT_DENSITY") {
+    Object obj;
+    obj.m_Name = name;
+    obj.m_Type = "PCURVE";
+    obj.SetProperty("Population", {PropertyValue("NL")});
+    obj.SetProperty("Date", {PropertyValue(20200101)});
+    obj.SetProperty("BuildMethod", {PropertyValue(buildMethod)});
+    PropertyTable& table = obj.m_Subtables.At("Numbers");
+    table.At("Age") = Numbers(ages);
+    table.At("Number") = Numbers(numbers);
+    return obj;
+}
+
+inline std::string Store(const Object& obj) { return ObjectPool::Instance().Add(obj.m_Name, obj.m_Type, obj); }
+
+// Interval data from start ages, end ages and values (use 1).
+inline MigrationData Rows(const std::vector<double>& x, const std::vector<double>& xend,
+                          const std::vector<double>& value) {
+    MigrationData data;
+    data.n = static_cast<std::uint32_t>(x.size());
+    data.x = x;
+    data.xend = xend;
+    data.use.assign(x.size(), 1.0);
+    data.value = value;
+    return data;
+}
+
+// 1 - S(e) / S(x) of a built method.
+inline double IntervalProb(const MigrationBuildMethod& method, double x, double e) {
+    double s0 = 0.0, s1 = 0.0, y = 0.0;
+    std::string err;
+    if (!method.SF(x, s0, y, err) || !method.SF(e, s1, y, err)) return std::nan("");
+    return 1.0 - s1 / s0;
+}
+
+}  // namespace migration_testing

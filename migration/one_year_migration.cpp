@@ -1,0 +1,176 @@
+#include "migration/one_year_migration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "migration/migration_queries.h"
+#include "store/build_method.h"
+#include "store/text.h"
+
+namespace {
+
+std::string NumberText(double x) { return PropertyValue(x).ToString(); }
+
+YearlyProb ProbOf(const std::string& handle) {
+    return [handle](double age, double& prob, std::string& err) { return MigrationProb(handle, age, 1.0, prob, err); };
+}
+
+}  // namespace
+
+bool AwayRecursion(double x, double n, const YearlyProb& leave, const YearlyProb& back, double& s, double& o,
+                   std::string& err) {
+    s = 1.0;
+    o = 0.0;
+    if (!(n > 0.0)) return true;
+    int k = 0;
+    do {
+        double q = 0.0, r = 0.0;
+        if (!leave(x + k, q, err) || !back(x + k, r, err)) return false;
+        o = (1.0 - s) * r + (1.0 - q) * o;
+        s = (1.0 - s) * r + s * (1.0 - q);
+        ++k;
+    } while (k < n);
+    return true;
+}
+
+bool MultiYearMigrationProb(const std::string& oneYearHandle, const std::string& returnHandle, double x, double n,
+                            double& result, std::string& err) {
+    // The recursion runs ceil(n) years: an endless or huge interval would not end.
+    if (!std::isfinite(x)) {
+        err = "Err: Age " + NumberText(x) + " is not a finite number in MultiYearMigrationProb";
+        return false;
+    }
+    if (!std::isfinite(n) || n > kMaxMigrationInterval) {
+        err = "Err: AgeInterval " + NumberText(n) + " in MultiYearMigrationProb must be a finite number of at most 1000";
+        return false;
+    }
+    if (!(n > 0.0)) {
+        result = 0.0;
+        return true;
+    }
+    double s = 1.0, o = 0.0;
+    if (!AwayRecursion(x, n, ProbOf(oneYearHandle), ProbOf(returnHandle), s, o, err)) return false;
+    result = 1.0 - s;
+    return true;
+}
+
+bool OneYearMigration::SetExtraInfo(const std::vector<PropertyValue>& elements, std::string& /*err*/) {
+    m_ExtraInfo = elements;
+    return true;
+}
+
+bool OneYearMigration::SetMaxIts(const std::string& valueText, std::string& err) {
+    double value = 0.0;
+    if (!ParseDouble(valueText, value) || std::isnan(value)) {
+        err = "Problem parsing value of MaxIts extra info element :" + valueText;
+        return false;
+    }
+    if (value < 0.0 || value > 1e6) {
+        err = value < 0.0 ? "Negative MaxIts: " + valueText : "MaxIts above 1000000: " + valueText;
+        return false;
+    }
+    m_MaxIts = static_cast<int>(value);
+    return true;
+}
+
+bool OneYearMigration::SetRelaxFac(const std::string& valueText, std::string& err) {
+    double value = 0.0;
+    if (!ParseDouble(valueText, value) || !std::isfinite(value)) {
+        err = "Problem parsing value of RelaxFac extra info element :" + valueText;
+        return false;
+    }
+    if (value < 0.0) {
+        err = "Negative RelaxFac: " + valueText;
+        return false;
+    }
+    m_RelaxFac = value;
+    return true;
+}
+
+bool OneYearMigration::ParseExtraInfo(std::string& err) {
+    for (const PropertyValue& element : m_ExtraInfo) {
+        const std::string text = element.ToString();
+        const std::vector<std::string> pieces = Split(text, '=');
+        if (pieces.size() != 2) {
+            err = "Problem parsing extra info element:" + text;
+            return false;
+        }
+        const std::string key = ToUpper(pieces[0]);
+        bool ok = false;
+        if (key == "MAXITS") ok = SetMaxIts(pieces[1], err);
+        else if (key == "RELAXFAC") ok = SetRelaxFac(pieces[1], err);
+        else err = "Unknown parameter in extra info element " + text;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool OneYearMigration::CreateCurve(const std::string& multiYearHandle, std::string& err) {
+    const Object* obj = ObjectPool::Instance().Find(multiYearHandle, "MIGRATION");
+    if (obj == nullptr) {
+        err = "Migration object " + multiYearHandle + " does not exist in the pool";
+        return false;
+    }
+    const PropertyVector* property = obj->m_Body.Find("BuildMethod");
+    if (property == nullptr || property->empty()) {
+        err = "Err: No BuildMethod property in migration object " + obj->m_Name;
+        return false;
+    }
+    std::string name;
+    std::vector<PropertyValue> extraInfo;
+    if (!ParseBuildMethod(property->front().ToString(), name, extraInfo, err)) return false;
+    std::unique_ptr<MigrationBuildMethod> curve = CreateMigrationBuildMethod(name, extraInfo);
+    if (!curve) {
+        err = "Unknown BuildMethod " + name;
+        return false;
+    }
+    m_Curve = std::move(curve);
+    return true;
+}
+
+bool OneYearMigration::Sweep(MigrationProbData& data, const std::vector<double>& observed,
+                             const std::string& returnHandle, std::string& err) const {
+    const YearlyProb leave = [this](double age, double& prob, std::string& e) { return OneYearProb(age, 1.0, prob, e); };
+    const YearlyProb back = ProbOf(returnHandle);
+    for (std::size_t i = 0; i < data.n; ++i) {
+        // An open row has no end for the recursion; it keeps its probability.
+        if (std::isinf(data.xend[i])) continue;
+        const double n = data.xend[i] - data.x[i];
+        double s = 1.0, o = 0.0;
+        if (!AwayRecursion(data.x[i], n, leave, back, s, o, err)) return false;
+        const double corrected = o + observed[i] + m_RelaxFac * (observed[i] - (1.0 - s));
+        data.value[i] = std::clamp(corrected, 0.0, kMaxProb);
+    }
+    return true;
+}
+
+bool OneYearMigration::Derive(const std::string& multiYearHandle, const std::string& returnHandle,
+                              std::string& err) {
+    if (!ParseExtraInfo(err)) return false;
+    MigrationProbData data;
+    double openLifeExp = 0.0;
+    if (!ReadMigrationProbabilities(multiYearHandle, data, openLifeExp, err)) return false;
+    if (!CreateCurve(multiYearHandle, err)) return false;
+    if (!m_Curve->BuildFromMP(data, openLifeExp, err)) return false;
+    const std::vector<double> observed = data.value;
+    for (int sweep = 0; sweep < m_MaxIts; ++sweep) {
+        if (!Sweep(data, observed, returnHandle, err)) return false;
+        if (!m_Curve->BuildFromMP(data, openLifeExp, err)) return false;
+    }
+    return true;
+}
+
+bool OneYearMigration::OneYearProb(double x, double n, double& result, std::string& err) const {
+    if (!m_Curve) {
+        err = "One year migration curve not yet built";
+        return false;
+    }
+    double s0 = 0.0, s1 = 0.0, years = 0.0;
+    if (!m_Curve->SF(x, s0, years, err) || !m_Curve->SF(x + n, s1, years, err)) return false;
+    if (!(s0 > 0.0)) {
+        err = "Zero survival fraction in OneYearProb at age " + NumberText(x);
+        return false;
+    }
+    result = 1.0 - s1 / s0;
+    return true;
+}

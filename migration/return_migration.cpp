@@ -1,0 +1,603 @@
+#include "migration/return_migration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "migration/migration_queries.h"
+#include "numeric/linear_algebra.h"
+#include "population/pcurve_pool.h"
+#include "store/text.h"
+
+namespace {
+
+std::string NumberText(double x) { return PropertyValue(x).ToString(); }
+
+bool ParseFinite(const std::string& text, double& out) { return ParseDouble(text, out) && std::isfinite(out); }
+
+// Parses an int-valued element: the number truncated toward zero.
+bool ParseTruncated(const std::string& value, const char* name, int& out, std::string& err) {
+    double number = 0.0;
+    if (!ParseFinite(value, number) || std::abs(number) > 1e9) {
+        err = std::string("Problem parsing value of ") + name + " extra info element :" + value;
+        return false;
+    }
+    out = static_cast<int>(number);
+    return true;
+}
+
+using Matrix = std::vector<std::vector<double>>;
+
+}  // namespace
+
+bool ReturnMigrationCalibrator::SetExtraInfo(const std::vector<PropertyValue>& elements) {
+    m_ExtraInfo = elements;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::SetOneYearHandle(const std::string& handle) {
+    m_OneYearHandle = handle;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::SetMinAge(double value, std::string& err) {
+    if (value < 0.0) {
+        err = "MinAge < 0";
+        return false;
+    }
+    m_MinAge = static_cast<int>(std::min(value, static_cast<double>(kMaxAgeLimit)));
+    m_KnotsGiven = false;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::SetMaxAge(double value, std::string& err) {
+    if (value < 0.0) {
+        err = "MaxAge < 0";
+        return false;
+    }
+    if (value > kMaxAgeLimit) {
+        err = "MaxAge > 1000";
+        return false;
+    }
+    m_MaxAge = static_cast<int>(value);
+    m_KnotsGiven = false;
+    return true;
+}
+
+// ---- extra info ----
+
+bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
+    for (const PropertyValue& element : m_ExtraInfo) {
+        const std::string text = element.ToString();
+        const std::vector<std::string> pieces = Split(text, '=');
+        if (pieces.size() != 2) {
+            err = "Problem parsing extra info element:" + text;
+            return false;
+        }
+        const std::string key = ToUpper(pieces[0]);
+        static const char* const kKeys[] = {"MINAGE", "MAXAGE", "KNOTSPACING", "KNOTS",    "DEGREE",       "ORDER",
+                                            "PENALTY", "INFOTYPE", "MAXITS", "STANDARD", "PCURVE", "ONEYEARPCURVE"};
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+            err = "Unknown parameter in extra info element " + text;
+            return false;
+        }
+        if (!ApplyElement(key, pieces[1], err)) return false;
+    }
+    return true;
+}
+
+bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::string& err) {
+    const std::vector<std::string> pieces = Split(value, '|');
+    if (pieces.empty()) {
+        err = "No knots specified in string " + value;
+        return false;
+    }
+    std::vector<double> knots;
+    for (const std::string& piece : pieces) {
+        double knot = 0.0;
+        if (!ParseFinite(piece, knot)) {
+            err = "Problem converting knot point " + piece + " to a float";
+            return false;
+        }
+        if (!knots.empty() && knot < knots.back()) {
+            err = "Knots must be not decreasing";
+            return false;
+        }
+        knots.push_back(knot);
+    }
+    if (knots.empty()) {
+        err = "Empty knot vector: " + value;
+        return false;
+    }
+    if (knots.back() < 0.0 || knots.back() > kMaxAgeLimit || knots.size() > static_cast<std::size_t>(kMaxKnots)) {
+        err = "Err: The knots " + value + " must end at an age from 0 to 1000 and number at most 10000";
+        return false;
+    }
+    m_Knots = knots;
+    m_KnotsGiven = true;
+    m_MaxAge = static_cast<int>(knots.back());
+    return true;
+}
+
+bool ReturnMigrationCalibrator::ApplyElement(const std::string& key, const std::string& value, std::string& err) {
+    double number = 0.0;
+    if (key == "MINAGE" || key == "MAXAGE") {
+        const char* name = key == "MINAGE" ? "MinAge" : "MaxAge";
+        if (!ParseFinite(value, number)) {
+            err = std::string("Problem parsing value of ") + name + " extra info element :" + value;
+            return false;
+        }
+        number = std::trunc(number);
+        return key == "MINAGE" ? SetMinAge(number, err) : SetMaxAge(number, err);
+    }
+    if (key == "KNOTSPACING") {
+        if (!ParseFinite(value, number)) {
+            err = "Problem parsing value of KnotSpacing extra info element :" + value;
+            return false;
+        }
+        if (!(number > 0.0)) {
+            err = "Non-positive knot spacing: " + value;
+            return false;
+        }
+        m_KnotSpacing = number;
+        m_KnotsGiven = false;
+        return true;
+    }
+    if (key == "KNOTS") return SetKnotList(value, err);
+    if (key == "DEGREE") {
+        int degree = 0;
+        if (!ParseTruncated(value, "Degree", degree, err)) return false;
+        if (degree < 0 || degree > 20) {
+            err = degree < 0 ? "BSpline degree less than zero: " + value : "Err: BSpline degree above 20: " + value;
+            return false;
+        }
+        m_Degree = degree;
+        return true;
+    }
+    if (key == "ORDER") {
+        int order = 0;
+        if (!ParseTruncated(value, "Order", order, err)) return false;
+        if (order <= 0) {
+            err = "Penalty order non-positive: " + value;
+            return false;
+        }
+        m_PenaltyOrder = order;
+        return true;
+    }
+    if (key == "PENALTY") {
+        if (!ParseFinite(value, number)) {
+            err = "Problem parsing value of Penalty extra info element :" + value;
+            return false;
+        }
+        m_Penalty = number;
+        return true;
+    }
+    if (key == "INFOTYPE") {
+        const std::string upper = ToUpper(value);
+        if (upper != "AIC" && upper != "BIC") {
+            err = "Unknown InfoType: " + value;
+            return false;
+        }
+        m_InfoType = upper == "AIC" ? 1 : 0;
+        return true;
+    }
+    if (key == "MAXITS") {
+        int its = 0;
+        if (!ParseTruncated(value, "MaxIts", its, err)) return false;
+        if (its <= 0) {
+            err = "Non-positive MaxIts: " + value;
+            return false;
+        }
+        m_MaxIts = std::min(its, 1000);
+        return true;
+    }
+    // STANDARD, PCURVE, ONEYEARPCURVE: a number is a flat value, any other
+    // text a handle.
+    const bool flat = ParseFinite(value, number);
+    if (flat && !(number > 0.0)) {
+        err = key == "STANDARD" ? "Flat standard must be positive" : "Flat population must be positive";
+        return false;
+    }
+    bool& isFlat = key == "STANDARD" ? m_StandardFlat : key == "PCURVE" ? m_PopFlat : m_OneYearFlat;
+    double& flatValue = key == "STANDARD" ? m_StandardValue : key == "PCURVE" ? m_PopValue : m_OneYearValue;
+    std::string& handle = key == "STANDARD" ? m_StandardHandle : key == "PCURVE" ? m_PopHandle : m_OneYearPopHandle;
+    isFlat = flat;
+    if (flat) flatValue = number;
+    else handle = value;
+    return true;
+}
+
+// ---- data ----
+
+bool ReturnMigrationCalibrator::ReadRows(const std::string& multiYearHandle, std::string& err) {
+    MigrationProbData data;
+    double openLifeExp = 0.0;
+    if (!ReadIntervalProbabilities(multiYearHandle, data, openLifeExp, err)) return false;
+    m_X = data.x;
+    m_Xend = data.xend;
+    m_P = data.value;
+    m_RowCount = static_cast<int>(data.n);
+    return true;
+}
+
+void ReturnMigrationCalibrator::Years(std::size_t i, int& a, int& b) const {
+    // Clamped in double before the conversion: an open row ends at +infinity.
+    const double limit = m_MaxAge + 1.0;
+    a = static_cast<int>(std::min(std::max(m_X[i], 0.0), limit));
+    b = static_cast<int>(std::min(limit, m_Xend[i]));
+}
+
+bool ReturnMigrationCalibrator::ReadOneYearProbs(std::string& err) {
+    m_Q.assign(m_MaxAge + 1, 0.0);
+    for (int d = 0; d <= m_MaxAge; ++d) {
+        if (!MigrationProb(m_OneYearHandle, d, 1.0, m_Q[d], err)) return false;
+        if (!(m_Q[d] > 0.0)) {
+            err = "Non-positive one-year probability";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReturnMigrationCalibrator::ReadStandardProbs(std::string& err) {
+    m_S.assign(m_MaxAge + 1, m_StandardValue);
+    if (m_StandardFlat) return true;
+    for (int d = 0; d <= m_MaxAge; ++d) {
+        if (!MigrationProb(m_StandardHandle, d, 1.0, m_S[d], err)) return false;
+        if (!(m_S[d] > 0.0)) {
+            err = "Non-positive standard probability";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReturnMigrationCalibrator::ReadWeights(std::string& err) {
+    m_W.assign(m_RowCount, m_PopValue);
+    if (m_PopFlat) return true;
+    for (int i = 0; i < m_RowCount; ++i)
+        if (!Number(m_PopHandle, m_X[i], 1.0, m_W[i], err)) return false;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::InitialReturnLevel(double& r0, std::string& err) const {
+    double sum = 0.0;
+    for (int i = 0; i < m_RowCount; ++i) {
+        const double n = m_Xend[i] - m_X[i];
+        // An open row contributes its limit, 0.
+        if (!(n > 1.0) || std::isinf(n)) continue;
+        double m0 = 0.0;
+        if (!MigrationProb(m_OneYearHandle, m_X[i], n, m0, err)) return false;
+        if (m0 > m_P[i]) sum += 2.0 * (1.0 - m_P[i] / m0) / (n - 1.0);
+    }
+    r0 = m_RowCount > 0 ? sum / m_RowCount : 0.0;
+    if (!(r0 > 0.0) || !std::isfinite(r0)) {
+        err = "No positive solution to return probs";
+        return false;
+    }
+    return true;
+}
+
+bool ReturnMigrationCalibrator::AdjustWeights(std::string& err) {
+    // Without a one-year population every term is 0.
+    if (m_OneYearFlat && m_OneYearValue == 0.0) return true;
+    double r0 = 0.0;
+    if (!InitialReturnLevel(r0, err)) return false;
+    for (int i = 0; i < m_RowCount; ++i) {
+        int a = 0, b = 0;
+        Years(i, a, b);
+        double f = 1.0, sum = 0.0;
+        for (int j = a; j < b; ++j) {
+            double population = m_OneYearValue;
+            if (!m_OneYearFlat && !Number(m_OneYearPopHandle, j, 1.0, population, err)) return false;
+            double h = f;
+            for (int l = j + 1; l < b; ++l) h *= 1.0 - r0 - m_Q[l];
+            const double m = m_P[i] != 0.0 ? m_Q[j] / m_P[i] : 0.0;
+            const double t = population != 0.0 ? m_W[i] / population : 0.0;
+            sum += t * m * h * h;
+            f = (1.0 - f) * m_Q[j] + (1.0 - r0) * f;
+        }
+        m_W[i] /= 1.0 + sum;
+    }
+    return true;
+}
+
+bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
+    m_BSplines = std::make_unique<BSplines>(m_Degree);
+    std::vector<double> knots = m_Knots;
+    if (!m_KnotsGiven) {
+        const double span = (m_MaxAge - m_MinAge) / m_KnotSpacing;
+        if (span > kMaxKnots) {
+            err = "Err: Knot spacing " + NumberText(m_KnotSpacing) + " gives more than 10000 knots";
+            return false;
+        }
+        const int count = static_cast<int>(std::ceil(span));
+        knots.clear();
+        for (int i = 0; i < count; ++i) knots.push_back(m_MinAge + i * m_KnotSpacing);
+        knots.push_back(m_MaxAge);
+    }
+    if (!m_BSplines->SetKnots(knots, err)) return false;
+    const int k = m_BSplines->GetCount();
+    if (k == 0) {
+        err = "Empty basis matrix";
+        return false;
+    }
+    m_B.assign(m_MaxAge + 1, std::vector<double>(k, 0.0));
+    for (int d = 0; d <= m_MaxAge; ++d)
+        if (!m_BSplines->Evaluate(d, m_B[d], err)) return false;
+    m_Coefficients.assign(k, 0.0);
+    std::vector<double> diff = {1.0};
+    for (int o = 0; o < m_PenaltyOrder; ++o) {
+        std::vector<double> next(diff.size() + 1, 0.0);
+        next[0] = -diff[0];
+        for (std::size_t i = 1; i < diff.size(); ++i) next[i] = diff[i - 1] - diff[i];
+        next[diff.size()] = diff.back();
+        diff = next;
+    }
+    const int rows = k - m_PenaltyOrder;
+    if (rows <= 0) {
+        err = "Difference order exceeds BSpline basis number";
+        return false;
+    }
+    m_PenaltyMatrix.assign(k, std::vector<double>(k, 0.0));
+    for (int r = 0; r < rows; ++r)
+        for (std::size_t u = 0; u < diff.size(); ++u)
+            for (std::size_t v = 0; v < diff.size(); ++v) m_PenaltyMatrix[r + u][r + v] += diff[u] * diff[v];
+    return true;
+}
+
+bool ReturnMigrationCalibrator::Prepare(std::string& err) {
+    return ParseExtraInfo(err) && ReadOneYearProbs(err) && ReadStandardProbs(err) && ReadWeights(err) &&
+           AdjustWeights(err) && BuildBasis(err);
+}
+
+// ---- fit ----
+
+bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::string& err) const {
+    double r0 = 0.0;
+    if (!InitialReturnLevel(r0, err)) return false;
+    const std::size_t k = m_Coefficients.size();
+    double meanStandard = 0.0;
+    for (double s : m_S) meanStandard += s;
+    meanStandard /= static_cast<double>(m_S.size());
+    std::vector<double> a(k, std::log(r0 / meanStandard));
+    m_FitRowCount = 0;
+    while (m_FitRowCount < m_RowCount && m_Xend[m_FitRowCount] <= m_MaxAge + 1.0) ++m_FitRowCount;
+
+    std::vector<double> predicted(m_FitRowCount, 0.0);
+    Matrix jacobian(m_FitRowCount, std::vector<double>(k, 0.0));
+    Matrix inverse;
+    for (int it = 0; it < m_MaxIts; ++it) {
+        std::vector<double> r(m_MaxAge + 1);
+        for (int d = 0; d <= m_MaxAge; ++d) {
+            double eta = 0.0;
+            for (std::size_t c = 0; c < k; ++c) eta += m_B[d][c] * a[c];
+            r[d] = m_S[d] * std::exp(eta);
+        }
+        Matrix h(k, std::vector<double>(k, 0.0));
+        std::vector<double> v(k, 0.0);
+        for (int i = 0; i < m_FitRowCount; ++i) {
+            int lo = 0, hi = 0;
+            Years(i, lo, hi);
+            double s = 1.0;
+            std::vector<double> g(k, 0.0);
+            for (int j = lo; j < hi; ++j) {
+                for (std::size_t c = 0; c < k; ++c) g[c] = g[c] * (1.0 - m_Q[j] - r[j]) - (1.0 - s) * r[j] * m_B[j][c];
+                s = s * (1.0 - m_Q[j]) + (1.0 - s) * r[j];
+            }
+            const double m = 1.0 - s;
+            predicted[i] = m;
+            // A row that covers no whole year predicts nothing: it stays out.
+            if (m == 0.0) {
+                std::fill(jacobian[i].begin(), jacobian[i].end(), 0.0);
+                continue;
+            }
+            for (std::size_t c = 0; c < k; ++c) jacobian[i][c] = g[c] / m;
+            for (std::size_t u = 0; u < k; ++u) {
+                for (std::size_t w = 0; w < k; ++w) h[u][w] += m_W[i] * m * jacobian[i][u] * jacobian[i][w];
+                v[u] += m_W[i] * (m_P[i] - m) * jacobian[i][u];
+            }
+        }
+        for (std::size_t u = 0; u < k; ++u)
+            for (std::size_t w = 0; w < k; ++w) v[u] += h[u][w] * a[w];
+        Matrix system = h;
+        for (std::size_t u = 0; u < k; ++u)
+            for (std::size_t w = 0; w < k; ++w) system[u][w] += lambda * m_PenaltyMatrix[u][w];
+        std::vector<double> solution;
+        if (!SolveSvdGeneral(system, v, 1e-10, solution, inverse, err)) return false;
+        a = solution;
+    }
+    double ed = 0.0, deviance = 0.0;
+    for (int i = 0; i < m_FitRowCount; ++i) {
+        const double m = predicted[i];
+        if (m == 0.0) continue;
+        double quad = 0.0;
+        for (std::size_t u = 0; u < k; ++u)
+            for (std::size_t w = 0; w < k; ++w) quad += jacobian[i][u] * inverse[u][w] * jacobian[i][w];
+        ed += m_W[i] * m * quad;
+        deviance += -2.0 * m_W[i] * (m_P[i] * std::log(m) - m);
+    }
+    result.coefficients = a;
+    result.deviance = deviance;
+    result.dimension = ed;
+    return true;
+}
+
+double ReturnMigrationCalibrator::Criterion(const FitResult& fit) const {
+    const double penaltyPerDimension = m_InfoType == 1 ? 2.0 : std::log(static_cast<double>(m_RowCount));
+    return fit.deviance + penaltyPerDimension * fit.dimension;
+}
+
+double ReturnMigrationCalibrator::Criterion(double lambda) const {
+    FitResult fit;
+    std::string ignored;
+    if (!Fit(lambda, fit, ignored)) return std::numeric_limits<double>::quiet_NaN();
+    return Criterion(fit);
+}
+
+bool ReturnMigrationCalibrator::ChoosePenalty(double& lambda, std::string& err) const {
+    constexpr double kGold = 1.618034;
+    double a = 1.0, b = 50.0, c = 1.0;
+    FitResult first;
+    if (!Fit(a, first, err)) return false;
+    double fa = Criterion(first), fb = Criterion(b), fc = 0.0;
+    // A criterion without a value at the first trial would otherwise halve
+    // its way to a silent choice of 1.
+    if (!std::isfinite(fa)) {
+        err = "Err: The information criterion of the return calibration is not a number at penalty 1";
+        return false;
+    }
+    int halvings = 0;
+    while (!(fa >= fb) && halvings < 20) {
+        b /= 2.0;
+        fb = Criterion(b);
+        ++halvings;
+    }
+    if (!(fa >= fb)) {
+        b = c = 1.0;
+        fb = fc = fa;
+    } else {
+        c = b + kGold * (b - a);
+        fc = Criterion(c);
+        while (fc < fb) {
+            const double p = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
+            const double diff = q - p;
+            const double denominator = 2.0 * (diff < 0.0 ? -1.0 : 1.0) * std::max(std::abs(diff), 1e-20);
+            double u = b - ((b - c) * q - (b - a) * p) / denominator;
+            const double ulim = b + 100.0 * (c - b);
+            double fu = 0.0;
+            if ((b - u) * (u - c) > 0.0) {
+                fu = Criterion(u);
+                if (fu < fc) {
+                    a = b;
+                    b = u;
+                    fa = fb;
+                    fb = fu;
+                    break;
+                }
+                if (fu > fb) {
+                    c = u;
+                    fc = fu;
+                    break;
+                }
+                u = c + kGold * (c - b);
+                fu = Criterion(u);
+            } else if ((c - u) * (u - ulim) > 0.0) {
+                fu = Criterion(u);
+                if (fu < fc) {
+                    b = c;
+                    c = u;
+                    u = c + kGold * (c - b);
+                    fb = fc;
+                    fc = fu;
+                    fu = Criterion(u);
+                }
+            } else if ((u - ulim) * (ulim - c) >= 0.0) {
+                u = ulim;
+                fu = Criterion(u);
+            } else {
+                u = c + kGold * (c - b);
+                fu = Criterion(u);
+            }
+            a = b;
+            b = c;
+            c = u;
+            fa = fb;
+            fb = fc;
+            fc = fu;
+        }
+    }
+    if (a < 0.0) {
+        err = "PTopals: bracketing failed";
+        return false;
+    }
+    constexpr double kR = 0.61803399, kC = 0.38196601;
+    double x0 = a, x3 = c, x1 = 0.0, x2 = 0.0;
+    if (std::abs(b - a) >= std::abs(c - b)) {
+        x1 = b - kC * (b - a);
+        x2 = b;
+    } else {
+        x1 = b;
+        x2 = b + kC * (c - b);
+    }
+    double f1 = Criterion(x1), f2 = Criterion(x2);
+    for (int step = 0; step < 200 && 0.01 * (std::abs(x1) + std::abs(x2)) < std::abs(x3 - x0); ++step) {
+        if (f2 < f1) {
+            x0 = x1;
+            x1 = x2;
+            x2 = kR * x2 + kC * x3;
+            f1 = f2;
+            f2 = Criterion(x2);
+        } else {
+            x3 = x2;
+            x2 = x1;
+            x1 = kR * x1 + kC * x0;
+            f2 = f1;
+            f1 = Criterion(x1);
+        }
+    }
+    lambda = f1 < f2 ? x1 : x2;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficients, std::string& err) {
+    const int n = m_MaxAge + 1;
+    m_Grid = MigrationData{};
+    m_Grid.n = static_cast<std::uint32_t>(n);
+    for (int d = 0; d < n; ++d) {
+        double eta = 0.0;
+        for (std::size_t c = 0; c < coefficients.size(); ++c) eta += m_B[d][c] * coefficients[c];
+        const double r = m_S[d] * std::exp(eta);
+        // exp() is unbounded above: a probability of 1 or more empties the
+        // curve's interval.
+        if (!(r >= 0.0 && r < 1.0)) {
+            err = "Err: Calibrated return probability " + NumberText(r) + " at age " + IntToString(d) +
+                  " is not below 1";
+            return false;
+        }
+        m_Grid.x.push_back(d);
+        m_Grid.xend.push_back(d + 1.0);
+        m_Grid.use.push_back(1.0);
+        m_Grid.value.push_back(r);
+    }
+    return m_Curve.BuildFromMP(m_Grid, 0.0, err);
+}
+
+bool ReturnMigrationCalibrator::Calibrate(const std::string& multiYearHandle, const std::string& oneYearHandle,
+                                          std::string& err) {
+    if (!ReadRows(multiYearHandle, err)) return false;
+    SetOneYearHandle(oneYearHandle);
+    if (!Prepare(err)) return false;
+    double lambda = m_Penalty;
+    if (lambda < 0.0 && !ChoosePenalty(lambda, err)) return false;
+    FitResult fit;
+    if (!Fit(lambda, fit, err)) return false;
+    if (!std::isfinite(Criterion(fit))) {
+        err = "Err: The information criterion of the return calibration is not a number at penalty " +
+              NumberText(lambda);
+        return false;
+    }
+    m_Coefficients = fit.coefficients;
+    const bool built = BuildCurve(m_Coefficients, err);
+    m_BSplines.reset();
+    m_B.clear();
+    m_PenaltyMatrix.clear();
+    return built;
+}
+
+bool ReturnMigrationCalibrator::ReturnProb(double x, double n, double& out, std::string& err) const {
+    double s0 = 0.0, s1 = 0.0, years = 0.0;
+    if (!m_Curve.SF(x, s0, years, err) || !m_Curve.SF(x + n, s1, years, err)) return false;
+    if (!(s0 > 0.0)) {
+        err = "Zero survival fraction in ReturnProb at age " + NumberText(x);
+        return false;
+    }
+    out = 1.0 - s1 / s0;
+    return true;
+}
+
+bool ReturnMigrationCalibrator::GetReturnGrid(std::vector<double>& ages, std::vector<double>& probs) const {
+    ages = m_Grid.x;
+    probs = m_Grid.value;
+    return true;
+}

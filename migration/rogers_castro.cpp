@@ -1,0 +1,217 @@
+#include "migration/rogers_castro.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "population/pcurve_pool.h"
+#include "store/text.h"
+
+const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
+    kRcA1, kRcAlpha1, kRcA2, kRcAlpha2, kRcMu2, kRcLambda2, kRcA3, kRcAlpha3, kRcMu3, kRcLambda3, kRcA4, kRcAlpha4, kRcC};
+
+namespace {
+
+std::string NumberText(double x) { return PropertyValue(x).ToString(); }
+
+}  // namespace
+
+bool RogersCastroMigrationBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                                   double /*openPersonYears*/, std::string& err) {
+    std::size_t k = std::min(xend.size(), sf.size());
+    if (k > 0 && std::isinf(xend[k - 1])) --k;
+    if (k < 13) {
+        err = "ROGER_CASTRO: number of points less than 13";
+        return false;
+    }
+    MigrationProbData data;
+    data.n = static_cast<std::uint32_t>(k);
+    double previousEnd = 0.0, previousSF = 1.0;
+    for (std::size_t i = 0; i < k; ++i) {
+        data.x.push_back(previousEnd);
+        data.xend.push_back(xend[i]);
+        data.use.push_back(1.0);
+        data.value.push_back(1.0 - sf[i] / previousSF);
+        previousEnd = xend[i];
+        previousSF = sf[i];
+    }
+    return BuildFromMP(data, 0.0, err);
+}
+
+bool RogersCastroMigrationBuildMethod::BuildFromMR(const MigrationRateData& /*data*/, std::string& err) {
+    err = "BuildFromMR not yet implemented";
+    return false;
+}
+
+bool RogersCastroMigrationBuildMethod::BuildFromGP(const GroupedProbData& /*data*/, double /*openLifeExp*/,
+                                                   std::string& err) {
+    err = "BuildFromGP not yet implemented for this buildmethod";
+    return false;
+}
+
+bool RogersCastroMigrationBuildMethod::BuildFromMP(const MigrationProbData& data, double /*openLifeExp*/,
+                                                   std::string& err) {
+    std::size_t rows = std::min<std::size_t>(data.n, std::min(data.x.size(), std::min(data.xend.size(), data.value.size())));
+    if (rows > 0 && std::isinf(data.xend[rows - 1])) --rows;
+    if (rows < 13) {
+        err = "ROGER_CASTRO: number of points less than 13";
+        return false;
+    }
+    std::vector<double> x(data.x.begin(), data.x.begin() + rows);
+    std::vector<double> q(data.value.begin(), data.value.begin() + rows);
+    std::vector<double> n(rows), w(rows, 1.0);
+    for (std::size_t i = 0; i < rows; ++i) n[i] = data.xend[i] - x[i];
+    RogersCastroModel model;
+    if (!ParseExtraInfo(GetExtraInfo(), model, err)) return false;
+    if (m_UsePCurve) {
+        for (std::size_t i = 0; i < rows; ++i)
+            if (!Number(m_PCurveHandle, x[i], 1.0, w[i], err)) return false;
+    }
+    if (!model.SetData(x, n, q, w, err)) return false;
+    RogersCastroParams fitted{};
+    double minimum = 0.0;
+    if (!(m_LRFit ? model.FitWithTests(fitted, minimum, err) : model.Fit(fitted, minimum, err))) return false;
+    m_Params = fitted;
+    m_SSE = minimum;
+    const double lastEnd = data.xend[rows - 1];
+    return BuildCurve(m_Params, lastEnd > 90.0 ? lastEnd : 90.0, err);
+}
+
+bool RogersCastroMigrationBuildMethod::BuildCurve(const RogersCastroParams& params, double maxAge,
+                                                  std::string& err) {
+    RogersCastroModel model;
+    if (!ParseExtraInfo(GetExtraInfo(), model, err)) return false;
+    if (!(maxAge <= kMaxCurveAge)) {
+        err = "ROGERS_CASTRO: the maximum age " + NumberText(maxAge) + " is not a number of at most 1000";
+        return false;
+    }
+    const int last = maxAge > 0.0 ? static_cast<int>(maxAge) : 0;
+    std::vector<double> ages, sf;
+    double survival = 1.0;
+    for (int j = 0; j < last; ++j) {
+        const double v = model.Value(params, j);
+        // The curve needs probabilities below 1; the unscaled schedule can
+        // reach 1 where its components add up.
+        if (!(v >= 0.0 && v < 1.0)) {
+            err = "ROGERS_CASTRO: one-year migration probability " + NumberText(v) + " at age " +
+                  IntToString(j) + " is not in [0, 1); the schedule needs MODELTYPE=SCALED or other parameters";
+            return false;
+        }
+        survival *= 1.0 - v;
+        ages.push_back(j + 1.0);
+        sf.push_back(survival);
+    }
+    return m_Curve.BuildFromSF(ages, sf, 0.0, err);
+}
+
+bool RogersCastroMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
+    return m_Curve.SF(x, S, SSF, err);
+}
+
+bool RogersCastroMigrationBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    for (int p : kRogersCastroTableOrder) table.At(kRogersCastroNames[p]) = {PropertyValue(m_Params[p])};
+    table.At("SSE") = {PropertyValue(m_SSE)};
+    return true;
+}
+
+bool RogersCastroMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
+    for (int p : kRogersCastroTableOrder) {
+        const std::string name = kRogersCastroNames[p];
+        const PropertyVector* entry = table.Find(name);
+        if (entry == nullptr) {
+            err = "No " + name + " property in parameter table";
+            return false;
+        }
+        if (entry->empty() || !entry->front().IsNumber() || !std::isfinite(entry->front().GetDouble())) {
+            err = "Err: The " + name + " property in the parameter table holds no number";
+            return false;
+        }
+        m_Params[p] = entry->front().GetDouble();
+    }
+    m_SSE = 0.0;
+    return BuildCurve(m_Params, 90.0, err);
+}
+
+bool RogersCastroMigrationBuildMethod::ParseExtraInfo(const std::vector<PropertyValue>& elements,
+                                                      RogersCastroModel& model, std::string& err) {
+    for (const PropertyValue& element : elements) {
+        const std::string text = element.ToString();
+        const std::vector<std::string> pieces = Split(text, '=');
+        if (pieces.size() != 2) {
+            err = "Problem parsing extra info element:" + text;
+            return false;
+        }
+        if (!ApplyElement(ToUpper(pieces[0]), pieces[1], text, model, err)) return false;
+    }
+    return true;
+}
+
+bool RogersCastroMigrationBuildMethod::ApplyElement(const std::string& key, const std::string& value,
+                                                    const std::string& element, RogersCastroModel& model,
+                                                    std::string& err) {
+    if (key == "ERRTYPE") return model.SetErrType(value, err);
+    if (key == "MODELTYPE") return model.SetModelType(value, err);
+    if (key == "PCURVE") {
+        m_UsePCurve = true;
+        m_PCurveHandle = value;
+        return true;
+    }
+    if (key == "PARAMS") return ApplyParams(value, model, err);
+
+    // The remaining keys take a number.
+    int start = -1, fit = -1;
+    for (int p = 0; p < kRcParamCount; ++p) {
+        const std::string name = ToUpper(kRogersCastroNames[p]);
+        if (key == name) start = p;
+        if (key == "FIT" + name) fit = p;
+    }
+    const bool known = start >= 0 || fit >= 0 || key == "FITCHILDHOOD" || key == "FITLABOUR" ||
+                       key == "FITRETIRE" || key == "FITELDERLY" || key == "SIGLEV" || key == "LRFIT";
+    if (!known) {
+        err = "Unknown parameter in extra info element " + element;
+        return false;
+    }
+    double number = 0.0;
+    if (!ParseDouble(value, number)) {
+        err = "Problem parsing value of extra info element :" + element;
+        return false;
+    }
+    if (start >= 0) return model.SetStart(start, number, err);
+    if (fit >= 0) model.SetFit(fit, number);
+    else if (key == "FITCHILDHOOD") model.SetFitChildhood(number);
+    else if (key == "FITLABOUR") model.SetFitLabour(number);
+    else if (key == "FITRETIRE") model.SetFitRetire(number);
+    else if (key == "FITELDERLY") model.SetFitElderly(number);
+    else if (key == "SIGLEV") return model.SetSigLev(number, err);
+    else m_LRFit = number != 0.0;
+    return true;
+}
+
+bool RogersCastroMigrationBuildMethod::ApplyParams(const std::string& value, RogersCastroModel& model,
+                                                   std::string& err) {
+    const std::vector<std::string> pieces = Split(value, '|');
+    if (pieces.empty()) {
+        err = "No parameters specified in string " + value;
+        return false;
+    }
+    std::vector<double> numbers;
+    for (const std::string& piece : pieces) {
+        double number = 0.0;
+        if (!ParseDouble(piece, number)) {
+            err = "Problem converting parameter " + piece + " to a float";
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    if (numbers.size() != kRcParamCount) {
+        err = "String " + value + " does not specify 13 values";
+        return false;
+    }
+    RogersCastroParams starts{};
+    for (int i = 0; i < kRcParamCount; ++i) starts[kRogersCastroTableOrder[i]] = numbers[i];
+    return model.SetStarts(starts, err);
+}
+
+namespace {
+const bool kRegistered = RegisterMigrationBuildMethod<RogersCastroMigrationBuildMethod>("ROGERS_CASTRO");
+}  // namespace
