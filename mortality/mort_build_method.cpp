@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "mortality/format.h"
+#include "mortality/life_table.h"
 
 namespace {
 
@@ -258,9 +259,8 @@ bool MortBuildMethod::BuiltFrom(const std::vector<double>& xend, const std::vect
     return m_BuiltKnown && m_BuiltXend == xend && m_BuiltSF == sf && m_BuiltOpenYears == openYears;
 }
 
-bool MortBuildMethod::BuildFromLifeTable(const LifeTable& /*table*/, std::string& err) {
-    err = "BuildFromLifeTable not implemented for this buildmethod.";
-    return false;
+bool MortBuildMethod::BuildFromLifeTable(const LifeTable& table, std::string& err) {
+    return DefaultBuildFromLifeTable(*this, table, err);
 }
 
 bool MortBuildMethod::GetParametersTable(PropertyTable& /*table*/, std::string& err) const {

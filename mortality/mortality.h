@@ -9,7 +9,26 @@
 //   and IsContiguous.
 // - hybrid_force_curve.h: HybridForce, the free-standing hybrid-force curve.
 // - hybrid_force.h: "HYBRID_FORCE", the inner curve of the laws and smoothers.
+// - gompertz_tail.h: Gompertz, the old-age tail fitted to the last survival
+//   fractions.
+// - life_table.h: the LifeTable record, duration measures and their
+//   conversions to survival-fraction nodes with cumulative years.
+// - linear_sf.h: "LINEAR_SF" and "LINEAR_INVSF", node interpolators of l.
+// - pspline_mortality.h: "SMOOTHED_ASDR", P-spline smoothed single-year rates.
+// - nidi_childhood.h: NidiChildhood, the childhood force a / (c + x).
+// - quadratic_force.h: "QUADRATIC_FORCE" and "MOD_QUADRATIC_FORCE", a cubic
+//   spline of the integrated force.
+// - cubic_sf.h: "CUBIC_SF", a tension spline of l with childhood and tail.
+// - hermite.h: "HERMITE_FORCE" and "HERMITE_SF", which also honour the
+//   person-years of a duration measure.
+// - table_curves.h: the curve classes of "DeathProbabilities", "Parameters"
+//   and "LifeTable" subtables.
 // - heligman_pollard.h: "HELIGMAN_POLLARD" and the HeligmanPollard law.
+// - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
+// - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
+// - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
+// - svm_method.h: "SVM", support-vector regression of the log rates.
+// - elandt_johnson.h: "ELANDT_JOHNSON" and "OLD_ELANDT_JOHNSON".
 // - multi_dec.h: the cause-of-death interface a decrement subsystem fills.
 // - mortality_curve.h: Mortality and the curve classes by data subtable.
 // - mortality_pool.h: MortalityPool and GetMortality.
@@ -19,13 +38,27 @@
 #pragma once
 
 #include "mortality/constant_force.h"
+#include "mortality/cubic_sf.h"
+#include "mortality/elandt_johnson.h"
+#include "mortality/gompertz_tail.h"
 #include "mortality/heligman_pollard.h"
+#include "mortality/hermite.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/hybrid_force_curve.h"
+#include "mortality/kernel_regression.h"
+#include "mortality/life_table.h"
+#include "mortality/linear_sf.h"
 #include "mortality/measures.h"
 #include "mortality/mort_build_method.h"
 #include "mortality/mortality_curve.h"
 #include "mortality/mortality_pool.h"
 #include "mortality/multi_dec.h"
+#include "mortality/nidi_childhood.h"
+#include "mortality/one_year_smoothing.h"
 #include "mortality/open_interval.h"
+#include "mortality/pspline_mortality.h"
+#include "mortality/quadratic_force.h"
 #include "mortality/scenario.h"
+#include "mortality/svm_method.h"
+#include "mortality/svr_model.h"
+#include "mortality/table_curves.h"

@@ -1,11 +1,16 @@
 #include "mortality/mortality_pool.h"
 
+#include "mortality/table_curves.h"
+
 namespace {
 
 // The curve class of each data subtable, the first present winning.
 std::unique_ptr<Mortality> NewCurveFor(const Object& obj) {
     if (obj.HasSubtable("DeathRates")) return std::make_unique<AsdrMortality>();
     if (obj.HasSubtable("SurvivalFractions")) return std::make_unique<SurvivalMortality>();
+    if (obj.HasSubtable("Parameters")) return std::make_unique<ParamMortality>();
+    if (obj.HasSubtable("DeathProbabilities")) return std::make_unique<AsdpMortality>();
+    if (obj.HasSubtable("LifeTable")) return std::make_unique<LifeTableMortality>();
     return nullptr;
 }
 

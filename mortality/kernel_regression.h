@@ -1,0 +1,54 @@
+// "KERNEL_REGRESSION": smooths a mortality schedule by local polynomial
+// (kernel) regression of the log one-year death rates (or, built from
+// survival fractions, log one-year death probabilities) on age 0 .. 110.
+// A hybrid-force curve first holds the raw data, then the smoothed one-year
+// values, and answers every query.
+//
+// Extra info, each element a text KEY=value: "MINAGE" (first smoothed age,
+// at most 60 takes effect; default 1), "DEGREE" (default 1), "KERNEL"
+// (default "GAUSSIAN") and "BANDWIDTH" (a number is a fixed bandwidth, other
+// text a selector name; default "ROT"). Settings persist between builds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mortality/hybrid_force.h"
+#include "mortality/mort_build_method.h"
+#include "mortality/one_year_smoothing.h"
+
+inline constexpr const char* kKernelRegressionDefaultKernel = "GAUSSIAN";
+inline constexpr const char* kKernelRegressionDefaultBandwidth = "ROT";
+
+class LPolyMortBuildMethod : public MortBuildMethod {
+public:
+    LPolyMortBuildMethod() = default;
+
+    bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                     std::string& err) override;
+    bool BuildFromDR(const MortData& data, std::string& err) override;
+    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+
+    // Reads m_ExtraInfo; the first failing element ends the reading.
+    bool SetExtraInfo(std::string& err);
+    // A number truncated to a whole number, at least 0.
+    bool SetMinAge(const std::string& text, std::string& err);
+    bool SetDegree(const std::string& text, std::string& err);
+    // The smoothing passes on the raw curve held in m_Curve.
+    bool SmoothRates(std::string& err);
+    bool SmoothProbabilities(std::string& err);
+
+    int Degree() const { return m_Degree; }
+    const std::string& KernelName() const { return m_KernelName; }
+    const std::string& BandwidthText() const { return m_BandwidthText; }
+    double MinAge() const { return m_MinAge; }
+
+private:
+    bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err);
+
+    int m_Degree = 1;
+    std::string m_KernelName = kKernelRegressionDefaultKernel;
+    std::string m_BandwidthText = kKernelRegressionDefaultBandwidth;
+    double m_MinAge = 1.0;
+    HybridForceMortBuildMethod m_Curve;
+};

@@ -1,0 +1,210 @@
+#include "mortality/linear_sf.h"
+
+#include <cmath>
+#include <limits>
+
+#include "numeric/interpolation.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const bool kLinearRegistered = RegisterMortBuildMethod<LinearSurvFracMortBuildMethod>("LINEAR_SF");
+const bool kInvRegistered = RegisterMortBuildMethod<LinearInvSurvFracMortBuildMethod>("LINEAR_INVSF");
+
+// The node data both classes accept: equal sizes, finite ascending ages
+// after 0, l in [0, 1] never rising; an infinite last node needs positive
+// finite open years.
+bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                const char* who, std::string& err) {
+    if (xend.size() != sf.size()) {
+        err = std::string("Err: ") + who + ": xend and sf must have the same size.";
+        return false;
+    }
+    const bool open = !xend.empty() && !std::isfinite(xend.back());
+    const std::size_t k = open ? xend.size() - 1 : xend.size();
+    if (k == 0) {
+        err = std::string("Err: ") + who + ": no finite survival node.";
+        return false;
+    }
+    double age = 0.0, l = 1.0;
+    for (std::size_t i = 0; i < k; ++i) {
+        if (!(xend[i] > age) || !std::isfinite(xend[i]) || !(sf[i] >= 0.0 && sf[i] <= l)) {
+            err = std::string("Err: ") + who + ": survival node " + std::to_string(i) +
+                  " does not follow the one before (ages must ascend, survival fractions must not rise).";
+            return false;
+        }
+        age = xend[i];
+        l = sf[i];
+    }
+    if (open && (!(openYears > 0.0) || !std::isfinite(openYears))) {
+        err = std::string("Err: ") + who + ": the person-years lived in the open interval must be positive.";
+        return false;
+    }
+    return true;
+}
+
+// The force -ln(S1/S0)/d of an interval; 0 for equal fractions.
+double ConstantForce(double s0, double s1, double d) { return s0 == s1 ? 0.0 : -std::log(s1 / s0) / d; }
+
+// Person-years from a node holding l = s over t years at force f (f may be
+// 0 or +infinity), and the survival at the end.
+void TailSegment(double s, double f, double t, double& sf, double& years) {
+    if (f == 0.0) {
+        sf = s;
+        years = s * t;  // +infinity at t = +infinity
+        return;
+    }
+    sf = std::isfinite(t) ? s * std::exp(-f * t) : 0.0;
+    years = s == 0.0 ? 0.0 : (s - sf) / f;
+}
+
+template <class Curve>
+bool Query(const std::vector<double>& X, const std::vector<double>& S, const std::vector<double>& SSF,
+           double openForce, double x, double& sf, double& cumYears, const char* emptyMessage, Curve interval,
+           std::string& err) {
+    // Below 0 nobody is alive yet, and no years are lived.
+    if (x < 0.0) {
+        sf = 0.0;
+        cumYears = 0.0;
+        return true;
+    }
+    if (x == 0.0) {
+        sf = 1.0;
+        cumYears = 0.0;
+        return true;
+    }
+    if (X.empty()) {
+        err = emptyMessage;
+        return false;
+    }
+    int j = 0;
+    LocateIndex(X, x, j);
+    const std::size_t last = X.size() - 1;
+    if (!std::isfinite(x) || static_cast<std::size_t>(j) >= last) {
+        double years = 0.0;
+        TailSegment(S[last], openForce, x - X[last], sf, years);
+        cumYears = SSF[last] + years;
+        return true;
+    }
+    const std::size_t i = static_cast<std::size_t>(j);
+    double years = 0.0;
+    interval(i, x, sf, years);
+    cumYears = SSF[i] + years;
+    return true;
+}
+
+}  // namespace
+
+bool LinearSurvFracMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+    if (!CheckMortData(data, err)) return false;
+    // Each build from rates decides its own switch row: a method rebuilt
+    // many times (TOPALS) must not keep the row of an earlier build.
+    m_SwitchRow = -1;
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        if (1.9 / (data.xend[i] - data.x[i]) <= data.value[i]) {
+            m_SwitchRow = static_cast<int>(i);
+            break;
+        }
+    }
+    return BootstrapFromDR(data, err);
+}
+
+bool LinearSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                                double openYears, std::string& err) {
+    if (xend.empty()) {
+        err = "Empty survival curve";
+        return false;
+    }
+    if (!CheckNodes(xend, sf, openYears, "LinearSurvFracMortBuildMethod", err)) return false;
+    const bool open = !std::isfinite(xend.back());
+    const std::size_t k = open ? xend.size() - 1 : xend.size();
+    m_X.assign(1, 0.0);
+    m_SF.assign(1, 1.0);
+    m_SSF.assign(1, 0.0);
+    for (std::size_t i = 0; i < k; ++i) {
+        const double d = xend[i] - m_X.back();
+        const double s0 = m_SF.back(), s1 = sf[i];
+        double years = d * (s0 + s1) / 2.0;
+        if (Exponential(i)) {
+            const double mu = ConstantForce(s0, s1, d);
+            years = mu == 0.0 ? d * s0 : (s0 - s1) / mu;
+        }
+        m_X.push_back(xend[i]);
+        m_SF.push_back(s1);
+        m_SSF.push_back(m_SSF.back() + years);
+    }
+    const std::size_t n = m_X.size();
+    const double d = m_X[n - 1] - m_X[n - 2];
+    const double s0 = m_SF[n - 2], s1 = m_SF[n - 1];
+    if (open) {
+        m_OpenForce = s1 / openYears;
+    } else if (Exponential(n - 2)) {
+        m_OpenForce = ConstantForce(s0, s1, d);
+    } else {
+        m_OpenForce = s1 > 0.0 ? -((s1 - s0) / d) / s1 : kInf;
+    }
+    return true;
+}
+
+bool LinearSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    return Query(m_X, m_SF, m_SSF, m_OpenForce, x, sf, cumYears,
+                 "LinearSurvFracMortBuildMethod:: m_X has zero size.",
+                 [&](std::size_t j, double age, double& s, double& years) {
+                     const double t = age - m_X[j];
+                     const double d = m_X[j + 1] - m_X[j];
+                     const double s0 = m_SF[j], s1 = m_SF[j + 1];
+                     if (Exponential(j)) {
+                         const double mu = ConstantForce(s0, s1, d);
+                         TailSegment(s0, mu, t, s, years);
+                         return;
+                     }
+                     const double v = (m_X[j + 1] - age) / d;
+                     s = (1.0 - v) * s1 + v * s0;
+                     years = t * (s + s0) / 2.0;
+                 },
+                 err);
+}
+
+bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                                   double openYears, std::string& err) {
+    if (!CheckNodes(xend, sf, openYears, "LinearInvSurvFracMortBuildMethod", err)) return false;
+    const bool open = !std::isfinite(xend.back());
+    const std::size_t k = open ? xend.size() - 1 : xend.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        // 1/l is linear: l = 0 at a finite age has no such line.
+        if (!(sf[i] > 0.0)) {
+            err = "Err: LinearInvSurvFracMortBuildMethod: survival fraction 0 at a finite age.";
+            return false;
+        }
+    }
+    m_X.assign(1, 0.0);
+    m_SF.assign(1, 1.0);
+    m_SSF.assign(1, 0.0);
+    for (std::size_t i = 0; i < k; ++i) {
+        const double d = xend[i] - m_X.back();
+        const double s0 = m_SF.back(), s1 = sf[i];
+        const double h = (1.0 / s1 - 1.0 / s0) / d;
+        const double years = h == 0.0 ? d * s0 : std::log(s0 / s1) / h;
+        m_X.push_back(xend[i]);
+        m_SF.push_back(s1);
+        m_SSF.push_back(m_SSF.back() + years);
+    }
+    const std::size_t n = m_X.size();
+    const double s0 = m_SF[n - 2], s1 = m_SF[n - 1];
+    m_OpenForce = open ? s1 / openYears : (1.0 - s1 / s0) / (m_X[n - 1] - m_X[n - 2]);
+    return true;
+}
+
+bool LinearInvSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    return Query(m_X, m_SF, m_SSF, m_OpenForce, x, sf, cumYears,
+                 "LinearInvSurvFracMortBuildMethod:: m_X has zero size.",
+                 [&](std::size_t j, double age, double& s, double& years) {
+                     const double t = age - m_X[j];
+                     const double g = 1.0 / m_SF[j];
+                     const double h = (1.0 / m_SF[j + 1] - g) / (m_X[j + 1] - m_X[j]);
+                     s = 1.0 / (g + h * t);
+                     years = h == 0.0 ? t * m_SF[j] : std::log1p(h * t / g) / h;
+                 },
+                 err);
+}

@@ -1,0 +1,96 @@
+#include "mortality/one_year_smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mortality/format.h"
+#include "store/text.h"
+
+namespace one_year_smoothing {
+
+std::vector<double> Ages() {
+    std::vector<double> ages(kAgeCount);
+    for (int a = 0; a < kAgeCount; ++a) ages[a] = a;
+    return ages;
+}
+
+bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err) {
+    v.assign(kAgeCount, 0.0);
+    double s0 = 0.0, y0 = 0.0;
+    if (!curve.SF(0.0, s0, y0, err)) return false;
+    for (int a = 0; a < kAgeCount; ++a) {
+        double s1 = 0.0, y1 = 0.0;
+        if (!curve.SF(a + 1.0, s1, y1, err)) return false;
+        if (y1 - y0 == 0.0) {
+            err = "Zero years lived";
+            return false;
+        }
+        v[a] = kind == OneYearKind::Rate ? (s0 - s1) / (y1 - y0) : (s0 - s1) / s0;
+        s0 = s1;
+        y0 = y1;
+    }
+    return true;
+}
+
+bool LogOneYearValues(const std::vector<double>& v, OneYearKind kind, const std::string& method,
+                      std::vector<double>& y, std::string& err) {
+    y.assign(v.size(), 0.0);
+    for (std::size_t a = 0; a < v.size(); ++a) {
+        if (!(v[a] > 0.0) || !std::isfinite(v[a])) {
+            err = "Err: " + method + ": one-year death " +
+                  (kind == OneYearKind::Rate ? "rate " : "probability ") + FormatNumber(v[a]) + " at age " +
+                  FormatNumber(static_cast<double>(a)) + " has no logarithm; it must be positive and finite.";
+            return false;
+        }
+        y[a] = std::log(v[a]);
+    }
+    return true;
+}
+
+int SmoothingStartAge(double minAge) { return static_cast<int>(std::min(std::trunc(minAge), kMaxStartAge)); }
+
+MortData OneYearRecord(const std::vector<double>& values) {
+    MortData record;
+    record.n = static_cast<std::uint32_t>(values.size());
+    for (std::size_t a = 0; a < values.size(); ++a) {
+        record.x.push_back(static_cast<double>(a));
+        record.xend.push_back(a + 1.0);
+        record.use.push_back(1.0);
+    }
+    record.value = values;
+    return record;
+}
+
+bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, const MortData& record,
+                        std::string& err) {
+    return kind == OneYearKind::Rate ? curve.BuildFromDR(record, err) : curve.BuildFromDP(record, -1.0, err);
+}
+
+bool SplitKeywordElement(const PropertyValue& element, std::string& key, std::string& value, std::string& err) {
+    const std::string text = element.ToString();
+    const std::vector<std::string> pieces = Split(text, '=');
+    if (pieces.size() != 2) {
+        err = "Problem parsing extra info element:" + text;
+        return false;
+    }
+    key = ToUpper(pieces[0]);
+    value = pieces[1];
+    return true;
+}
+
+bool ParseMinAge(const std::string& text, double& minAge, std::string& err) {
+    double value = 0.0;
+    if (!ParseDouble(text, value)) {
+        err = "Problem parsing value of MinAge extra info element :" + text;
+        return false;
+    }
+    value = std::trunc(value);
+    if (value < 0.0) {
+        err = "MinAge < 0";
+        return false;
+    }
+    minAge = value;
+    return true;
+}
+
+}  // namespace one_year_smoothing

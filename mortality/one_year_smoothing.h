@@ -1,0 +1,59 @@
+// The shared frame of the smoothing build methods that work on one-year
+// values: read the one-year death rates or death probabilities at ages
+// 0 .. 110 off a raw curve, smooth their logarithms, and rebuild the curve
+// from 111 closed one-year rows (ages 0 .. 111). Ages below the smoothing
+// start keep their raw values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mortality/hybrid_force.h"
+#include "mortality/mort_build_method.h"
+#include "store/property_value.h"
+
+namespace one_year_smoothing {
+
+inline constexpr int kLastAge = 110;          // one-year values at ages 0 .. kLastAge
+inline constexpr int kAgeCount = kLastAge + 1;
+inline constexpr double kMaxStartAge = 60.0;  // the smoothing start is at most this age
+
+enum class OneYearKind { Rate, Probability };
+
+// Ages 0 .. kLastAge.
+std::vector<double> Ages();
+
+// v[a] for a = 0 .. kLastAge from the curve's S and Y at a and a + 1: the
+// central rate (S(a) - S(a+1)) / (Y(a+1) - Y(a)) or the probability
+// (S(a) - S(a+1)) / S(a). Fails with the curve's message or "Zero years
+// lived" when Y(a+1) = Y(a).
+bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err);
+
+// y = ln v. A value that is 0, negative or not finite has no usable
+// logarithm (a year without deaths gives 0): it is refused with a message
+// naming the method and the age rather than passing -infinity or NaN on.
+bool LogOneYearValues(const std::vector<double>& v, OneYearKind kind, const std::string& method,
+                      std::vector<double>& y, std::string& err);
+
+// The first smoothed age: minAge (a non-negative whole number) capped at 60.
+int SmoothingStartAge(double minAge);
+
+// 111 closed rows [a, a+1) with use 1 and the given values.
+MortData OneYearRecord(const std::vector<double>& values);
+
+// Rebuilds the curve from the record: BuildFromDR for rates, BuildFromDP
+// with no open interval (-1) for probabilities.
+bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, const MortData& record,
+                        std::string& err);
+
+// Splits a keyword element KEY=value at "=": false with "Problem parsing
+// extra info element:" and the element's text unless there are exactly two
+// pieces. The key comes back upper-cased, the value as written.
+bool SplitKeywordElement(const PropertyValue& element, std::string& key, std::string& value, std::string& err);
+
+// A "MINAGE" value: a number (else "Problem parsing value of MinAge extra
+// info element :" + text) truncated to a whole number, at least 0 (else
+// "MinAge < 0").
+bool ParseMinAge(const std::string& text, double& minAge, std::string& err);
+
+}  // namespace one_year_smoothing

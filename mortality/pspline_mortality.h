@@ -1,0 +1,33 @@
+// "SMOOTHED_ASDR": smooths the single-year death rates of a hybrid-force
+// curve by a P-spline of their logarithms from age 1 up, then rebuilds the
+// hybrid-force curve from the smoothed rates. That inner curve answers
+// every query.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mortality/hybrid_force.h"
+#include "mortality/mort_build_method.h"
+
+class PSplineMortBuildMethod : public MortBuildMethod {
+public:
+    PSplineMortBuildMethod() : m_Curve(std::make_unique<HybridForceMortBuildMethod>()) {}
+    PSplineMortBuildMethod(const PSplineMortBuildMethod& other)
+        : MortBuildMethod(other), m_SmoothFromAge(other.m_SmoothFromAge),
+          m_Curve(std::make_unique<HybridForceMortBuildMethod>(*other.m_Curve)) {}
+
+    bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                     std::string& err) override;
+    bool BuildFromDR(const MortData& data, std::string& err) override;
+    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+
+private:
+    // From the first curve: the rates of ages 0 .. 110, smoothed from
+    // m_SmoothFromAge on, rebuild the curve.
+    bool Smooth(std::string& err);
+
+    double m_SmoothFromAge = 1.0;
+    std::unique_ptr<HybridForceMortBuildMethod> m_Curve;
+};

@@ -1,0 +1,178 @@
+#include "mortality/quadratic_force.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Point { double sf, years; };
+Point At(const MortBuildMethod& m, double x) {
+    Point p{-1, -1};
+    std::string err;
+    EXPECT_TRUE(m.SF(x, p.sf, p.years, err)) << err;
+    return p;
+}
+
+TEST(QuadraticForce, ConstantForceDataStayAConstantForce) {
+    // l = e^(-0.02 x): H linear, H'' = 0, the tail continues the force 0.02.
+    const std::vector<double> ages = {1, 5, 10, 20};
+    std::vector<double> sf;
+    for (double a : ages) sf.push_back(std::exp(-0.02 * a));
+    QuadraticForceMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromSF(ages, sf, 0, err)) << err;
+    for (double x : {0.5, 3.0, 10.0, 15.0, 30.0}) {
+        SCOPED_TRACE(x);
+        const Point p = At(m, x);
+        EXPECT_NEAR(p.sf, std::exp(-0.02 * x), 1e-12);
+        EXPECT_NEAR(p.years, -std::expm1(-0.02 * x) / 0.02, 1e-9);
+    }
+    EXPECT_NEAR(At(m, kInf).years, 50, 1e-9);
+    PropertyTable table;
+    ASSERT_TRUE(m.GetParametersTable(table, err));
+    for (double d2 : ToDoubleVector(*table.Find("dForce"))) EXPECT_NEAR(d2, 0, 1e-12);
+}
+
+// Gompertz-Makeham survival at abridged ages, with the open years of the law.
+struct Schedule { std::vector<double> xend, sf; double openYears; };
+Schedule Abridged() {
+    const auto H = [](double x) { return 0.002 * x + 5e-5 / 0.1 * std::expm1(0.1 * x); };
+    Schedule s;
+    for (double a : {1.0, 5.0, 10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0}) {
+        s.xend.push_back(a);
+        s.sf.push_back(std::exp(-H(a)));
+    }
+    s.openYears = s.sf.back() / 0.2;
+    s.xend.push_back(kInf);
+    s.sf.push_back(0);
+    return s;
+}
+
+TEST(QuadraticForce, OpenDataReproduceNodesAndOpenYears) {
+    const Schedule s = Abridged();
+    for (const char* name : {"QUADRATIC_FORCE", "MOD_QUADRATIC_FORCE"}) {
+        SCOPED_TRACE(name);
+        auto m = CreateMortBuildMethod(name, {});
+        std::string err;
+        ASSERT_TRUE(m->BuildFromSF(s.xend, s.sf, s.openYears, err)) << err;
+        for (std::size_t i = 0; i + 1 < s.xend.size(); ++i) EXPECT_NEAR(At(*m, s.xend[i]).sf, s.sf[i], 1e-12);
+        const Point last = At(*m, 80), inf = At(*m, kInf);
+        EXPECT_NEAR(inf.years - last.years, s.openYears, 1e-6 * s.openYears);
+        EXPECT_EQ(inf.sf, 0.0);
+    }
+}
+
+TEST(QuadraticForce, ClosedFallingCurvatureGivesAConstantTail) {
+    // The force rises then levels off: H concave at the end.
+    const std::vector<double> ages = {10, 20, 30, 40};
+    const std::vector<double> sf = {std::exp(-0.1), std::exp(-0.3), std::exp(-0.6), std::exp(-0.9)};
+    QuadraticForceMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromSF(ages, sf, 0, err)) << err;
+    const double r1 = At(m, 45).sf / At(m, 44).sf, r2 = At(m, 60).sf / At(m, 59).sf;
+    EXPECT_NEAR(r1, r2, 1e-12);
+    EXPECT_TRUE(std::isfinite(At(m, kInf).years));
+}
+
+TEST(QuadraticForce, UnmatchableOpenRateFailsPlainAndFallsBackModified) {
+    // An open rate far below the force at the last node: no slope in [0, 1] matches.
+    const std::vector<double> xend = {10, 20, 30, kInf};
+    const std::vector<double> sf = {0.9, 0.7, 0.4, 0};
+    QuadraticForceMortBuildMethod plain;
+    std::string err;
+    EXPECT_FALSE(plain.BuildFromSF(xend, sf, 1000, err));
+    EXPECT_FALSE(err.empty());
+    ModQuadraticForceMortBuildMethod mod;
+    ASSERT_TRUE(mod.BuildFromSF(xend, sf, 1000, err)) << err;
+    const Point p30 = At(mod, 30), p40 = At(mod, 40);
+    EXPECT_NEAR(p40.sf, p30.sf * std::exp(-10 * 0.4 / 1000), 1e-12);
+    EXPECT_NEAR(At(mod, kInf).years - p30.years, 1000, 1e-9);
+}
+
+TEST(ModQuadraticForce, ChildhoodBelowTheSecondAge) {
+    const Schedule s = [] {
+        Schedule k;
+        const auto law = [](double x) { return std::pow(0.1 / (0.1 + x), 0.05); };
+        k.xend = {1, 5, 10, 20, 40, 60, 80};
+        for (double a : k.xend) k.sf.push_back(law(a) * std::exp(-1e-4 * std::expm1(0.09 * a) / 0.09));
+        return k;
+    }();
+    ModQuadraticForceMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromSF(s.xend, s.sf, 0, err)) << err;
+    NidiChildhood child;
+    ASSERT_TRUE(child.Fit(s.xend, s.sf, err)) << err;
+    for (double x : {0.25, 1.0, 3.0}) {
+        SCOPED_TRACE(x);
+        double sf = 0, years = 0;
+        child.SurvFrac(x, sf, err);
+        child.IntSurvFrac(0, x, years, err);
+        const Point p = At(m, x);
+        EXPECT_EQ(p.sf, sf);
+        EXPECT_EQ(p.years, years);
+    }
+    EXPECT_NEAR(At(m, 5).sf, s.sf[1], 1e-15);
+    // Years continuous at the join.
+    EXPECT_NEAR(At(m, 5 - 1e-9).years, At(m, 5).years, 1e-8);
+}
+
+TEST(ModQuadraticForce, FailedChildhoodCheckStaysOff) {
+    ModQuadraticForceMortBuildMethod m;
+    std::string err;
+    // A constant force over [0, 5): no falling childhood force.
+    const std::vector<double> flat = {1, 5, 10, 20};
+    std::vector<double> sf;
+    for (double a : flat) sf.push_back(std::exp(-0.01 * a));
+    ASSERT_TRUE(m.BuildFromSF(flat, sf, 0, err)) << err;
+    EXPECT_NEAR(At(m, 0.5).sf, std::exp(-0.005), 1e-12);  // the spline from age 0
+    // Later data that would pass the check still go without the childhood part.
+    const std::vector<double> child = {std::pow(0.1 / 1.1, 0.05), std::pow(0.1 / 5.1, 0.05), 0.8, 0.7};
+    ASSERT_TRUE(m.BuildFromSF(flat, child, 0, err)) << err;
+    NidiChildhood law;
+    ASSERT_TRUE(law.Fit(flat, child, err));
+    double lawSF = 0;
+    law.SurvFrac(0.5, lawSF, err);
+    EXPECT_NE(At(m, 0.5).sf, lawSF);
+}
+
+TEST(ModQuadraticForce, TooFewNodesForTheSplineGoWithoutChildhood) {
+    ModQuadraticForceMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromSF({1, 5}, {std::pow(0.1 / 1.1, 0.05), std::pow(0.1 / 5.1, 0.05)}, 0, err)) << err;
+    EXPECT_NEAR(At(m, 5).sf, std::pow(0.1 / 5.1, 0.05), 1e-14);
+    ASSERT_TRUE(m.BuildFromSF({1, kInf}, {0.99, 0}, 50, err)) << err;
+    EXPECT_NEAR(At(m, kInf).years - At(m, 1).years, 50, 1e-6 * 50);  // erfc to about 1e-7
+}
+
+TEST(QuadraticForce, ParameterTableRoundTripAndRefusals) {
+    const Schedule s = Abridged();
+    std::vector<double> xend(s.xend.begin(), s.xend.end() - 1), sf(s.sf.begin(), s.sf.end() - 1);
+    xend.resize(6);
+    sf.resize(6);  // closed to age 40, rising curvature at the end
+    QuadraticForceMortBuildMethod m, restored;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromSF(xend, sf, 0, err)) << err;
+    PropertyTable table;
+    ASSERT_TRUE(m.GetParametersTable(table, err));
+    ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+    for (double x : {0.5, 7.0, 33.0, 40.0}) EXPECT_NEAR(At(restored, x).years, At(m, x).years, 1e-12);
+    table.Erase("SF");
+    EXPECT_FALSE(restored.SetParametersTable(table, err));
+    EXPECT_EQ(err, "No SF property in parameter table.");
+    QuadraticForceMortBuildMethod empty;
+    double a, b;
+    EXPECT_FALSE(empty.SF(1, a, b, err));
+    EXPECT_EQ(err, "QuadraticForceMortBuildMethod:: m_X has zero size.");
+    EXPECT_FALSE(empty.BuildFromSF({1, 2}, {0.9}, 0, err));
+    EXPECT_EQ(err, "Err: xend and sf must be same size in QuadraticForceMortBuildMethod::BuildFromSF.");
+    EXPECT_FALSE(empty.BuildFromSF({}, {}, 0, err));
+    EXPECT_EQ(err, "QuadraticForceMortBuildMethod::BuildFromSF: xend has zero size.");
+    EXPECT_FALSE(empty.BuildFromSF({1, kInf}, {0.9, 0}, 0, err));
+    EXPECT_EQ(err, "Zero person years lived in open interval");
+}
+
+}  // namespace
