@@ -52,9 +52,12 @@ trap 'wineserver --kill >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 # expm1 differently in the last bit for some arguments (a one-unit difference
 # in the last place, for about 1 in 1000 calls of exp and 1 in 5 of expm1);
 # carried through a computation and printed with 15 significant digits, that
-# can show in the 14th or 15th digit. Prints the largest relative difference.
+# can show in the 14th or 15th digit. A book whose numbers come out of an
+# iterative fit (the optimiser stops at its own tolerance, so a last-bit
+# difference can move the point where it stops) names a looser bound in
+# examples/NAME.platform-tolerance. Prints the largest relative difference.
 same_but_last_digits() {
-  awk -F'\t' -v other="$2" '
+  awk -F'\t' -v other="$2" -v tolerance="$3" '
     function number(x) { return x ~ /^-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$/ }
     BEGIN { worst = 0 }
     {
@@ -67,7 +70,7 @@ same_but_last_digits() {
         a = $i + 0; b = f[i] + 0
         d = a > b ? a - b : b - a
         m = (a < 0 ? -a : a) > (b < 0 ? -b : b) ? (a < 0 ? -a : a) : (b < 0 ? -b : b)
-        if (d > 1e-12 * m) exit 1
+        if (d > tolerance * m) exit 1
         if (d / m > worst) worst = d / m
       }
     }
@@ -82,7 +85,9 @@ failed=0
 # that, up to the last digits of its numbers.
 compare() {
   local name=$1; shift
-  local n="$scratch/$name/native" w="$scratch/$name/windows" rcN=0 rcW=0 worst
+  local n="$scratch/$name/native" w="$scratch/$name/windows" rcN=0 rcW=0 worst tolerance=1e-12
+  local bound="$here/examples/${name%.tsv}.platform-tolerance"
+  [ -f "$bound" ] && tolerance=$(cat "$bound")
   mkdir -p "$n" "$w"
   (cd "$n" && "$native/bin/ombry" "$@" >out 2>err) || rcN=$?
   (cd "$w" && wine "$windows/bin/ombry.exe" "$@" >out 2>err) || rcW=$?
@@ -92,7 +97,7 @@ compare() {
       passed=$((passed + 1))
       return
     fi
-    if worst=$(same_but_last_digits "$n/out" "$w/out"); then
+    if worst=$(same_but_last_digits "$n/out" "$w/out" "$tolerance"); then
       echo "same but the last digits: $name (exit status $rcN; largest relative difference $worst)"
       passed=$((passed + 1))
       return
