@@ -48,7 +48,7 @@ trap 'wineserver --kill >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 
 # Two printed sheets that differ only in the last digits of numbers: the same
 # lines and fields, every differing field a number on both sides, agreeing to
-# a relative 1e-12. The two platforms' math libraries round exp, log, pow and
+# 1e-12 relative (absolute below 1). The two platforms' math libraries round exp, log, pow and
 # expm1 differently in the last bit for some arguments (a one-unit difference
 # in the last place, for about 1 in 1000 calls of exp and 1 in 5 of expm1);
 # carried through a computation and printed with 15 significant digits, that
@@ -70,6 +70,7 @@ same_but_last_digits() {
         a = $i + 0; b = f[i] + 0
         d = a > b ? a - b : b - a
         m = (a < 0 ? -a : a) > (b < 0 ? -b : b) ? (a < 0 ? -a : a) : (b < 0 ? -b : b)
+        if (m < 1) m = 1  # near zero (residuals, differences) the bound is absolute
         if (d > tolerance * m) exit 1
         if (d / m > worst) worst = d / m
       }
