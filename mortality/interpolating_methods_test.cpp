@@ -62,6 +62,7 @@ struct MethodCase {
     bool durations;      // takes a duration handle
     double rateTol;      // relative tolerance on each input rate
     bool mayRise;  // l may rise somewhere on these fixtures (see below)
+    double openRateTol = 0;  // on the open interval's rate, when other than rateTol
 };
 // The interpolators reproduce each rate to the bootstrap's convergence
 // (1e-7 on ln l, about 1e-5 on a rate) or their interval solvers; the
@@ -78,6 +79,11 @@ constexpr MethodCase kMethods[] = {
     {"CUBIC_SF", false, 1e-5, false},
     {"HERMITE_FORCE", true, 1e-6, false},
     {"HERMITE_SF", true, 1e-6, false},
+    // The quintic pieces interpolate the bootstrap's survival nodes. The old
+    // method's years beyond its last node come from its own Gompertz
+    // extension to 110 and beyond, which meets the open rate within 1%.
+    {"ELANDT_JOHNSON", false, 1e-5, false},
+    {"OLD_ELANDT_JOHNSON", false, 1e-5, false, 1e-2},
 };
 
 double IntervalRate(const MortBuildMethod& m, double a, double b) {
@@ -108,8 +114,9 @@ TEST(InterpolatingMethods, BuildFromRatesAndReproduceThem) {
             EXPECT_LT(e0, 85);
             for (std::uint32_t i = 0; i < f.data.n; ++i) {
                 SCOPED_TRACE(f.data.x[i]);
-                EXPECT_NEAR(IntervalRate(*m, f.data.x[i], f.data.xend[i]), f.data.value[i],
-                            c.rateTol * f.data.value[i]);
+                const bool open = std::isinf(f.data.xend[i]);
+                const double tol = open && c.openRateTol > 0 ? c.openRateTol : c.rateTol;
+                EXPECT_NEAR(IntervalRate(*m, f.data.x[i], f.data.xend[i]), f.data.value[i], tol * f.data.value[i]);
             }
             // l never rises, on a 0.1-year grid to 110. The cubic spline of
             // H in QUADRATIC_FORCE overshoots after the steep fall of the
