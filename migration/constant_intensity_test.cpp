@@ -35,17 +35,9 @@ TEST(ConstantIntensity, InterpolatesExponentiallyBetweenEndValues) {
 
 TEST(ConstantIntensity, NegativeAgesAndAgeZero) {
     ConstantIntensityMigrationBuildMethod method;
-    std::string err;
-    double s = -1.0, ssf = -1.0;
     // Answered without a curve.
-    ASSERT_TRUE(method.SF(-2.0, s, ssf, err));
-    EXPECT_EQ(s, 0.0);
-    EXPECT_EQ(ssf, 0.0);
-    ASSERT_TRUE(method.SF(0.0, s, ssf, err));
-    EXPECT_EQ(s, 1.0);
-    EXPECT_EQ(ssf, 0.0);
-    EXPECT_FALSE(method.SF(1.0, s, ssf, err));
-    EXPECT_EQ(err, "ConsantIntensityMigrationBuildMethod::SF: m_Xend has zero size.");
+    ASSERT_NO_FATAL_FAILURE(migration_testing::ExpectUnbuiltSF(
+        method, -2.0, "ConsantIntensityMigrationBuildMethod::SF: m_Xend has zero size."));
 }
 
 TEST(ConstantIntensity, OpenIntervalHoldsItsPersonYears) {

@@ -78,16 +78,10 @@ TEST(HybridIntensity, NodeValuesAreReproduced) {
 
 TEST(HybridIntensity, SFAtTheEdges) {
     HybridIntensityMigrationBuildMethod method;
+    ASSERT_NO_FATAL_FAILURE(migration_testing::ExpectUnbuiltSF(
+        method, -1.0, "HybridIntensityMigrationBuildMethod:: m_X has zero size."));
     std::string err;
     double s = -1.0, ssf = -1.0;
-    ASSERT_TRUE(method.SF(-1.0, s, ssf, err));
-    EXPECT_EQ(s, 0.0);
-    EXPECT_EQ(ssf, 0.0);
-    ASSERT_TRUE(method.SF(0.0, s, ssf, err));
-    EXPECT_EQ(s, 1.0);
-    EXPECT_EQ(ssf, 0.0);
-    EXPECT_FALSE(method.SF(1.0, s, ssf, err));
-    EXPECT_EQ(err, "HybridIntensityMigrationBuildMethod:: m_X has zero size.");
     ASSERT_TRUE(method.BuildFromSF({10.0, 20.0}, {0.9, 0.8}, 0.0, err));
     EXPECT_FALSE(method.SF(std::nan(""), s, ssf, err));
     // A negative age writes both outputs on a built curve too.

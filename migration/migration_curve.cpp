@@ -72,6 +72,34 @@ const PropertyTable* ProbabilityTable(const Object& obj, std::string& err) {
     return table;
 }
 
+// The StartAge, EndAge, Probability and Use columns of an interval table,
+// checked present and of one size. probColumn keeps the raw Probability
+// cells, whose type the row checks report.
+bool ReadIntervalColumns(const PropertyTable& table, const std::string& tableName, const Object& obj,
+                         std::vector<double>& start, std::vector<double>& end, std::vector<double>& prob,
+                         std::vector<double>& use, const PropertyVector*& probColumn, std::string& err) {
+    const PropertyVector* startColumn = RequireColumn(
+        table, "StartAge", "No StartAge column in " + tableName + " table in migration object ", obj, err);
+    if (startColumn == nullptr) return false;
+    const PropertyVector* endColumn =
+        RequireColumn(table, "EndAge", "No EndAge column in " + tableName + " table in migration object ", obj, err);
+    if (endColumn == nullptr) return false;
+    probColumn = RequireColumn(table, "Probability", "No Probability column in " + tableName + " table in migration ",
+                               obj, err);
+    if (probColumn == nullptr) return false;
+    const std::size_t n = startColumn->size();
+    use = UseOf(table, n);
+    if (endColumn->size() != n || probColumn->size() != n || use.size() != n) {
+        err = "Columns StartAge, EndAge, Probability, and Use (if present) must have the same size in migration " +
+              obj.m_Name;
+        return false;
+    }
+    start = ToDoubleVector(*startColumn);
+    end = ToDoubleVector(*endColumn);
+    prob = ToDoubleVector(*probColumn);
+    return true;
+}
+
 }  // namespace
 
 bool ParseMigrationPopulation(const Object& obj, std::string& population, std::vector<std::string>& toPops,
@@ -258,25 +286,12 @@ bool AsmpMigration::ReadIntervalProbabilities(const Object& obj, MigrationProbDa
                                               std::optional<double>& openLifeExp, std::string& err) {
     const PropertyTable* table = ProbabilityTable(obj, err);
     if (table == nullptr) return false;
-    const PropertyVector* startColumn = RequireColumn(
-        *table, "StartAge", "No StartAge column in MigrationProbabilities table in migration object ", obj, err);
-    if (startColumn == nullptr) return false;
-    const PropertyVector* endColumn = RequireColumn(
-        *table, "EndAge", "No EndAge column in MigrationProbabilities table in migration object ", obj, err);
-    if (endColumn == nullptr) return false;
-    const PropertyVector* probColumn = RequireColumn(
-        *table, "Probability", "No Probability column in MigrationProbabilities table in migration ", obj, err);
-    if (probColumn == nullptr) return false;
-    const std::size_t n = startColumn->size();
-    const std::vector<double> use = UseOf(*table, n);
-    if (endColumn->size() != n || probColumn->size() != n || use.size() != n) {
-        err = "Columns StartAge, EndAge, Probability, and Use (if present) must have the same size in migration " +
-              obj.m_Name;
+    std::vector<double> start, end, prob, use;
+    const PropertyVector* probColumn = nullptr;
+    if (!ReadIntervalColumns(*table, "MigrationProbabilities", obj, start, end, prob, use, probColumn, err)) {
         return false;
     }
-    const std::vector<double> start = ToDoubleVector(*startColumn);
-    const std::vector<double> end = ToDoubleVector(*endColumn);
-    const std::vector<double> prob = ToDoubleVector(*probColumn);
+    const std::size_t n = start.size();
     MigrationProbData record;
     for (std::size_t i = 0; i < n; ++i) {
         if (!(use[i] > 0.0)) continue;
@@ -335,25 +350,10 @@ bool AgmpMigration::ReadGroupedProbabilities(const Object& obj, GroupedProbData&
         return false;
     }
     const PropertyValue* handle = FirstValue(obj, "PCurveHandle");
-    const PropertyVector* startColumn = RequireColumn(
-        *table, "StartAge", "No StartAge column in GroupedProbabilities table in migration object ", obj, err);
-    if (startColumn == nullptr) return false;
-    const PropertyVector* endColumn = RequireColumn(
-        *table, "EndAge", "No EndAge column in GroupedProbabilities table in migration object ", obj, err);
-    if (endColumn == nullptr) return false;
-    const PropertyVector* probColumn = RequireColumn(
-        *table, "Probability", "No Probability column in GroupedProbabilities table in migration ", obj, err);
-    if (probColumn == nullptr) return false;
-    const std::size_t n = startColumn->size();
-    const std::vector<double> use = UseOf(*table, n);
-    if (endColumn->size() != n || probColumn->size() != n || use.size() != n) {
-        err = "Columns StartAge, EndAge, Probability, and Use (if present) must have the same size in migration " +
-              obj.m_Name;
-        return false;
-    }
-    const std::vector<double> start = ToDoubleVector(*startColumn);
-    const std::vector<double> end = ToDoubleVector(*endColumn);
-    const std::vector<double> prob = ToDoubleVector(*probColumn);
+    std::vector<double> start, end, prob, use;
+    const PropertyVector* probColumn = nullptr;
+    if (!ReadIntervalColumns(*table, "GroupedProbabilities", obj, start, end, prob, use, probColumn, err)) return false;
+    const std::size_t n = start.size();
     // Widths over every row, before the rows with Use <= 0 are left out.
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(start[i]) || start[i] < 0.0 || (i > 0 && !(start[i] > start[i - 1]))) {

@@ -2,6 +2,8 @@
 // objects built in code and stored in the object store.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "migration/migration_build_method.h"
+#include "migration/rogers_castro_model.h"
 #include "store/object.h"
 
 namespace migration_testing {
@@ -43,6 +46,18 @@ inline Object AgeObject(const std::string& name, const std::vector<double>& ages
     return MigrationObject(name, buildMethod, "MigrationProbabilities", {{"Age", ages}, {"Probability", probs}});
 }
 
+// Five-year rows [0, 5), [5, 10), ... of the given probabilities under
+// "CONSTANT_INTENSITY".
+inline Object FiveYearObject(const std::string& name, const std::vector<double>& probs) {
+    std::vector<double> start, end;
+    for (std::size_t i = 0; i < probs.size(); ++i) {
+        start.push_back(5.0 * i);
+        end.push_back(5.0 * i + 5.0);
+    }
+    return MigrationObject(name, "CONSTANT_INTENSITY", "MigrationProbabilities",
+                           {{"StartAge", start}, {"EndAge", end}, {"Probability", probs}});
+}
+
 // A "PCURVE" object of CONSTANT_DENSITY numbers: row i holds numbers[i]
 // persons from ages[i] to the next age (the last row to age 110).
 inline Object PCurveObject(const std::string& name, const std::vector<double>& ages,
@@ -71,6 +86,35 @@ inline MigrationData Rows(const std::vector<double>& x, const std::vector<double
     data.use.assign(x.size(), 1.0);
     data.value = value;
     return data;
+}
+
+// On a method not yet built: SF answers at age below (< 0) and at age 0
+// without a curve (S = 0, then S = 1, no person-years), and fails at age 1
+// with the given message. Call through ASSERT_NO_FATAL_FAILURE.
+inline void ExpectUnbuiltSF(const MigrationBuildMethod& method, double below, const std::string& message) {
+    std::string err;
+    double s = -1.0, ssf = -1.0;
+    ASSERT_TRUE(method.SF(below, s, ssf, err));
+    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(ssf, 0.0);
+    ASSERT_TRUE(method.SF(0.0, s, ssf, err));
+    EXPECT_EQ(s, 1.0);
+    EXPECT_EQ(ssf, 0.0);
+    EXPECT_FALSE(method.SF(1.0, s, ssf, err));
+    EXPECT_EQ(err, message);
+}
+
+// A Rogers-Castro schedule with every component present: childhood
+// 0.02 e^(-0.1 x), a labour peak near 22, a retirement peak near 57, an
+// elderly rise to 0.005 at 90 and a level 0.003.
+inline RogersCastroParams TrueParams() {
+    RogersCastroParams p{};
+    p[kRcA1] = 0.02;   p[kRcAlpha1] = 0.1;
+    p[kRcA2] = 0.06;   p[kRcAlpha2] = 0.12; p[kRcLambda2] = 0.4;  p[kRcMu2] = 20.0;
+    p[kRcA3] = 0.01;   p[kRcAlpha3] = 0.6;  p[kRcLambda3] = 0.2;  p[kRcMu3] = 62.0;
+    p[kRcA4] = 1e-7;   p[kRcAlpha4] = 0.12;
+    p[kRcC] = 0.003;
+    return p;
 }
 
 // 1 - S(e) / S(x) of a built method.

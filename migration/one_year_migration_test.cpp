@@ -9,19 +9,9 @@
 
 namespace {
 
+using migration_testing::FiveYearObject;
 using migration_testing::MigrationObject;
 using migration_testing::Store;
-
-// Five-year rows [0, 5), ..., [90, 95) under "CONSTANT_INTENSITY".
-Object FiveYearObject(const std::string& name, const std::vector<double>& probs) {
-    std::vector<double> start, end;
-    for (std::size_t i = 0; i < probs.size(); ++i) {
-        start.push_back(5.0 * i);
-        end.push_back(5.0 * i + 5.0);
-    }
-    return MigrationObject(name, "CONSTANT_INTENSITY", "MigrationProbabilities",
-                           {{"StartAge", start}, {"EndAge", end}, {"Probability", probs}});
-}
 
 // One-year probabilities constant within each five-year row.
 const std::vector<double> kOneYear = {0.02, 0.03, 0.06, 0.1, 0.08, 0.05, 0.04, 0.03, 0.02, 0.02,
@@ -236,6 +226,53 @@ TEST_F(OneYearMigrationTest, AgeTableKeepsItsForm) {
     EXPECT_EQ(written[50], 1.0);    // the open row keeps its marker
     EXPECT_NEAR(written[12], kOneYear[2], 1e-3);
     EXPECT_EQ(stored->m_Body.Find("OpenLifeExp")->front().GetDouble(), 20.0);
+}
+
+// A multi-year table whose last row is open (an "Age" table with
+// "OpenLifeExp"): the sweeps leave that row alone and still recover the
+// one-year probabilities of the closed rows; no sweep runs the recursion to
+// +infinity.
+TEST_F(OneYearMigrationTest, MultiYearOpenRowIsKeptThroughTheSweeps) {
+    std::vector<double> ages, probs = m_Observed;
+    for (std::size_t i = 0; i <= m_Observed.size(); ++i) ages.push_back(5.0 * i);
+    probs.push_back(1.0);
+    Object open = MigrationObject("oyOpenMulti", "CONSTANT_INTENSITY", "MigrationProbabilities",
+                                  {{"Age", ages}, {"Probability", probs}});
+    open.SetProperty("OpenLifeExp", {PropertyValue(20.0)});
+    Store(open);
+    StoreTarget();
+    std::string handle, err;
+    ASSERT_TRUE(CreateOneYearMig("oyTarget", "oyOpenMulti", "oyRet", "\"MAXITS=20\"", handle, err)) << err;
+    const std::vector<double> written = TargetProbs();
+    const std::vector<double> truth = FiveYearProbs();
+    ASSERT_EQ(written.size(), 10u);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(written[i], truth[i], 1e-6);
+    }
+    ObjectPool::Instance().Delete("oyOpenMulti", "MIGRATION");
+}
+
+// An observed 0.999999 with a large relaxation factor asks for a corrected
+// probability far above 1 (about 0.2 of the leavers come back each year, so
+// the prediction stays near 0.8 and the correction adds 20 times the gap).
+// The sweep clamps it to 1 - 1e-12, so the curve still builds, and every
+// rewritten probability stays below 1.
+TEST_F(OneYearMigrationTest, SweepProbabilitiesAreClampedBelowOne) {
+    std::vector<double> observed = m_Observed;
+    observed[0] = 0.999999;
+    Store(FiveYearObject("oyHighMulti", observed));
+    StoreTarget();
+    std::string handle, err;
+    ASSERT_TRUE(CreateOneYearMig("oyTarget", "oyHighMulti", "oyRet", "\"RELAXFAC=20\"", handle, err)) << err;
+    const std::vector<double> written = TargetProbs();
+    ASSERT_EQ(written.size(), 10u);
+    EXPECT_NEAR(written[0], 1.0 - 1e-12, 1e-14);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(written[i] >= 0.0 && written[i] < 1.0) << written[i];
+    }
+    ObjectPool::Instance().Delete("oyHighMulti", "MIGRATION");
 }
 
 TEST(ParseExtraInfoList, SplitsAtCommas) {

@@ -9,18 +9,9 @@
 
 namespace {
 
+using migration_testing::FiveYearObject;
 using migration_testing::MigrationObject;
 using migration_testing::Store;
-
-Object FiveYearObject(const std::string& name, const std::vector<double>& probs) {
-    std::vector<double> start, end;
-    for (std::size_t i = 0; i < probs.size(); ++i) {
-        start.push_back(5.0 * i);
-        end.push_back(5.0 * i + 5.0);
-    }
-    return MigrationObject(name, "CONSTANT_INTENSITY", "MigrationProbabilities",
-                           {{"StartAge", start}, {"EndAge", end}, {"Probability", probs}});
-}
 
 class ReturnMigrationTest : public ::testing::Test {
 protected:
@@ -186,6 +177,60 @@ TEST_F(ReturnMigrationTest, DataThatGiveNoReturnLevel) {
     EXPECT_EQ(err, "No StartAge column in MigrationProbabilities table in migration object crAgeMulti");
     EXPECT_FALSE(CalibReturnMigration("crNoReturn", "crOne", "crMulti", "\"PENALTY=1\"", handle, err));
     EXPECT_EQ(err, "Migration object crNoReturn does not exist in the pool");
+}
+
+// A row from 50.2 to 50.8 covers no whole year of the yearly recursion: it
+// predicts M = 0, whose log-likelihood terms and relative derivatives have
+// no value. It is left out of the fit and the deviance, so the constant 0.2
+// of the other rows is still found.
+TEST_F(ReturnMigrationTest, RowWithinOneYearIsLeftOutOfTheFit) {
+    const Object* multi = ObjectPool::Instance().Find("crMulti", "MIGRATION");
+    const PropertyTable& rows = *multi->m_Subtables.Find("MigrationProbabilities");
+    std::vector<double> start = ToDoubleVector(*rows.Find("StartAge")), end = ToDoubleVector(*rows.Find("EndAge")),
+                        probs = ToDoubleVector(*rows.Find("Probability"));
+    start.push_back(50.2);
+    end.push_back(50.8);
+    probs.push_back(0.01);
+    Store(MigrationObject("crRows", "CONSTANT_INTENSITY", "MigrationProbabilities",
+                          {{"StartAge", start}, {"EndAge", end}, {"Probability", probs}}));
+    std::string handle, err;
+    ASSERT_TRUE(CalibReturnMigration("crTarget", "crOne", "crRows", "", handle, err)) << err;
+    const PropertyTable& table =
+        *ObjectPool::Instance().Find("crTarget", "MIGRATION")->m_Subtables.Find("MigrationProbabilities");
+    const std::vector<double> written = ToDoubleVector(*table.Find("Probability"));
+    ASSERT_EQ(written.size(), 91u);
+    for (int a = 0; a < 50; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_NEAR(written[a], 0.2, 1e-5);
+    }
+}
+
+// Observed five-year probabilities of 0.1% or 0.2%, where leaving without
+// return gives 10% to 40%, ask for return probabilities above 1: the Newton
+// steps overshoot until some predicted M is negative and its ln M, and so
+// the criterion, has no value. The calibration fails naming the penalty,
+// whether that penalty is given or is the first trial (1) of the choice,
+// instead of keeping a penalty chosen on NaN comparisons.
+TEST_F(ReturnMigrationTest, CriterionWithoutValueFailsNamingThePenalty) {
+    struct Case {
+        double observed;
+        const char* extra;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.001, "\"PENALTY=0\"",
+         "Err: The information criterion of the return calibration is not a number at penalty 0"},
+        {0.002, "\"MAXITS=20\"",
+         "Err: The information criterion of the return calibration is not a number at penalty 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        Store(FiveYearObject("crHigh", std::vector<double>(10, c.observed)));
+        std::string handle, err;
+        EXPECT_FALSE(CalibReturnMigration("crTarget", "crOne", "crHigh", c.extra, handle, err));
+        EXPECT_EQ(err, c.message);
+    }
+    EXPECT_EQ(ObjectPool::Instance().GetCounter("crTarget", "MIGRATION"), 0);
 }
 
 TEST_F(ReturnMigrationTest, ReturnProbBeforeCalibration) {

@@ -3,20 +3,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "migration/migration_testing.h"
+
 namespace {
 
-// A schedule with every component present: childhood 0.02 e^(-0.1 x), a
-// labour peak near 22, a retirement peak near 57, an elderly rise to 0.005
-// at 90 and a level 0.003.
-RogersCastroParams TrueParams() {
-    RogersCastroParams p{};
-    p[kRcA1] = 0.02;   p[kRcAlpha1] = 0.1;
-    p[kRcA2] = 0.06;   p[kRcAlpha2] = 0.12; p[kRcLambda2] = 0.4;  p[kRcMu2] = 20.0;
-    p[kRcA3] = 0.01;   p[kRcAlpha3] = 0.6;  p[kRcLambda3] = 0.2;  p[kRcMu3] = 62.0;
-    p[kRcA4] = 1e-7;   p[kRcAlpha4] = 0.12;
-    p[kRcC] = 0.003;
-    return p;
-}
+using migration_testing::TrueParams;
 
 // Single-age probabilities 0 .. 89 from the model itself.
 void Generate(const RogersCastroModel& model, const RogersCastroParams& p, std::vector<double>& x,

@@ -12,18 +12,7 @@ using migration_testing::kInf;
 using migration_testing::Numbers;
 using migration_testing::Rows;
 using migration_testing::Store;
-
-// The schedule of the model tests: pronounced childhood, labour,
-// retirement and elderly components and a level 0.003.
-RogersCastroParams TrueParams() {
-    RogersCastroParams p{};
-    p[kRcA1] = 0.02;   p[kRcAlpha1] = 0.1;
-    p[kRcA2] = 0.06;   p[kRcAlpha2] = 0.12; p[kRcLambda2] = 0.4;  p[kRcMu2] = 20.0;
-    p[kRcA3] = 0.01;   p[kRcAlpha3] = 0.6;  p[kRcLambda3] = 0.2;  p[kRcMu3] = 62.0;
-    p[kRcA4] = 1e-7;   p[kRcAlpha4] = 0.12;
-    p[kRcC] = 0.003;
-    return p;
-}
+using migration_testing::TrueParams;
 
 // "PARAMS=..." in quotes (an extra-info element is a quoted text) with each true value times factor, in the PARAMS order.
 std::string ParamsElement(const RogersCastroParams& p, double factor) {

@@ -38,29 +38,8 @@ bool CheckAges(const std::vector<double>& ages, const std::string& name, std::st
 
 bool AsdrMortality::ReadDeathRates(MortData& data, std::string& err) const {
     const std::string& name = m_Obj.m_Name;
-    const PropertyTable* table = m_Obj.m_Subtables.Find("DeathRates");
-    if (table == nullptr) {
-        err = "No DeathRates table in mort object " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in DeathRates table in mortality " + name;
-        return false;
-    }
-    const PropertyVector* rateColumn = table->Find("Rate");
-    if (rateColumn == nullptr) {
-        err = "No Rate column in DeathRates table in mortality " + name;
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
-    const std::vector<double> rates = ToDoubleVector(*rateColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    const std::vector<double> use = useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(ages.size(), 1.0);
-    if (rates.size() != ages.size() || use.size() != ages.size()) {
-        err = "Columns Age, Rate, and Use (if present) must have the same size in mortality " + name;
-        return false;
-    }
+    std::vector<double> ages, rates, use;
+    if (!ReadAgeColumns(m_Obj, "DeathRates", "Rate", ages, rates, use, err)) return false;
     if (ages.empty()) {
         err = "Err: Empty DeathRates table in mortality " + name;
         return false;

@@ -93,16 +93,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
 }
 
 bool ConstantForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (m_Xend.empty()) {
         err = "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
         return false;

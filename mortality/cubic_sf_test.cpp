@@ -5,17 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "mortality/sf_testing.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Point { double sf, years; };
-Point At(const MortBuildMethod& m, double x) {
-    Point p{-1, -1};
-    std::string err;
-    EXPECT_TRUE(m.SF(x, p.sf, p.years, err)) << err;
-    return p;
-}
+using sf_testing::At;
+using sf_testing::Point;
 
 // Childhood a = 0.05, c = 0.1 times Gompertz-Makeham survival at abridged
 // ages to 100: strictly falling throughout.

@@ -19,11 +19,15 @@ std::size_t FiniteCount(const std::vector<double>& xend) {
     return !xend.empty() && std::isinf(xend.back()) ? xend.size() - 1 : xend.size();
 }
 
-// Shared checks of the nodes: one survival fraction per age, finite ages
+// Shared checks of the nodes: at least one, one survival fraction per age, finite ages
 // above 0 that ascend strictly (only the last may be +infinity), survival
 // fractions in (0, 1] at finite ages, and finite non-negative open years.
 bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                 std::string& err) {
+    if (xend.empty()) {
+        err = "Empty survival fraction curve";
+        return false;
+    }
     if (xend.size() != sf.size()) {
         err = "Err: ElandtJohnson: node ages and survival fractions must have the same size";
         return false;
@@ -172,10 +176,6 @@ bool ElandtJohnson2MortBuildMethod::PolySurvFracInt(const QuinticPoints& points,
 
 bool ElandtJohnson2MortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                 double openYears, std::string& err) {
-    if (xend.empty()) {
-        err = "Empty survival fraction curve";
-        return false;
-    }
     if (!CheckNodes(xend, sf, openYears, err)) return false;
     const std::size_t nFinite = FiniteCount(xend);
     if (nFinite < 6) {
@@ -301,10 +301,6 @@ bool ElandtJohnson2MortBuildMethod::InitSFFromDR(const MortData& data, std::vect
 
 bool ElandtJohnsonMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                double openYears, std::string& err) {
-    if (xend.empty()) {
-        err = "Empty survival fraction curve";
-        return false;
-    }
     if (!CheckNodes(xend, sf, openYears, err)) return false;
     const std::size_t nFinite = FiniteCount(xend);
     const bool open = nFinite < xend.size();

@@ -220,16 +220,7 @@ bool HermiteForceMortBuildMethod::BuildFromNodes(const LifeTableNodes& nodes, st
 }
 
 bool HermiteForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (m_X.empty()) {
         err = "x < m_X[0]";
         return false;
@@ -302,16 +293,7 @@ bool HermiteSurvFracMortBuildMethod::BuildFromNodes(const LifeTableNodes& nodes,
 }
 
 bool HermiteSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (!m_Built) {
         err = "Empty grid";
         return false;

@@ -7,18 +7,14 @@
 
 #include "mortality/table_curves.h"
 #include "mortality/life_table_testing.h"
+#include "mortality/sf_testing.h"
 
 namespace {
 
 using namespace mortality_testing;
 
-struct Point { double sf, years; };
-Point At(const MortBuildMethod& m, double x) {
-    Point p{-1, -1};
-    std::string err;
-    EXPECT_TRUE(m.SF(x, p.sf, p.years, err)) << err;
-    return p;
-}
+using sf_testing::At;
+using sf_testing::Point;
 
 TEST(ESolver, ConstantForceYearsGiveNoCurvature) {
     // On [0, 1]: e = Y1 = (S0 - S1) / L exactly.

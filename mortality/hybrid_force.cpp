@@ -269,11 +269,7 @@ bool HybridForceMortBuildMethod::InitSFFromDR(const MortData& data, std::vector<
 }
 
 bool HybridForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0 || x == 0.0) {
-        sf = x == 0.0 ? 1.0 : 0.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (m_Curve.NodeCount() == 0) {
         err = "HybridForceMortBuildMethod:: m_X has zero size.";
         return false;

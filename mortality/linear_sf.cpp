@@ -63,17 +63,7 @@ template <class Curve>
 bool Query(const std::vector<double>& X, const std::vector<double>& S, const std::vector<double>& SSF,
            double openForce, double x, double& sf, double& cumYears, const char* emptyMessage, Curve interval,
            std::string& err) {
-    // Below 0 nobody is alive yet, and no years are lived.
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (X.empty()) {
         err = emptyMessage;
         return false;

@@ -6,17 +6,14 @@
 #include <limits>
 #include <memory>
 
+#include "mortality/sf_testing.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Point { double sf, years; };
-Point At(const MortBuildMethod& m, double x) {
-    Point p{-1, -1};
-    std::string err;
-    EXPECT_TRUE(m.SF(x, p.sf, p.years, err)) << err;
-    return p;
-}
+using sf_testing::At;
+using sf_testing::Point;
 
 // The rate of [a, b) of the curve: deaths over person-years.
 double RateOf(const MortBuildMethod& m, double a, double b) {

@@ -45,6 +45,29 @@ bool SingleAt(const Mortality& curve, const std::string& causes, double x, doubl
     return CheckAge(x, err) && curve.SDSurvFrac(causes, x, sd, err);
 }
 
+// S(x) and S(x+n).
+bool SurvivalSpan(const Mortality& curve, double x, double n, double& s0, double& s1, std::string& err) {
+    return SurvivalAt(curve, x, s0, err) && SurvivalAt(curve, x + n, s1, err);
+}
+
+// Y(x) and Y(x+n).
+bool YearsSpan(const Mortality& curve, double x, double n, double& y0, double& y1, std::string& err) {
+    return YearsAt(curve, x, y0, err) && YearsAt(curve, x + n, y1, err);
+}
+
+// Sc(x) and Sc(x+n).
+bool CauseSpan(const Mortality& curve, const std::string& causes, double x, double n, double& sc0, double& sc1,
+               std::string& err) {
+    return CauseAt(curve, causes, x, sc0, err) && CauseAt(curve, causes, x + n, sc1, err);
+}
+
+// An interval of width 0 holds no deaths: out = 0 and true, else false.
+bool EmptyInterval(double n, double& out) {
+    if (n != 0.0) return false;
+    out = 0.0;
+    return true;
+}
+
 std::string ZeroSurvivalInDeathProb(const std::string& handle) {
     return "Zero survival fraction in DeathProb for mort curve " + handle;
 }
@@ -146,40 +169,29 @@ bool DeathDistByCause(const std::string& handle, const std::string& causes, doub
 }
 
 bool Deaths(const std::string& handle, double x, double n, double& out, std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, s1 = 0.0;
-    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    if (curve == nullptr || !SurvivalSpan(*curve, x, n, s0, s1, err)) return false;
     out = s0 - s1;
     return true;
 }
 
 bool DeathsByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
                    std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double sc0 = 0.0, sc1 = 0.0;
-    if (curve == nullptr || !CauseAt(*curve, causes, x, sc0, err) || !CauseAt(*curve, causes, x + n, sc1, err)) {
-        return false;
-    }
+    if (curve == nullptr || !CauseSpan(*curve, causes, x, n, sc0, sc1, err)) return false;
     out = sc0 - sc1;
     return true;
 }
 
 bool DeathProb(const std::string& handle, double x, double n, double& out, std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, s1 = 0.0;
-    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    if (curve == nullptr || !SurvivalSpan(*curve, x, n, s0, s1, err)) return false;
     if (s0 == 0.0) {
         err = ZeroSurvivalInDeathProb(handle);
         return false;
@@ -190,14 +202,10 @@ bool DeathProb(const std::string& handle, double x, double n, double& out, std::
 
 bool DeathProbByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
                       std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s = 0.0, sc0 = 0.0, sc1 = 0.0;
-    if (curve == nullptr || !SurvivalAt(*curve, x, s, err) || !CauseAt(*curve, causes, x, sc0, err) ||
-        !CauseAt(*curve, causes, x + n, sc1, err)) {
+    if (curve == nullptr || !SurvivalAt(*curve, x, s, err) || !CauseSpan(*curve, causes, x, n, sc0, sc1, err)) {
         return false;
     }
     if (s == 0.0) {
@@ -209,10 +217,7 @@ bool DeathProbByCause(const std::string& handle, const std::string& causes, doub
 }
 
 bool DeathRate(const std::string& handle, double x, double n, double& out, std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, y0 = 0.0, s1 = 0.0, y1 = 0.0;
     if (curve == nullptr || !At(*curve, x, s0, y0, err) || !At(*curve, x + n, s1, y1, err)) return false;
@@ -223,14 +228,10 @@ bool DeathRate(const std::string& handle, double x, double n, double& out, std::
 
 bool DeathRateByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
                       std::string& err) {
-    if (n == 0.0) {
-        out = 0.0;
-        return true;
-    }
+    if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double y0 = 0.0, y1 = 0.0, sc0 = 0.0, sc1 = 0.0;
-    if (curve == nullptr || !YearsAt(*curve, x, y0, err) || !YearsAt(*curve, x + n, y1, err) ||
-        !CauseAt(*curve, causes, x, sc0, err) || !CauseAt(*curve, causes, x + n, sc1, err)) {
+    if (curve == nullptr || !YearsSpan(*curve, x, n, y0, y1, err) || !CauseSpan(*curve, causes, x, n, sc0, sc1, err)) {
         return false;
     }
     const double years = y1 - y0;
@@ -245,7 +246,7 @@ bool SurvProb(const std::string& handle, double x, double n, double& out, std::s
     }
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, s1 = 0.0;
-    if (curve == nullptr || !SurvivalAt(*curve, x, s0, err) || !SurvivalAt(*curve, x + n, s1, err)) return false;
+    if (curve == nullptr || !SurvivalSpan(*curve, x, n, s0, s1, err)) return false;
     if (s0 == 0.0) {
         err = "Zero survival fraction in SurvProb for mort curve " + handle;
         return false;
@@ -257,7 +258,7 @@ bool SurvProb(const std::string& handle, double x, double n, double& out, std::s
 bool YearsLived(const std::string& handle, double x, double n, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double y0 = 0.0, y1 = 0.0;
-    if (curve == nullptr || !YearsAt(*curve, x, y0, err) || !YearsAt(*curve, x + n, y1, err)) return false;
+    if (curve == nullptr || !YearsSpan(*curve, x, n, y0, y1, err)) return false;
     out = y1 - y0;
     return true;
 }

@@ -86,6 +86,13 @@ bool IsContiguousFromZero(const MortData& data) {
     return true;
 }
 
+bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears) {
+    if (!(x <= 0.0)) return false;
+    sf = x == 0.0 ? 1.0 : 0.0;
+    cumYears = 0.0;
+    return true;
+}
+
 bool MortBuildMethod::BuildFromDR(const MortData& data, std::string& err) { return BootstrapFromDR(data, err); }
 
 bool MortBuildMethod::BuildFromDP(const MortData& data, double openLifeExp, std::string& err) {

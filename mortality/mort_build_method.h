@@ -109,6 +109,10 @@ bool CheckMortData(const MortData& data, std::string& err);
 bool CheckOpenRate(const MortData& data, std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
 bool IsContiguousFromZero(const MortData& data);
+// The answer of SF at and below birth, where every curve agrees: for x < 0
+// nobody is alive yet (sf = 0), at x = 0 sf = 1, and no years are lived.
+// Returns whether x was such an age; other ages (NaN too) leave sf and cumYears.
+bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears);
 
 // The registry of mortality build methods by exact, case-sensitive name.
 NameRegistry<MortBuildMethod>& MortBuildMethodRegistry();

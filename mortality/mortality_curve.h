@@ -118,3 +118,10 @@ private:
 
 // The value of a body property, or null when it is absent or holds no value.
 const PropertyValue* FirstValue(const Object& obj, const std::string& property);
+
+// The "Age" column, the valueName column and the "Use" column (1 for each
+// row when absent) of the tableName subtable of a mortality object, checked
+// present and of one size.
+bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName,
+                    std::vector<double>& ages, std::vector<double>& values, std::vector<double>& use,
+                    std::string& err);

@@ -261,16 +261,7 @@ bool QuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend,
 }
 
 bool QuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (m_Spline.Empty()) {
         err = "QuadraticForceMortBuildMethod:: m_X has zero size.";
         return false;
@@ -368,16 +359,7 @@ bool ModQuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xe
 }
 
 bool ModQuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
-    if (x == 0.0) {
-        sf = 1.0;
-        cumYears = 0.0;
-        return true;
-    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
     if (m_Spline.Empty()) {
         err = "ModQuadraticForceMortBuildMethod:: m_X has zero size.";
         return false;

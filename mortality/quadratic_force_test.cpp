@@ -5,17 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "mortality/sf_testing.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Point { double sf, years; };
-Point At(const MortBuildMethod& m, double x) {
-    Point p{-1, -1};
-    std::string err;
-    EXPECT_TRUE(m.SF(x, p.sf, p.years, err)) << err;
-    return p;
-}
+using sf_testing::At;
+using sf_testing::Point;
 
 TEST(QuadraticForce, ConstantForceDataStayAConstantForce) {
     // l = e^(-0.02 x): H linear, H'' = 0, the tail continues the force 0.02.

@@ -24,30 +24,8 @@ bool CurveAtAges(const Mortality& curve, const std::vector<double>& xend, std::v
 
 bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, std::string& err) const {
     const std::string& name = m_Obj.m_Name;
-    const PropertyTable* table = m_Obj.m_Subtables.Find("DeathProbabilities");
-    if (table == nullptr) {
-        err = "No DeathProbabilities table in mort object " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in DeathProbabilities table in mortality " + name;
-        return false;
-    }
-    const PropertyVector* probColumn = table->Find("Probability");
-    if (probColumn == nullptr) {
-        err = "No Probability column in DeathProbabilities table in mortality " + name;
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
-    const std::vector<double> q = ToDoubleVector(*probColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    const std::vector<double> use =
-        useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(ages.size(), 1.0);
-    if (q.size() != ages.size() || use.size() != ages.size()) {
-        err = "Columns Age, Probability, and Use (if present) must have the same size in mortality " + name;
-        return false;
-    }
+    std::vector<double> ages, q, use;
+    if (!ReadAgeColumns(m_Obj, "DeathProbabilities", "Probability", ages, q, use, err)) return false;
     // The end of the last row is its age + 1 or +infinity.
     if (ages.empty()) {
         err = "Err: DeathProbabilities table in mortality " + name + " has no rows.";

@@ -90,14 +90,20 @@ bool RatioMultiDecBuildMethod::SelectCauses(const std::vector<std::string>& code
     return true;
 }
 
-bool RatioMultiDecBuildMethod::CauseSurvFrac(const std::string& causes, double x, double& out,
-                                             std::string& err) const {
+bool RatioMultiDecBuildMethod::SelectedValues(const std::string& causes, double x, FetchValues fetch,
+                                              std::vector<double>& values, std::vector<int>& indices,
+                                              std::string& err) const {
     std::vector<std::string> codes;
     bool complement = false;
     if (!ParseCauseCodes(causes, codes, complement, err)) return false;
+    return (this->*fetch)(x, &values, err) && SelectCauses(codes, complement, indices, err);
+}
+
+bool RatioMultiDecBuildMethod::CauseSurvFrac(const std::string& causes, double x, double& out,
+                                             std::string& err) const {
     std::vector<double> values;
     std::vector<int> indices;
-    if (!GetSurvFracs(x, &values, err) || !SelectCauses(codes, complement, indices, err)) return false;
+    if (!SelectedValues(causes, x, &RatioMultiDecBuildMethod::GetSurvFracs, values, indices, err)) return false;
     out = 0.0;
     for (int k : indices) out += values[k];
     return true;
@@ -105,12 +111,9 @@ bool RatioMultiDecBuildMethod::CauseSurvFrac(const std::string& causes, double x
 
 bool RatioMultiDecBuildMethod::CauseSDSurvFrac(const std::string& causes, double x, double& out,
                                                std::string& err) const {
-    std::vector<std::string> codes;
-    bool complement = false;
-    if (!ParseCauseCodes(causes, codes, complement, err)) return false;
     std::vector<double> values;
     std::vector<int> indices;
-    if (!GetSDSurvFracs(x, &values, err) || !SelectCauses(codes, complement, indices, err)) return false;
+    if (!SelectedValues(causes, x, &RatioMultiDecBuildMethod::GetSDSurvFracs, values, indices, err)) return false;
     out = 1.0;
     for (int k : indices) out *= values[k];
     return true;

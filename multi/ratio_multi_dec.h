@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mortality/mortality_curve.h"
@@ -42,32 +43,51 @@ private:
     // The indices selected by a cause list, in column order for a complement.
     bool SelectCauses(const std::vector<std::string>& codes, bool complement, std::vector<int>& indices,
                       std::string& err) const;
+    // Parses a cause list, fetches the values at x with `fetch` and selects
+    // the listed causes: what CauseSurvFrac and CauseSDSurvFrac share.
+    using FetchValues = bool (RatioMultiDecBuildMethod::*)(double, std::vector<double>*, std::string&) const;
+    bool SelectedValues(const std::string& causes, double x, FetchValues fetch, std::vector<double>& values,
+                        std::vector<int>& indices, std::string& err) const;
 
     NameMap<int> m_CauseCodes;
     const Mortality* m_Mortality = nullptr;
 };
 
-class ConstantRatioMultiDecBuildMethod final : public RatioMultiDecBuildMethod {
+// A ratio method whose curve answers both l_k(x) and SD_k(x) from the
+// prepared table: the table's ages locate x, and S(x) scales the curve.
+template <class Curve>
+class CurveRatioMultiDecBuildMethod : public RatioMultiDecBuildMethod {
 public:
     using RatioMultiDecBuildMethod::Build;
-    bool Build(const DeathRatiosData& data, std::string& err) override;
-    bool GetSurvFracs(double x, std::vector<double>* out, std::string& err) const override;
-    bool GetSDSurvFracs(double x, std::vector<double>* out, std::string& err) const override;
+    bool Build(const DeathRatiosData& data, std::string& err) override {
+        SetCauseCodes(data);
+        RatioTable table;
+        if (!PrepareRatios(data, table, err)) return false;
+        m_Curve.Build(std::move(table));
+        return true;
+    }
+    bool GetSurvFracs(double x, std::vector<double>* out, std::string& err) const override {
+        int j = 0;
+        double s = 0.0;
+        if (!Locate(m_Curve.Table().ages, x, j, s, err)) return false;
+        m_Curve.SurvFracs(j, s, *out);
+        return true;
+    }
+    bool GetSDSurvFracs(double x, std::vector<double>* out, std::string& err) const override {
+        int j = 0;
+        double s = 0.0;
+        if (!Locate(m_Curve.Table().ages, x, j, s, err)) return false;
+        m_Curve.SDSurvFracs(j, s, *out);
+        return true;
+    }
 
 private:
-    ConstantRatioCurve m_Curve;
+    Curve m_Curve;
 };
 
-class HybridRatioMultiDecBuildMethod final : public RatioMultiDecBuildMethod {
-public:
-    using RatioMultiDecBuildMethod::Build;
-    bool Build(const DeathRatiosData& data, std::string& err) override;
-    bool GetSurvFracs(double x, std::vector<double>* out, std::string& err) const override;
-    bool GetSDSurvFracs(double x, std::vector<double>* out, std::string& err) const override;
+class ConstantRatioMultiDecBuildMethod final : public CurveRatioMultiDecBuildMethod<ConstantRatioCurve> {};
 
-private:
-    HybridRatioCurve m_Curve;
-};
+class HybridRatioMultiDecBuildMethod final : public CurveRatioMultiDecBuildMethod<HybridRatioCurve> {};
 
 // Not registered: no property value selects it.
 class LinearRatioMultiDecBuildMethod final : public RatioMultiDecBuildMethod {

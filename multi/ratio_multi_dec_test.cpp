@@ -148,8 +148,8 @@ TEST(RatioMultiDec, OneRowTableGivesTheSameValuesFromBothMethods) {
     for (const char* method : kMethods) ObjectPool::Instance().Delete(std::string("multiOne") + method, "MORTALITY");
 }
 
-// Repeated table ages make an interval without deaths, and a curve that
-// reaches S = 0 makes steps from S = 0: no value becomes NaN.
+// Repeated table ages make intervals without deaths (a constant force never
+// reaches S = 0; the curve tests below cover S = 0): no value becomes NaN.
 TEST(RatioMultiDec, IntervalsWithoutDeathsStayFinite) {
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
@@ -165,6 +165,64 @@ TEST(RatioMultiDec, IntervalsWithoutDeathsStayFinite) {
             EXPECT_NEAR(SD(h, "A", x) * SD(h, "B", x), s, 1e-12);
         }
         ObjectPool::Instance().Delete(name, "MORTALITY");
+    }
+}
+
+// Intervals without deaths, by hand. Rows (A, B) = (0.2, 0.8), (0.6, 0.4),
+// (0.9, 0.1), (0.5, 0.5) at S = 1, 0.6, 0.6, 0.6: deaths D = 0.4, 0, 0 and
+// 0.6 in the open interval. Node 1: w = 0 / 0.4, R_1 = r_1 = 0.6; node 2
+// lies between two intervals without deaths: w = 1/2, R_2 = (0.9 + 0.6) / 2
+// = 0.75; node 3: w = 0.6 / 0.6, R_3 = r_2 = 0.9. l_A(a_3) = 0.5 * 0.6 = 0.3
+// = l_A(a_2) = l_A(a_1), l_B likewise 0.3.
+TEST(RatioCurves, HybridIntervalsWithoutDeathsByHand) {
+    RatioTable table;
+    table.ages = {0, 1, 2, 3};
+    table.sf = {1.0, 0.6, 0.6, 0.6};
+    table.ratios = {{0.2, 0.8}, {0.6, 0.4}, {0.9, 0.1}, {0.5, 0.5}};
+    table.survivors = CumulativeSurvivors(table.sf, table.ratios);
+    HybridRatioCurve curve;
+    curve.Build(table);
+    EXPECT_NEAR(curve.NodeRatios()[1][0], 0.6, 1e-15);
+    EXPECT_NEAR(curve.NodeRatios()[2][0], 0.75, 1e-15);
+    EXPECT_NEAR(curve.NodeRatios()[2][1], 0.25, 1e-15);
+    EXPECT_NEAR(curve.NodeRatios()[3][0], 0.9, 1e-15);
+    for (int j : {1, 2}) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(curve.Curvature()[j][0], 0.0);
+        std::vector<double> l, factors;
+        curve.SurvFracs(j, 0.6, l);
+        EXPECT_NEAR(l[0], 0.3, 1e-15);
+        EXPECT_NEAR(l[1], 0.3, 1e-15);
+        curve.SDStepFactors(j, 0.6, factors);
+        EXPECT_EQ(factors, (std::vector<double>{1.0, 1.0}));
+    }
+}
+
+// S reaches 0 at a_2 and stays there: the last closed interval and the open
+// one have no deaths, so node 3 takes w = 1/2, R_3 = (r_2 + r_3) / 2, and
+// the open interval has l_k = 0 and the factor 1. Rows (0.2, 0.8),
+// (0.6, 0.4), (0.9, 0.1), (0.5, 0.5) at S = 1, 0.5, 0, 0.
+TEST(RatioCurves, HybridOpenIntervalAfterEverybodyLeft) {
+    RatioTable table;
+    table.ages = {0, 1, 2, 3};
+    table.sf = {1.0, 0.5, 0.0, 0.0};
+    table.ratios = {{0.2, 0.8}, {0.6, 0.4}, {0.9, 0.1}, {0.5, 0.5}};
+    table.survivors = CumulativeSurvivors(table.sf, table.ratios);
+    HybridRatioCurve curve;
+    curve.Build(table);
+    EXPECT_NEAR(curve.NodeRatios()[3][0], 0.7, 1e-15);
+    EXPECT_NEAR(curve.EndRatios()[0], 2.0 * 0.5 - 0.7, 1e-15);
+    EXPECT_EQ(curve.Curvature()[2][0], 0.0);
+    for (int j : {2, 3}) {
+        SCOPED_TRACE(j);
+        std::vector<double> l, factors, sd;
+        curve.SurvFracs(j, 0.0, l);
+        EXPECT_EQ(l, (std::vector<double>{0.0, 0.0}));
+        curve.SDStepFactors(j, 0.0, factors);
+        EXPECT_EQ(factors, (std::vector<double>{1.0, 1.0}));
+        curve.SDSurvFracs(j, 0.0, sd);
+        for (double v : sd) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_EQ(sd[0] * sd[1], 0.0);
     }
 }
 
