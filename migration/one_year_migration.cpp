@@ -90,15 +90,11 @@ bool OneYearMigration::SetRelaxFac(const std::string& valueText, std::string& er
 bool OneYearMigration::ParseExtraInfo(std::string& err) {
     for (const PropertyValue& element : m_ExtraInfo) {
         const std::string text = element.ToString();
-        const std::vector<std::string> pieces = Split(text, '=');
-        if (pieces.size() != 2) {
-            err = "Problem parsing extra info element:" + text;
-            return false;
-        }
-        const std::string key = ToUpper(pieces[0]);
+        std::string key, value;
+        if (!SplitExtraInfoElement(element, key, value, err)) return false;
         bool ok = false;
-        if (key == "MAXITS") ok = SetMaxIts(pieces[1], err);
-        else if (key == "RELAXFAC") ok = SetRelaxFac(pieces[1], err);
+        if (key == "MAXITS") ok = SetMaxIts(value, err);
+        else if (key == "RELAXFAC") ok = SetRelaxFac(value, err);
         else err = "Unknown parameter in extra info element " + text;
         if (!ok) return false;
     }

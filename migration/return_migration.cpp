@@ -7,6 +7,7 @@
 #include "migration/migration_queries.h"
 #include "numeric/linear_algebra.h"
 #include "population/pcurve_pool.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace {
@@ -69,19 +70,15 @@ bool ReturnMigrationCalibrator::SetMaxAge(double value, std::string& err) {
 bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
     for (const PropertyValue& element : m_ExtraInfo) {
         const std::string text = element.ToString();
-        const std::vector<std::string> pieces = Split(text, '=');
-        if (pieces.size() != 2) {
-            err = "Problem parsing extra info element:" + text;
-            return false;
-        }
-        const std::string key = ToUpper(pieces[0]);
+        std::string key, value;
+        if (!SplitExtraInfoElement(element, key, value, err)) return false;
         static const char* const kKeys[] = {"MINAGE", "MAXAGE", "KNOTSPACING", "KNOTS",    "DEGREE",       "ORDER",
                                             "PENALTY", "INFOTYPE", "MAXITS", "STANDARD", "PCURVE", "ONEYEARPCURVE"};
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
             err = "Unknown parameter in extra info element " + text;
             return false;
         }
-        if (!ApplyElement(key, pieces[1], err)) return false;
+        if (!ApplyElement(key, value, err)) return false;
     }
     return true;
 }

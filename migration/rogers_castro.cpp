@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "population/pcurve_pool.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
@@ -135,13 +136,9 @@ bool RogersCastroMigrationBuildMethod::SetParametersTable(const PropertyTable& t
 bool RogersCastroMigrationBuildMethod::ParseExtraInfo(const std::vector<PropertyValue>& elements,
                                                       RogersCastroModel& model, std::string& err) {
     for (const PropertyValue& element : elements) {
-        const std::string text = element.ToString();
-        const std::vector<std::string> pieces = Split(text, '=');
-        if (pieces.size() != 2) {
-            err = "Problem parsing extra info element:" + text;
-            return false;
-        }
-        if (!ApplyElement(ToUpper(pieces[0]), pieces[1], text, model, err)) return false;
+        std::string key, value;
+        if (!SplitExtraInfoElement(element, key, value, err)) return false;
+        if (!ApplyElement(key, value, element.ToString(), model, err)) return false;
     }
     return true;
 }

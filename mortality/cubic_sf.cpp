@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "numeric/interpolation.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace {
@@ -14,18 +15,14 @@ const bool kRegistered = RegisterMortBuildMethod<CubicSurvFracMortBuildMethod>("
 
 bool CubicSurvFracMortBuildMethod::SetExtraInfo(std::string& err) {
     for (const PropertyValue& element : m_ExtraInfo) {
-        const std::string text = element.IsString() ? element.GetString() : element.ToString();
-        const std::vector<std::string> pieces = Split(text, '=');
-        if (pieces.size() != 2) {
-            err = "Problem parsing extra info element:" + text;
-            return false;
-        }
+        const std::string text = element.ToString();
+        std::string key, valueText;
+        if (!SplitExtraInfoElement(element, key, valueText, err)) return false;
         double value = 0.0;
-        if (!ParseDouble(pieces[1], value)) {
+        if (!ParseDouble(valueText, value)) {
             err = "Problem parsing value of extra info element :" + text;
             return false;
         }
-        const std::string key = ToUpper(pieces[0]);
         if (key == "TENSION") {
             if (!(value > 0.0)) {
                 err = "Tension <= 0.0";

@@ -5,6 +5,7 @@
 
 #include "mortality/format.h"
 #include "numeric/optimizer.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace {
@@ -197,14 +198,10 @@ bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValu
         &HeligmanPollard::SetGstart, &HeligmanPollard::SetHstart, &HeligmanPollard::SetKstart};
     for (const PropertyValue& element : elements) {
         const std::string text = element.ToString();
-        const std::vector<std::string> pieces = Split(text, '=');
-        if (pieces.size() != 2) {
-            err = "Problem parsing extra info element:" + text;
-            return false;
-        }
-        const std::string key = ToUpper(pieces[0]);
+        std::string key, valueText;
+        if (!SplitExtraInfoElement(element, key, valueText, err)) return false;
         double value = 0.0;
-        if (!ParseDouble(pieces[1], value)) {
+        if (!ParseDouble(valueText, value)) {
             err = "Problem parsing value of extra info element :" + text;
             return false;
         }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "numeric/lpoly.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace {
@@ -17,7 +18,7 @@ const bool kRegistered = RegisterMortBuildMethod<LPolyMortBuildMethod>("KERNEL_R
 bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
     for (const PropertyValue& element : m_ExtraInfo) {
         std::string key, value;
-        if (!one_year_smoothing::SplitKeywordElement(element, key, value, err)) return false;
+        if (!SplitExtraInfoElement(element, key, value, err)) return false;
         if (key == "MINAGE") {
             if (!SetMinAge(value, err)) return false;
         } else if (key == "DEGREE") {

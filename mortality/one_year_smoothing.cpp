@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mortality/format.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace one_year_smoothing {
@@ -66,17 +67,6 @@ bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, con
     return kind == OneYearKind::Rate ? curve.BuildFromDR(record, err) : curve.BuildFromDP(record, -1.0, err);
 }
 
-bool SplitKeywordElement(const PropertyValue& element, std::string& key, std::string& value, std::string& err) {
-    const std::string text = element.ToString();
-    const std::vector<std::string> pieces = Split(text, '=');
-    if (pieces.size() != 2) {
-        err = "Problem parsing extra info element:" + text;
-        return false;
-    }
-    key = ToUpper(pieces[0]);
-    value = pieces[1];
-    return true;
-}
 
 bool ParseMinAge(const std::string& text, double& minAge, std::string& err) {
     double value = 0.0;

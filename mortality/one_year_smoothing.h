@@ -46,11 +46,6 @@ MortData OneYearRecord(const std::vector<double>& values);
 bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, const MortData& record,
                         std::string& err);
 
-// Splits a keyword element KEY=value at "=": false with "Problem parsing
-// extra info element:" and the element's text unless there are exactly two
-// pieces. The key comes back upper-cased, the value as written.
-bool SplitKeywordElement(const PropertyValue& element, std::string& key, std::string& value, std::string& err);
-
 // A "MINAGE" value: a number (else "Problem parsing value of MinAge extra
 // info element :" + text) truncated to a whole number, at least 0 (else
 // "MinAge < 0").

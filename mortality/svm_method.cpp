@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mortality/svr_model.h"
+#include "store/build_method.h"
 #include "store/text.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
         {"SCALEX", &SVMMortBuildMethod::SetScaleX}, {"SCALEY", &SVMMortBuildMethod::SetScaleY}};
     for (const PropertyValue& element : m_ExtraInfo) {
         std::string key, value;
-        if (!one_year_smoothing::SplitKeywordElement(element, key, value, err)) return false;
+        if (!SplitExtraInfoElement(element, key, value, err)) return false;
         bool known = false;
         for (const auto& k : kKeys) {
             if (key != k.key) continue;

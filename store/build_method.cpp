@@ -1,5 +1,7 @@
 #include "store/build_method.h"
 
+#include "store/text.h"
+
 namespace {
 
 // Pieces of text between delimiters that stand outside double quotes. An
@@ -38,5 +40,18 @@ bool ParseBuildMethod(std::string text, std::string& name, std::vector<PropertyV
     for (const std::string& element : SplitOutsideQuotes(parts[1], ',')) {
         extraInfo.push_back(ParsePropertyValue(element));
     }
+    return true;
+}
+
+bool SplitExtraInfoElement(const PropertyValue& element, std::string& key, std::string& value,
+                           std::string& error) {
+    const std::string text = element.ToString();
+    const std::vector<std::string> pieces = Split(text, '=');
+    if (pieces.size() != 2) {
+        error = "Problem parsing extra info element:" + text;
+        return false;
+    }
+    key = ToUpper(pieces[0]);
+    value = pieces[1];
     return true;
 }

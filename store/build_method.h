@@ -19,3 +19,9 @@
 // more than one colon outside quotes; name and extraInfo are then untouched.
 bool ParseBuildMethod(std::string text, std::string& name, std::vector<PropertyValue>& extraInfo,
                       std::string& error);
+
+// Splits one extra-info element "KEY=value" into its upper-cased key and its
+// value text. Anything but exactly one "=" fails with "Problem parsing extra
+// info element:" followed by the element's text.
+bool SplitExtraInfoElement(const PropertyValue& element, std::string& key, std::string& value,
+                           std::string& error);
