@@ -50,6 +50,20 @@ void BM_HeligmanPollardFitSingleYearRates(benchmark::State& state) {
 }
 BENCHMARK(BM_HeligmanPollardFitSingleYearRates)->Unit(benchmark::kMillisecond);
 
+void BM_HeligmanPollardFromProbabilitiesWithGap(benchmark::State& state) {
+    const MortData data = SingleYears(true, 50);
+    for (auto _ : state) {
+        HeligmanPollardMortBuildMethod method;
+        std::string err;
+        if (!method.BuildFromDP(data, 1.0 / Rate(101), err)) state.SkipWithError(err.c_str());
+        benchmark::DoNotOptimize(method);
+    }
+}
+// One build takes minutes: every bootstrap sweep refits the law once per
+// row, and the fit's own tolerance keeps the nodes from settling to the
+// bootstrap's, so the build ends after its last sweep with a failure.
+BENCHMARK(BM_HeligmanPollardFromProbabilitiesWithGap)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
