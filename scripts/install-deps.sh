@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-packages=(g++ cmake make googletest libgtest-dev libgmock-dev libbenchmark-dev libsvm-dev)
+# Keep this list and the README's "Packages" section in step.
+packages=(
+  g++ cmake make               # compiler and build
+  googletest libgtest-dev libgmock-dev  # unit tests
+  libbenchmark-dev             # benchmarks (bench/)
+  libsvm-dev                   # support-vector regression
+  libboost-dev                 # Boost.Math special functions
+  libeigen3-dev                # Eigen: Levenberg-Marquardt least squares
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
