@@ -41,11 +41,6 @@ bool CheckLocalDegree(int degree, std::string& error) {
 
 bool BandwidthSelector::CheckDegree(int degree, std::string& error) const { return CheckLocalDegree(degree, error); }
 
-NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() {
-    static NameRegistry<BandwidthSelector> registry;
-    return registry;
-}
-
 bool CheckSelectionData(const std::vector<double>& x, const std::vector<double>& y,
                         std::string& error) {
     if (x.size() != y.size()) {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 
 class KernelFunction;
 
@@ -60,11 +60,13 @@ private:
 };
 
 // The family registry: upper-case name to creator, created on first use.
-NameRegistry<BandwidthSelector>& BandwidthSelectorFactory();
+using BandwidthSelectorFamily = MethodFamily<BandwidthSelector>;
+inline NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() { return BandwidthSelectorFamily::Registry(); }
 
 template <class Derived>
-bool RegisterBandwidthSelector(const char* name) {
-    return RegisterClass<Derived>(BandwidthSelectorFactory(), name);
+bool RegisterBandwidthSelector(const char* name,
+                               const std::source_location& where = std::source_location::current()) {
+    return BandwidthSelectorFamily::Register<Derived>(name, where);
 }
 
 // The data checks of Select, for the methods that can also be called
