@@ -6,6 +6,7 @@
 #include "store/clone.h"
 #include "store/data_directory.h"
 #include "store/grid.h"
+#include "store/method_family.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
 #include "store/object.h"
