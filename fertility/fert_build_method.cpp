@@ -17,15 +17,6 @@ bool FertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err)
     return false;
 }
 
-NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() {
-    static NameRegistry<FertBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name) {
-    return CreateFromRegistry(FertBuildMethodRegistry(), name);
-}
-
 bool ParseFertBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
                           std::string& err) {
     return ParseBuildMethod(text, name, extraInfo, err);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -66,15 +66,19 @@ protected:
 };
 
 // The fertility build methods by exact, case-sensitive name.
-NameRegistry<FertBuildMethod>& FertBuildMethodRegistry();
+using FertBuildMethodFamily = MethodFamily<FertBuildMethod>;
+inline NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() { return FertBuildMethodFamily::Registry(); }
 
 template <class Method>
-bool RegisterFertBuildMethod(const std::string& name) {
-    return RegisterClass<Method>(FertBuildMethodRegistry(), name);
+bool RegisterFertBuildMethod(const std::string& name,
+                             const std::source_location& where = std::source_location::current()) {
+    return FertBuildMethodFamily::Register<Method>(name, where);
 }
 
 // A new method of the class registered under name, or null.
-std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name);
+inline std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name) {
+    return FertBuildMethodFamily::Create(name);
+}
 
 // The method name and extra-info elements of a "BuildMethod" text (the
 // shared build-method parser): "Problem parsing BuildMethod" for an empty

@@ -337,14 +337,3 @@ bool MigrationBuildMethod::SetParametersTable(const PropertyTable& /*table*/, st
     return false;
 }
 
-NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry() {
-    static NameRegistry<MigrationBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<MigrationBuildMethod> CreateMigrationBuildMethod(const std::string& name,
-                                                                 const std::vector<PropertyValue>& extraInfo) {
-    std::unique_ptr<MigrationBuildMethod> method = CreateFromRegistry(MigrationBuildMethodRegistry(), name);
-    if (method) method->m_ExtraInfo = extraInfo;
-    return method;
-}

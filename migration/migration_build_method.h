@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -147,15 +147,21 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (n >= 1).
 bool IsContiguousFromZero(const MigrationData& data);
 
-// The registry of migration build methods by exact, case-sensitive name.
-NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry();
+// The migration build methods by exact, case-sensitive name.
+using MigrationBuildMethodFamily = MethodFamily<MigrationBuildMethod>;
+inline NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry() {
+    return MigrationBuildMethodFamily::Registry();
+}
 
 template <class Method>
-bool RegisterMigrationBuildMethod(const std::string& name) {
-    return RegisterClass<Method>(MigrationBuildMethodRegistry(), name);
+bool RegisterMigrationBuildMethod(const std::string& name,
+                                  const std::source_location& where = std::source_location::current()) {
+    return MigrationBuildMethodFamily::Register<Method>(name, where);
 }
 
 // A new method of the class registered under name with the given extra info,
 // or null when the name is not registered.
-std::unique_ptr<MigrationBuildMethod> CreateMigrationBuildMethod(const std::string& name,
-                                                                 const std::vector<PropertyValue>& extraInfo);
+inline std::unique_ptr<MigrationBuildMethod> CreateMigrationBuildMethod(const std::string& name,
+                                                                        const std::vector<PropertyValue>& extraInfo) {
+    return MigrationBuildMethodFamily::CreateWithExtraInfo(name, extraInfo);
+}

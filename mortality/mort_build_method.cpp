@@ -280,14 +280,3 @@ bool MortBuildMethod::SetParametersTable(const PropertyTable& /*table*/, std::st
     return false;
 }
 
-NameRegistry<MortBuildMethod>& MortBuildMethodRegistry() {
-    static NameRegistry<MortBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<MortBuildMethod> CreateMortBuildMethod(const std::string& name,
-                                                       const std::vector<PropertyValue>& extraInfo) {
-    std::unique_ptr<MortBuildMethod> method = CreateFromRegistry(MortBuildMethodRegistry(), name);
-    if (method) method->m_ExtraInfo = extraInfo;
-    return method;
-}

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -114,15 +114,19 @@ bool IsContiguousFromZero(const MortData& data);
 // Returns whether x was such an age; other ages (NaN too) leave sf and cumYears.
 bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears);
 
-// The registry of mortality build methods by exact, case-sensitive name.
-NameRegistry<MortBuildMethod>& MortBuildMethodRegistry();
+// The mortality build methods by exact, case-sensitive name.
+using MortBuildMethodFamily = MethodFamily<MortBuildMethod>;
+inline NameRegistry<MortBuildMethod>& MortBuildMethodRegistry() { return MortBuildMethodFamily::Registry(); }
 
 template <class Method>
-bool RegisterMortBuildMethod(const std::string& name) {
-    return RegisterClass<Method>(MortBuildMethodRegistry(), name);
+bool RegisterMortBuildMethod(const std::string& name,
+                             const std::source_location& where = std::source_location::current()) {
+    return MortBuildMethodFamily::Register<Method>(name, where);
 }
 
 // A new method of the class registered under name with the given extra info,
 // or null when the name is not registered.
-std::unique_ptr<MortBuildMethod> CreateMortBuildMethod(const std::string& name,
-                                                       const std::vector<PropertyValue>& extraInfo);
+inline std::unique_ptr<MortBuildMethod> CreateMortBuildMethod(const std::string& name,
+                                                              const std::vector<PropertyValue>& extraInfo) {
+    return MortBuildMethodFamily::CreateWithExtraInfo(name, extraInfo);
+}

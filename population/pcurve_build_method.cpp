@@ -25,15 +25,6 @@ bool CheckPCurveData(const PCurveData& data, std::string& err) {
     return false;
 }
 
-NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry() {
-    static NameRegistry<PCurveBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name) {
-    return CreateFromRegistry(PCurveBuildMethodRegistry(), name);
-}
-
 bool ParsePCurveBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
                             std::string& err) {
     return ParseBuildMethod(text, name, extraInfo, err);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -58,15 +58,19 @@ protected:
 bool CheckPCurveData(const PCurveData& data, std::string& err);
 
 // The population build methods by exact, case-sensitive name.
-NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry();
+using PCurveBuildMethodFamily = MethodFamily<PCurveBuildMethod>;
+inline NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry() { return PCurveBuildMethodFamily::Registry(); }
 
 template <class Method>
-bool RegisterPCurveBuildMethod(const std::string& name) {
-    return RegisterClass<Method>(PCurveBuildMethodRegistry(), name);
+bool RegisterPCurveBuildMethod(const std::string& name,
+                               const std::source_location& where = std::source_location::current()) {
+    return PCurveBuildMethodFamily::Register<Method>(name, where);
 }
 
 // A new method of the class registered under name, or null.
-std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name);
+inline std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name) {
+    return PCurveBuildMethodFamily::Create(name);
+}
 
 // The method name and extra-info elements of a "BuildMethod" text (the
 // shared build-method parser): "Problem parsing BuildMethod" for an empty

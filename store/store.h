@@ -7,6 +7,7 @@
 #include "store/data_directory.h"
 #include "store/extra_info.h"
 #include "store/grid.h"
+#include "store/method_family.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
 #include "store/object.h"
