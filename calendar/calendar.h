@@ -5,7 +5,10 @@
 // This header offers the calendrical helpers, the four date-number formats,
 // the Calendar family with its registry of calendar codes, the arithmetic
 // calendars ("G", "J", "X", "RD", "EAST"), date values tagged with a calendar
-// code, and interval and frequency texts.
+// code, and interval and frequency texts. The astronomical calendars ("C",
+// "K", "CSOL", "JSOL") register under their codes like the others; their
+// rules are in chinese_calendar.h and solar_calendar.h, and the astronomy
+// they share in astronomy.h.
 #pragma once
 
 #include <cstddef>
