@@ -32,13 +32,13 @@ const bool kDensityRegistered = RegisterPCurveBuildMethod<FailingDensityPCurveBu
 
 // Constant-force survival that cannot be evaluated between 30 and +infinity.
 class FailingSurvivalMortBuildMethod final : public ConstantForceMortBuildMethod {
-public:
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override {
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override {
         if (x > 30.0 && x < kInf) {
             err = "Err: test survival is undefined above 30";
             return false;
         }
-        return ConstantForceMortBuildMethod::SF(x, sf, cumYears, err);
+        return ConstantForceMortBuildMethod::DoSF(x, sf, cumYears, err);
     }
 };
 const bool kSurvivalRegistered = RegisterMortBuildMethod<FailingSurvivalMortBuildMethod>("TEST_FAILS_ABOVE_30");
