@@ -1,7 +1,7 @@
-// Numerical methods: dense linear algebra, the optimizer, root finding and
-// sorting, quadrature and ODE integration, special functions, interpolation,
-// splines, B-splines with the P-spline smoother, Beers subdivision, and
-// kernel smoothing (kernel functions, bandwidth selectors, local polynomial
+// Numerical methods: dense linear algebra, the optimizer, line searches and
+// the bounded penalty search, root finding and sorting, quadrature and ODE
+// integration, special functions, interpolation, splines, B-splines with the
+// P-spline smoother, Beers subdivision, and kernel smoothing (kernel functions, bandwidth selectors, local polynomial
 // regression).
 #pragma once
 
@@ -12,11 +12,13 @@
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/local_poly_fit.h"
 #include "numeric/lpoly.h"
 #include "numeric/ode_solver.h"
 #include "numeric/optimizer.h"
+#include "numeric/penalty_search.h"
 #include "numeric/pspline.h"
 #include "numeric/quadrature.h"
 #include "numeric/root_finding.h"
