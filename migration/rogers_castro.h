@@ -61,8 +61,6 @@ public:
     static constexpr double kMaxCurveAge = 1000.0;
 
 private:
-    bool ApplyElement(const std::string& key, const std::string& value, const std::string& element,
-                      RogersCastroModel& model, std::string& err);
     bool ApplyParams(const std::string& value, RogersCastroModel& model, std::string& err);
 
     RogersCastroParams m_Params{};
