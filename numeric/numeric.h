@@ -1,8 +1,8 @@
 // Numerical methods: dense linear algebra, the optimizer, line searches and
 // the bounded penalty search, root finding and sorting, quadrature and ODE
 // integration, special functions, interpolation, splines, B-splines with the
-// P-spline smoother, Beers subdivision, and kernel smoothing (kernel functions, bandwidth selectors, local polynomial
-// regression).
+// P-spline smoother, Beers subdivision, and kernel smoothing (kernel
+// functions, bandwidth selectors, local polynomial regression).
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
