@@ -1,13 +1,15 @@
 // Numerical methods: dense linear algebra, the optimizer, line searches and
 // the bounded penalty search, root finding and sorting, quadrature and ODE
-// integration, special functions, interpolation, splines, B-splines with the
-// P-spline smoother, Beers subdivision, and kernel smoothing (kernel
-// functions, bandwidth selectors, local polynomial regression).
+// integration, special functions, interpolation, splines, the bootstrap of
+// financial curves, B-splines with the P-spline smoother, Beers subdivision,
+// and kernel smoothing (kernel functions, bandwidth selectors, local
+// polynomial regression).
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
 #include "numeric/bspline.h"
+#include "numeric/curve_bootstrap.h"
 #include "numeric/hermite_spline.h"
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
