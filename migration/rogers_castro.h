@@ -66,8 +66,6 @@ protected:
     bool DoSF(double x, double& S, double& SSF, std::string& err) const override;
 
 private:
-    bool ApplyElement(const std::string& key, const std::string& value, const std::string& element,
-                      RogersCastroModel& model, std::string& err);
     bool ApplyParams(const std::string& value, RogersCastroModel& model, std::string& err);
 
     RogersCastroParams m_Params{};

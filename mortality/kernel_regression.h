@@ -32,9 +32,6 @@ public:
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
-    // A number truncated to a whole number, at least 0.
-    bool SetMinAge(const std::string& text, std::string& err);
-    bool SetDegree(const std::string& text, std::string& err);
     // The smoothing passes on the raw curve held in m_Curve.
     bool SmoothRates(std::string& err);
     bool SmoothProbabilities(std::string& err);

@@ -29,12 +29,6 @@ public:
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
-    bool SetMinAge(const std::string& text, std::string& err);
-    bool SetSigma(const std::string& text, std::string& err);
-    bool SetEpsilon(const std::string& text, std::string& err);
-    bool SetC(const std::string& text, std::string& err);
-    bool SetScaleX(const std::string& text, std::string& err);
-    bool SetScaleY(const std::string& text, std::string& err);
     // The fitting passes on the raw curve held in m_Curve.
     bool FitRates(std::string& err);
     bool FitProbabilities(std::string& err);

@@ -5,6 +5,7 @@
 #include "store/build_method.h"
 #include "store/clone.h"
 #include "store/data_directory.h"
+#include "store/extra_info.h"
 #include "store/grid.h"
 #include "store/method_family.h"
 #include "store/name_map.h"
