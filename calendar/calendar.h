@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/property_value.h"
 
 // ---------------------------------------------------------------------------
@@ -149,14 +149,19 @@ protected:
 // Calendars by code. Codes match exactly, case included ("g" is no code).
 // Each calendar registers itself from a static initialiser in its own file.
 namespace CalendarRegistry {
-bool IsRegistered(const std::string& code);
+using Family = MethodFamily<Calendar>;
+inline bool IsRegistered(const std::string& code) { return Family::IsRegistered(code); }
 // A new calendar owned by the caller, or null for an unregistered code.
-std::unique_ptr<Calendar> Create(const std::string& code);
-// Stores the creator under code, replacing an earlier one; false (and no
-// change) for a null creator. Returns true so it can initialise a constant.
-bool Register(std::string code, Creator<Calendar> creator);
+inline std::unique_ptr<Calendar> Create(const std::string& code) { return Family::Create(code); }
+// Stores the creator under code; false (and no change) for a null creator
+// or a code already taken (the first registration keeps it; the clash is
+// recorded). The result can initialise a constant.
+inline bool Register(std::string code, Creator<Calendar> creator,
+                     const std::source_location& where = std::source_location::current()) {
+    return Family::RegisterCreator(std::move(code), creator, where);
+}
 // The registered codes in byte order.
-std::vector<std::string> RegisteredCodes();
+inline std::vector<std::string> RegisteredCodes() { return Family::Names(); }
 }  // namespace CalendarRegistry
 
 // ---------------------------------------------------------------------------
