@@ -1,0 +1,33 @@
+// "DAY2_FORWARD", "DAY3_FORWARD", "DAY4_FORWARD": level n rolls forward one
+// business day past level n - 1 of the day before; level 1 is "FORWARD".
+// So "DAY2_FORWARD" of a Monday whose Sunday is a holiday is the Tuesday.
+#include "calendar/calendar.h"
+#include "calendar/holiday_internal.h"
+
+namespace {
+
+bool RollLevel(int level, double day, const std::string& cities, double& out, std::string& err) {
+    if (level <= 1) return RollForward(day, cities, out, err);
+    double lower = 0;
+    if (!RollLevel(level - 1, day - 1, cities, lower, err)) return false;
+    return RollForward(lower + 1, cities, out, err);
+}
+
+template <int kLevel>
+class DayNForward final : public BumpMethod {
+public:
+    bool Bump(double date, const std::string& cities, double& out, std::string& err) const override {
+        return RollLevel(kLevel, date, cities, out, err);
+    }
+};
+
+template <class Method>
+std::unique_ptr<BumpMethod> Make() {
+    return std::make_unique<Method>();
+}
+
+const bool kRegistered = BumpMethodRegistry::Register("DAY2_FORWARD", Make<DayNForward<2>>) &&
+                         BumpMethodRegistry::Register("DAY3_FORWARD", Make<DayNForward<3>>) &&
+                         BumpMethodRegistry::Register("DAY4_FORWARD", Make<DayNForward<4>>);
+
+}  // namespace
