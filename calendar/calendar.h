@@ -416,8 +416,6 @@ private:
     bool IsListed(double x) const;
     bool FixedDateFalls(const FixedDateRule& rule, double x, bool& out, std::string& err) const;
     bool FixedDayFalls(const FixedDayRule& rule, double x, bool& out, std::string& err) const;
-    bool FixedDateOccurrence(const FixedDateRule& rule, double anchor, double& out, std::string& err) const;
-    bool FixedDayOccurrence(const FixedDayRule& rule, double year, double& out, std::string& err) const;
     void ListWeekend(double from, double to, std::vector<double>& out) const;
     bool ListFixedDate(double from, double to, std::vector<double>& out, std::string& err) const;
     bool ListFixedDay(double from, double to, std::vector<double>& out, std::string& err) const;

@@ -105,34 +105,47 @@ public:
     // Absent, or with as many values as the table's first column.
     bool HasLength(const PropertyVector* column, std::size_t length, std::string& err) const {
         if (column == nullptr || column->size() == length) return true;
-        err = std::string("Err: Columns in ") + m_Name + " table must have the same length.";
+        err = SameLengthMessage();
         return false;
     }
 
-    const char* Name() const { return m_Name; }
+    std::string SameLengthMessage() const {
+        return std::string("Err: Columns in ") + m_Name + " table must have the same length.";
+    }
 
 private:
     const PropertyTable& m_Table;
     const char* m_Name;
 };
 
-// The optional "StartDate", "EndDate" and "Offset" columns of a rule table
-// with rows rows, read into each rule's window and offset.
+// A "StartDate" (start) or "EndDate" column, when there is one, read into
+// the start or end of every rule's window; sizeMessage when it has not one
+// value per rule.
+template <class Rule>
+bool ReadWindowSide(const PropertyVector* column, bool start, const std::string& sizeMessage,
+                    std::vector<Rule>& rules, std::string& err) {
+    if (column == nullptr) return true;
+    if (column->size() != rules.size()) {
+        err = sizeMessage;
+        return false;
+    }
+    std::vector<double> dates;
+    if (!ReadDates(*column, dates, err)) return false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        (start ? rules[i].m_Window.m_Start : rules[i].m_Window.m_End) = dates[i];
+    }
+    return true;
+}
+
+// The optional "StartDate", "EndDate" and "Offset" columns of a rule table,
+// read into each rule's window and offset.
 template <class Rule>
 bool ReadWindowsAndOffsets(const RuleTable& table, std::vector<Rule>& rules, std::string& err) {
     const std::size_t rows = rules.size();
-    std::vector<double> dates;
-    const PropertyVector* start = table.Column("StartDate");
-    if (!table.HasLength(start, rows, err)) return false;
-    if (start != nullptr) {
-        if (!ReadDates(*start, dates, err)) return false;
-        for (std::size_t i = 0; i < rows; ++i) rules[i].m_Window.m_Start = dates[i];
-    }
-    const PropertyVector* end = table.Column("EndDate");
-    if (!table.HasLength(end, rows, err)) return false;
-    if (end != nullptr) {
-        if (!ReadDates(*end, dates, err)) return false;
-        for (std::size_t i = 0; i < rows; ++i) rules[i].m_Window.m_End = dates[i];
+    const std::string sizeMessage = table.SameLengthMessage();
+    if (!ReadWindowSide(table.Column("StartDate"), true, sizeMessage, rules, err) ||
+        !ReadWindowSide(table.Column("EndDate"), false, sizeMessage, rules, err)) {
+        return false;
     }
     const PropertyVector* offset = table.Column("Offset");
     if (!table.HasLength(offset, rows, err)) return false;
@@ -185,22 +198,10 @@ bool ObjHolidayCity::ReadWeekend(std::string& err) {
     if (!ReadWeekdays(*days, weekdays, err)) return false;
     std::vector<WeekendRule> rules(weekdays.size());
     for (std::size_t i = 0; i < rules.size(); ++i) rules[i].m_Weekday = weekdays[i];
-    std::vector<double> dates;
-    if (const PropertyVector* start = table->Find("StartDate")) {
-        if (start->size() != days->size()) {
-            err = "Day and StartDate columns must have same size";
-            return false;
-        }
-        if (!ReadDates(*start, dates, err)) return false;
-        for (std::size_t i = 0; i < rules.size(); ++i) rules[i].m_Window.m_Start = dates[i];
-    }
-    if (const PropertyVector* end = table->Find("EndDate")) {
-        if (end->size() != days->size()) {
-            err = "Day and EndDate columns must have same size";
-            return false;
-        }
-        if (!ReadDates(*end, dates, err)) return false;
-        for (std::size_t i = 0; i < rules.size(); ++i) rules[i].m_Window.m_End = dates[i];
+    if (!ReadWindowSide(table->Find("StartDate"), true, "Day and StartDate columns must have same size", rules,
+                        err) ||
+        !ReadWindowSide(table->Find("EndDate"), false, "Day and EndDate columns must have same size", rules, err)) {
+        return false;
     }
     m_Weekend = std::move(rules);
     return true;

@@ -25,6 +25,39 @@ void SortUnique(std::vector<double>& days) {
     days.erase(std::unique(days.begin(), days.end()), days.end());
 }
 
+// The holiday a fixed-date rule gives for an anchor date: the anchor plus
+// the rule's offset, bumped.
+template <class Rule>
+bool FixedDateOccurrence(const Rule& rule, double anchor, double& out, std::string& err) {
+    double day = anchor;
+    if (rule.m_HasOffset && !AddPlain(anchor, rule.m_Offset, day, err)) return false;
+    return BumpDate(day, rule.m_BumpCity, rule.m_Bump, out, err);
+}
+
+// Moves the anchor one step of the frequency and takes its occurrence;
+// moved is false, and nothing changes, when the step leaves the anchor where
+// it is.
+template <class Rule>
+bool StepAnchor(const Rule& rule, const std::string& step, double& anchor, double& occurrence, bool& moved,
+                std::string& err) {
+    double next = 0;
+    if (!AddPlain(anchor, step, next, err)) return false;
+    moved = next != anchor;
+    if (!moved) return true;
+    anchor = next;
+    return FixedDateOccurrence(rule, anchor, occurrence, err);
+}
+
+// The holiday a fixed-day rule gives in a Gregorian year: the rule's weekday
+// on or after its day of the month, Number - 1 weeks on, offset and bumped.
+template <class Rule>
+bool FixedDayOccurrence(const Rule& rule, double year, double& out, std::string& err) {
+    const double first = FixedFromGregorian(year, rule.m_Month, rule.m_MonthDay);
+    double day = KDayOnOrAfter(rule.m_Weekday, first) + 7 * (rule.m_Number - 1);
+    if (rule.m_HasOffset && !AddPlain(day, rule.m_Offset, day, err)) return false;
+    return BumpDate(day, rule.m_BumpCity, rule.m_Bump, out, err);
+}
+
 }  // namespace
 
 // Marks a question as being answered for as long as it lives. A question
@@ -88,20 +121,6 @@ bool ObjHolidayCity::IsWeekend(double x) const {
 
 bool ObjHolidayCity::IsListed(double x) const { return std::binary_search(m_Holidays.begin(), m_Holidays.end(), x); }
 
-bool ObjHolidayCity::FixedDateOccurrence(const FixedDateRule& rule, double anchor, double& out,
-                                         std::string& err) const {
-    double day = anchor;
-    if (rule.m_HasOffset && !AddPlain(anchor, rule.m_Offset, day, err)) return false;
-    return BumpDate(day, rule.m_BumpCity, rule.m_Bump, out, err);
-}
-
-bool ObjHolidayCity::FixedDayOccurrence(const FixedDayRule& rule, double year, double& out, std::string& err) const {
-    const double first = FixedFromGregorian(year, rule.m_Month, rule.m_MonthDay);
-    double day = KDayOnOrAfter(rule.m_Weekday, first) + 7 * (rule.m_Number - 1);
-    if (rule.m_HasOffset && !AddPlain(day, rule.m_Offset, day, err)) return false;
-    return BumpDate(day, rule.m_BumpCity, rule.m_Bump, out, err);
-}
-
 // Walks the anchor by the frequency from the rule's date towards x until an
 // occurrence reaches or passes it; a step that does not move ends the walk.
 bool ObjHolidayCity::FixedDateFalls(const FixedDateRule& rule, double x, bool& out, std::string& err) const {
@@ -116,11 +135,9 @@ bool ObjHolidayCity::FixedDateFalls(const FixedDateRule& rule, double x, bool& o
             err = TooManySteps("FixedDateHolidays", x);
             return false;
         }
-        double next = 0;
-        if (!AddPlain(anchor, step, next, err)) return false;
-        if (next == anchor) break;
-        anchor = next;
-        if (!FixedDateOccurrence(rule, anchor, occurrence, err)) return false;
+        bool moved = false;
+        if (!StepAnchor(rule, step, anchor, occurrence, moved, err)) return false;
+        if (!moved) break;
     }
     out = occurrence == x;
     return true;
@@ -194,11 +211,9 @@ bool ObjHolidayCity::ListFixedDate(double from, double to, std::vector<double>& 
                     err = TooManySteps("FixedDateHolidays", s > 0 ? hi : lo);
                     return false;
                 }
-                double next = 0;
-                if (!AddPlain(anchor, step, next, err)) return false;
-                if (next == anchor) break;
-                anchor = next;
-                if (!FixedDateOccurrence(rule, anchor, occurrence, err)) return false;
+                bool moved = false;
+                if (!StepAnchor(rule, step, anchor, occurrence, moved, err)) return false;
+                if (!moved) break;
             }
         }
     }
