@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "calendar/calendar.h"
-#include "store/registry_access.h"
 
 namespace {
 
@@ -77,14 +76,9 @@ private:
     }
 };
 
-template <class City>
-std::unique_ptr<HolidayCity> Make() {
-    return std::make_unique<City>();
-}
-
-const bool kRegistered = HolidayCityRegistry::Register("~MON", Make<NOTMONDAYHolidayCity>) &&
-                         HolidayCityRegistry::Register("NUL", Make<NULHolidayCity>) &&
-                         HolidayCityRegistry::Register("SUN", Make<SUNHolidayCity>) &&
-                         HolidayCityRegistry::Register("ZZZ", Make<ZZZHolidayCity>);
+const bool kRegisteredNotMonday = HolidayCityRegistry::Family::Register<NOTMONDAYHolidayCity>("~MON");
+const bool kRegisteredNul = HolidayCityRegistry::Family::Register<NULHolidayCity>("NUL");
+const bool kRegisteredSun = HolidayCityRegistry::Family::Register<SUNHolidayCity>("SUN");
+const bool kRegisteredZzz = HolidayCityRegistry::Family::Register<ZZZHolidayCity>("ZZZ");
 
 }  // namespace

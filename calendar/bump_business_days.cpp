@@ -75,16 +75,11 @@ public:
     }
 };
 
-template <class Method>
-std::unique_ptr<BumpMethod> Make() {
-    return std::make_unique<Method>();
-}
-
-const bool kRegistered = BumpMethodRegistry::Register("FORWARD", Make<Forward>) &&
-                         BumpMethodRegistry::Register("BACKWARD", Make<Backward>) &&
-                         BumpMethodRegistry::Register("MOD_FORWARD", Make<ModifiedBump<true>>) &&
-                         BumpMethodRegistry::Register("MOD_BACKWARD", Make<ModifiedBump<false>>) &&
-                         BumpMethodRegistry::Register("NEAREST_FORWARD", Make<NearestBump<true>>) &&
-                         BumpMethodRegistry::Register("NEAREST_BACKWARD", Make<NearestBump<false>>);
+const bool kRegisteredForward = BumpMethodRegistry::Family::Register<Forward>("FORWARD");
+const bool kRegisteredBackward = BumpMethodRegistry::Family::Register<Backward>("BACKWARD");
+const bool kRegisteredModForward = BumpMethodRegistry::Family::Register<ModifiedBump<true>>("MOD_FORWARD");
+const bool kRegisteredModBackward = BumpMethodRegistry::Family::Register<ModifiedBump<false>>("MOD_BACKWARD");
+const bool kRegisteredNearestForward = BumpMethodRegistry::Family::Register<NearestBump<true>>("NEAREST_FORWARD");
+const bool kRegisteredNearestBackward = BumpMethodRegistry::Family::Register<NearestBump<false>>("NEAREST_BACKWARD");
 
 }  // namespace

@@ -33,13 +33,8 @@ public:
     }
 };
 
-template <class Method>
-std::unique_ptr<BumpMethod> Make() {
-    return std::make_unique<Method>();
-}
-
-const bool kRegistered = BumpMethodRegistry::Register("NO_BUMP", Make<NoBump>) &&
-                         BumpMethodRegistry::Register("LAST_DAY", Make<LastDay>) &&
-                         BumpMethodRegistry::Register("FIRST_DAY", Make<FirstDay>);
+const bool kRegisteredNoBump = BumpMethodRegistry::Family::Register<NoBump>("NO_BUMP");
+const bool kRegisteredLastDay = BumpMethodRegistry::Family::Register<LastDay>("LAST_DAY");
+const bool kRegisteredFirstDay = BumpMethodRegistry::Family::Register<FirstDay>("FIRST_DAY");
 
 }  // namespace

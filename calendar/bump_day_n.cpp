@@ -21,13 +21,8 @@ public:
     }
 };
 
-template <class Method>
-std::unique_ptr<BumpMethod> Make() {
-    return std::make_unique<Method>();
-}
-
-const bool kRegistered = BumpMethodRegistry::Register("DAY2_FORWARD", Make<DayNForward<2>>) &&
-                         BumpMethodRegistry::Register("DAY3_FORWARD", Make<DayNForward<3>>) &&
-                         BumpMethodRegistry::Register("DAY4_FORWARD", Make<DayNForward<4>>);
+const bool kRegisteredDay2 = BumpMethodRegistry::Family::Register<DayNForward<2>>("DAY2_FORWARD");
+const bool kRegisteredDay3 = BumpMethodRegistry::Family::Register<DayNForward<3>>("DAY3_FORWARD");
+const bool kRegisteredDay4 = BumpMethodRegistry::Family::Register<DayNForward<4>>("DAY4_FORWARD");
 
 }  // namespace

@@ -12,7 +12,6 @@ public:
     }
 };
 
-const bool kRegistered = BumpMethodRegistry::Register(
-    "IMM", []() -> std::unique_ptr<BumpMethod> { return std::make_unique<ImmBump>(); });
+const bool kRegistered = BumpMethodRegistry::Family::Register<ImmBump>("IMM");
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "store/data_directory.h"
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -151,14 +151,19 @@ protected:
 // Calendars by code. Codes match exactly, case included ("g" is no code).
 // Each calendar registers itself from a static initialiser in its own file.
 namespace CalendarRegistry {
-bool IsRegistered(const std::string& code);
+using Family = MethodFamily<Calendar>;
+inline bool IsRegistered(const std::string& code) { return Family::IsRegistered(code); }
 // A new calendar owned by the caller, or null for an unregistered code.
-std::unique_ptr<Calendar> Create(const std::string& code);
-// Stores the creator under code, replacing an earlier one; false (and no
-// change) for a null creator. Returns true so it can initialise a constant.
-bool Register(std::string code, Creator<Calendar> creator);
+inline std::unique_ptr<Calendar> Create(const std::string& code) { return Family::Create(code); }
+// Stores the creator under code; false (and no change) for a null creator
+// or a code already taken (the first registration keeps it; the clash is
+// recorded). The result can initialise a constant.
+inline bool Register(std::string code, Creator<Calendar> creator,
+                     const std::source_location& where = std::source_location::current()) {
+    return Family::RegisterCreator(std::move(code), creator, where);
+}
 // The registered codes in byte order.
-std::vector<std::string> RegisteredCodes();
+inline std::vector<std::string> RegisteredCodes() { return Family::Names(); }
 }  // namespace CalendarRegistry
 
 // ---------------------------------------------------------------------------
@@ -316,16 +321,14 @@ protected:
 };
 
 // The built-in cities by code; each registers itself from a static
-// initialiser.
+// initialiser (MethodFamily<HolidayCity>::Register).
 namespace HolidayCityRegistry {
-bool IsRegistered(const std::string& code);
+using Family = MethodFamily<HolidayCity>;
+inline bool IsRegistered(const std::string& code) { return Family::IsRegistered(code); }
 // A new built-in city owned by the caller, or null for an unregistered code.
-std::unique_ptr<HolidayCity> Create(const std::string& code);
-// Stores the creator under code, replacing an earlier one; false (and no
-// change) for a null creator.
-bool Register(std::string code, Creator<HolidayCity> creator);
+inline std::unique_ptr<HolidayCity> Create(const std::string& code) { return Family::Create(code); }
 // The registered codes in byte order ("~MON" sorts last).
-std::vector<std::string> RegisteredCodes();
+inline std::vector<std::string> RegisteredCodes() { return Family::Names(); }
 }  // namespace HolidayCityRegistry
 
 // A "CITY" object: body properties "City" (its code), "CityName", "Country"
@@ -543,14 +546,15 @@ protected:
 // The thirteen conventions by name (exact, case-sensitive): "NO_BUMP",
 // "FORWARD", "BACKWARD", "MOD_FORWARD", "MOD_BACKWARD", "LAST_DAY",
 // "FIRST_DAY", "IMM", "DAY2_FORWARD", "DAY3_FORWARD", "DAY4_FORWARD",
-// "NEAREST_FORWARD", "NEAREST_BACKWARD".
+// "NEAREST_FORWARD", "NEAREST_BACKWARD"; each registers itself from a static
+// initialiser (MethodFamily<BumpMethod>::Register).
 namespace BumpMethodRegistry {
-bool Contains(const std::string& name);
+using Family = MethodFamily<BumpMethod>;
+inline bool Contains(const std::string& name) { return Family::IsRegistered(name); }
 // A new convention owned by the caller, or null for an unknown name.
-std::unique_ptr<BumpMethod> Create(const std::string& name);
-bool Register(std::string name, Creator<BumpMethod> creator);
+inline std::unique_ptr<BumpMethod> Create(const std::string& name) { return Family::Create(name); }
 // The names in byte order.
-std::vector<std::string> Names();
+inline std::vector<std::string> Names() { return Family::Names(); }
 }  // namespace BumpMethodRegistry
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,9 @@ TEST(CityPool, FollowsTheStoreAsObjectsComeChangeAndGo) {
 }
 
 TEST(CityPool, OfTwoObjectsWithOneCodeTheLaterStoredAnswers) {
+    // The pool must exist before the objects: one made afterwards registers
+    // the store's objects in the order of their names.
+    CityPool::Instance();
     StoredObjects stored;
     stored.Add(WeekendCity("Second", "TWO", {"Saturday"}));
     stored.Add(WeekendCity("First", "TWO", {"Friday"}));

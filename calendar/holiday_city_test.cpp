@@ -102,8 +102,6 @@ TEST(HolidayCityRegistry, HoldsTheFourBuiltInsInByteOrder) {
     EXPECT_TRUE(HolidayCityRegistry::IsRegistered("SUN"));
     EXPECT_FALSE(HolidayCityRegistry::IsRegistered("sun"));
     EXPECT_EQ(HolidayCityRegistry::Create("sun"), nullptr);
-    EXPECT_FALSE(HolidayCityRegistry::Register("NONE", nullptr));
-    EXPECT_FALSE(HolidayCityRegistry::IsRegistered("NONE"));
 }
 
 }  // namespace
