@@ -6,7 +6,10 @@
 // the Calendar family with its registry of calendar codes, the arithmetic
 // calendars ("G", "J", "X", "RD", "EAST"), date values tagged with a calendar
 // code, interval and frequency texts, holiday cities with their pool and
-// lookups, bump conventions, and date arithmetic.
+// lookups, bump conventions, and date arithmetic. The astronomical calendars
+// ("C", "K", "CSOL", "JSOL") register under their codes like the others;
+// their rules are in chinese_calendar.h and solar_calendar.h, and the
+// astronomy they share in astronomy.h.
 #pragma once
 
 #include <cstddef>
