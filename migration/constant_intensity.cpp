@@ -91,20 +91,7 @@ bool ConstantIntensityMigrationBuildMethod::BuildFromMR(const MigrationRateData&
     return true;
 }
 
-bool ConstantIntensityMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: ConstantIntensityMigrationBuildMethod::SF: the age is not a number.";
-        return false;
-    }
-    if (x <= 0.0) {
-        S = x < 0.0 ? 0.0 : 1.0;
-        SSF = 0.0;
-        return true;
-    }
-    if (m_Xend.empty()) {
-        err = "ConsantIntensityMigrationBuildMethod::SF: m_Xend has zero size.";
-        return false;
-    }
+bool ConstantIntensityMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     const int n = static_cast<int>(m_Xend.size());
     if (IsInfinite(x)) {
         // The whole area: to the open end, or on at the last intensity.

@@ -245,20 +245,7 @@ bool HybridIntensityMigrationBuildMethod::OpenPersonYears(double x, double& out,
     return true;
 }
 
-bool HybridIntensityMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: HybridIntensityMigrationBuildMethod::SF: the age is not a number.";
-        return false;
-    }
-    if (x <= 0.0) {
-        S = x < 0.0 ? 0.0 : 1.0;
-        SSF = 0.0;
-        return true;
-    }
-    if (m_X.empty()) {
-        err = "HybridIntensityMigrationBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridIntensityMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     const int n = NodeCount();
     if (IsInfinite(x)) {
         double tail = 0.0;

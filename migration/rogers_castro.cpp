@@ -105,7 +105,7 @@ bool RogersCastroMigrationBuildMethod::BuildCurve(const RogersCastroParams& para
     return m_Curve.BuildFromSF(ages, sf, 0.0, err);
 }
 
-bool RogersCastroMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
+bool RogersCastroMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     return m_Curve.SF(x, S, SSF, err);
 }
 

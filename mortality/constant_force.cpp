@@ -27,8 +27,8 @@ void ConstantForceMortBuildMethod::Segment(double force, double t, double s, dou
     years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
 }
 
-bool ConstantForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
-    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    if (!CheckOpenRate(data, err)) return false;
     m_Xend.assign(data.n, 0.0);
     m_Force.assign(data.n, 0.0);
     m_SF.assign(data.n, 0.0);
@@ -93,12 +93,13 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
     return true;
 }
 
-bool ConstantForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Xend.empty()) {
-        err = "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
-        return false;
-    }
+bool ConstantForceMortBuildMethod::IsBuilt() const { return !m_Xend.empty(); }
+
+std::string ConstantForceMortBuildMethod::NotBuiltMessage() const {
+    return "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
+}
+
+bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const {
     const int n = static_cast<int>(m_Xend.size());
     int j = -1;
     LocateIndex(m_Xend, x, j);

@@ -214,7 +214,7 @@ bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend
     return false;
 }
 
-bool HeligmanPollardMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool HeligmanPollardMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     std::string message;
     if (m_Curve.BuildFromDR(data, message)) return Preprocess(&m_Curve, err);
     if (m_Fallback.BuildFromDR(data, message)) return Preprocess(&m_Fallback, err);
@@ -266,7 +266,7 @@ bool HeligmanPollardMortBuildMethod::Postprocess(const HeligmanPollardParams& p,
     return true;
 }
 
-bool HeligmanPollardMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool HeligmanPollardMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }
 

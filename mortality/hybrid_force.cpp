@@ -71,12 +71,12 @@ bool HybridForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, co
     return m_Curve.ExtrapFromSF(ages, fractions, err, openYears);
 }
 
-bool HybridForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (data.n == 0) {
         err = "BuildFromDR: drates has zero size.";
         return false;
     }
-    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err)) return false;
     const int n = static_cast<int>(data.n);
     const bool open = IsPositiveInfinity(data.xend[n - 1]);
     const int nodes = open ? n : n + 1;
@@ -269,12 +269,7 @@ bool HybridForceMortBuildMethod::InitSFFromDR(const MortData& data, std::vector<
     return true;
 }
 
-bool HybridForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Curve.NodeCount() == 0) {
-        err = "HybridForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     double dsf = 0.0;
     return m_Curve.SF(x, sf, cumYears, dsf, err);
 }

@@ -25,7 +25,7 @@ bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
-bool LPolyMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -72,6 +72,6 @@ bool LPolyMortBuildMethod::Smooth(OneYearKind kind, std::string& err) {
     return one_year_smoothing::RebuildFromOneYear(m_Curve, kind, one_year_smoothing::OneYearRecord(v), err);
 }
 
-bool LPolyMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool LPolyMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }

@@ -261,12 +261,7 @@ bool QuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend,
     return true;
 }
 
-bool QuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Spline.Empty()) {
-        err = "QuadraticForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool QuadraticForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Spline.Eval(x, sf, cumYears, err);
 }
 
@@ -351,12 +346,7 @@ bool ModQuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     return true;
 }
 
-bool ModQuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Spline.Empty()) {
-        err = "ModQuadraticForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool ModQuadraticForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (m_ChildhoodOn && x < m_JoinAge) {
         return m_Childhood.SurvFrac(x, sf, err) && m_Childhood.IntSurvFrac(0.0, x, cumYears, err);
     }

@@ -35,7 +35,7 @@ bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
-bool SVMMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -80,6 +80,6 @@ bool SVMMortBuildMethod::Fit(OneYearKind kind, std::string& err) {
     return one_year_smoothing::RebuildFromOneYear(m_Curve, kind, one_year_smoothing::OneYearRecord(v), err);
 }
 
-bool SVMMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool SVMMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }

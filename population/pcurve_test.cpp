@@ -323,7 +323,9 @@ TEST(NumPCurve, UnbuiltCurveRefusesQueries) {
 // a constant density over its own rows.
 class ReadsPCurve final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData& data, std::string& err) override {
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
+    bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override {
         const std::vector<PropertyValue> extra = GetExtraInfo();
         if (extra.empty()) {
             err = "no handle";
@@ -332,7 +334,7 @@ public:
         if (GetPCurve(extra.front().ToString(), err) == nullptr) return false;
         return m_Curve.BuildFromNumbers(data, err);
     }
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override {
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override {
         return m_Curve.GetNumber(x, density, cumulative, err);
     }
 
