@@ -76,13 +76,12 @@ bool LPoly::SetData(const std::vector<double>& x, const std::vector<double>& y,
     m_Selector.reset();
     m_Kernel.reset();
     if (!CheckData(x, y, error)) return false;
-    m_X = x;
-    m_Y = y;
+    m_Sample = SortSample(x, y);
     m_Kernel = CreateKernelFunction(m_KernelName, error);
     if (!m_Kernel) return false;
     if (m_AutoBandwidth) {
         m_Selector = CreateBandwidthSelector(m_SelectorName, error);
-        if (!m_Selector || !m_Selector->Select(m_X, m_Y, m_Degree, *m_Kernel, error)) {
+        if (!m_Selector || !m_Selector->Select(x, y, m_Degree, *m_Kernel, error)) {
             m_Selector.reset();
             return false;
         }
@@ -109,6 +108,6 @@ bool LPoly::Evaluate(double x0, double& value, std::string& error) const {
         if (!m_Selector->GetBandwidth(x0, h, error)) return false;
     }
     std::vector<double> beta;
-    return LPolyUtils::LocalFit(m_X, m_Y, *m_Kernel, h, m_Degree, x0, beta, error) &&
+    return LPolyUtils::LocalFit(m_Sample, *m_Kernel, h, m_Degree, x0, beta, error) &&
            LPolyUtils::GetDerivative(beta, 0, value, error);
 }

@@ -63,7 +63,8 @@ private:
     double m_Bandwidth = 0.0;  // read only when m_AutoBandwidth is false
     std::string m_SelectorName = kDefaultSelectorName;
     int m_Degree = 0;
-    std::vector<double> m_X, m_Y;
+    // The data of the last SetData, sorted by x once for the windowed fits.
+    SortedSample m_Sample;
     // Made by the last successful SetData; the selector only in automatic mode.
     // Declared kernel first so that the selector is destroyed first.
     std::unique_ptr<KernelFunction> m_Kernel;
