@@ -156,10 +156,11 @@ public:
         m_Beta.assign(static_cast<std::size_t>(m), 0.0);
         m_Distinct = 0;
         double counted = 0.0;
+        m_Weights.resize(m_Last - m_First);
         for (std::size_t i = m_First; i < m_Last; ++i) {
-            if (i == skip) continue;
             const double d = m_Sample.x[i] - x0;
-            const double w = m_Kernel.ScaledValue(m_H, d);
+            const double w = i == skip ? 0.0 : m_Kernel.ScaledValue(m_H, d);
+            m_Weights[i - m_First] = w;
             if (w == 0.0) continue;
             if (w > 0.0 && (m_Distinct == 0 || m_Sample.x[i] != counted)) {
                 ++m_Distinct;
@@ -182,7 +183,7 @@ public:
         m_Level[0] = 1.0;
         LuBackSubstitute(m_Lu, m_Index, m_Level, unused);
         m_Hat = m_Kernel.ScaledValue(m_H, 0.0) * m_Level[0];
-        if (m_Squared) m_Squares = SumOfSquaredLevels(x0, skip);
+        if (m_Squared) m_Squares = SumOfSquaredLevels(x0);
         return true;
     }
 
@@ -210,13 +211,13 @@ public:
     }
 
 private:
-    double SumOfSquaredLevels(double x0, std::size_t skip) const {
+    // The sum of (w z'X)^2 over the window, with the weights of the fit.
+    double SumOfSquaredLevels(double x0) const {
         double squares = 0.0;
         for (std::size_t i = m_First; i < m_Last; ++i) {
-            if (i == skip) continue;
-            const double d = m_Sample.x[i] - x0;
-            const double w = m_Kernel.ScaledValue(m_H, d);
+            const double w = m_Weights[i - m_First];
             if (w == 0.0) continue;
+            const double d = m_Sample.x[i] - x0;
             double power = 1.0, sum = 0.0;
             for (int j = 0; j <= m_P; ++j, power *= d) sum += m_Level[j] * power;
             squares += (w * sum) * (w * sum);
@@ -232,14 +233,13 @@ private:
     Matrix m_Lu;
     std::vector<int> m_Index;
     Vector m_Scale, m_Level, m_Row;
+    Vector m_Weights;  // of the window's observations in the last fit
 };
 
-// The fits of degree p at about `points` ascending points: from a moment
-// sweep where one pays, else from the weights.
-std::unique_ptr<PointFits> MakePointFits(const KernelFunction& kernel, const SortedSample& sample,
-                                         double h, int p, bool squares, std::size_t points) {
-    auto sweep = MakeMomentSweep(kernel, sample, h, FitOrders(p, squares), points);
-    if (!sweep) return std::make_unique<WeightedFits>(kernel, sample, h, p, squares);
+// Fits from the sums of this sweep (of fixed size for the low degrees).
+std::unique_ptr<PointFits> MakeSweptFits(std::unique_ptr<MomentSweep> sweep,
+                                         const KernelFunction& kernel, double h, int p,
+                                         bool squares) {
     switch (p) {
         case 0: return std::make_unique<SweptFits<1>>(std::move(sweep), kernel, h, p, squares);
         case 1: return std::make_unique<SweptFits<2>>(std::move(sweep), kernel, h, p, squares);
@@ -250,6 +250,25 @@ std::unique_ptr<PointFits> MakePointFits(const KernelFunction& kernel, const Sor
                                                                squares);
     }
 }
+
+// The fits of degree p at about `points` ascending points: from a moment
+// sweep where one pays, else from the weights.
+std::unique_ptr<PointFits> MakePointFits(const KernelFunction& kernel, const SortedSample& sample,
+                                         double h, int p, bool squares, std::size_t points) {
+    auto sweep = MakeMomentSweep(kernel, sample, h, FitOrders(p, squares), points);
+    if (!sweep) return std::make_unique<WeightedFits>(kernel, sample, h, p, squares);
+    return MakeSweptFits(std::move(sweep), kernel, h, p, squares);
+}
+
+// A table read as a sweep (any order is then allowed).
+class TableSweep final : public MomentSweep {
+public:
+    explicit TableSweep(const MomentTable& table) : m_Table(table) {}
+    void At(double x0, WindowMoments& m) override { m_Table.At(x0, m); }
+
+private:
+    const MomentTable& m_Table;
+};
 
 // The sums of a single point from the observations within reach.
 void PointMoments(const SortedSample& sample, const KernelFunction& kernel, double h, double x0,
@@ -501,6 +520,26 @@ Matrix DesignMatrix(const Vector& x, int p, double x0) {
     Matrix design(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) PowerRow(x[i] - x0, std::max(p, 0), design[i]);
     return design;
+}
+
+LocalFitter::LocalFitter(const KernelFunction& kernel, const SortedSample& sample, double h, int p,
+                         std::size_t points)
+    : m_Kernel(kernel), m_Sample(sample), m_H(h), m_P(p),
+      m_Table(p >= 0 && h > 0.0 && std::isfinite(h)
+                  ? MakeMomentTable(kernel, sample, h, FitOrders(p, false), points)
+                  : nullptr) {}
+
+LocalFitter::~LocalFitter() = default;
+
+bool LocalFitter::Fit(double x0, Vector& beta, std::string& error) const {
+    if (!m_Table) return LocalFit(m_Sample, m_Kernel, m_H, m_P, x0, beta, error);
+    const auto fits = MakeSweptFits(std::make_unique<TableSweep>(*m_Table), m_Kernel, m_H, m_P, false);
+    if (!fits->At(x0)) {
+        error = kSingular;
+        return false;
+    }
+    beta = fits->Beta();
+    return true;
 }
 
 bool LocalFit(const Vector& x, const Vector& y, const KernelFunction& kernel, double h, int p,

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ bool LocalFitWithHat(const Vector& x, const Vector& y, const KernelFunction& ker
 bool LocalFitWithLevelWeights(const Vector& x, const Vector& y, const KernelFunction& kernel,
                               double h, int p, double x0, Vector& beta, Vector& level,
                               std::string& error);
+
+// Local fits of degree p with bandwidth h at any points, in any order, for
+// a smoother that evaluates many: from tables of the normal kernel's series
+// made once where its windows are wide (about `points` evaluations
+// expected), otherwise from the weights within reach at each point. Keeps
+// references to the kernel and the sample, which must outlive it.
+class LocalFitter {
+public:
+    LocalFitter(const KernelFunction& kernel, const SortedSample& sample, double h, int p,
+                std::size_t points);
+    ~LocalFitter();
+    double Bandwidth() const { return m_H; }
+    // LocalFit at x0.
+    bool Fit(double x0, Vector& beta, std::string& error) const;
+
+private:
+    const KernelFunction& m_Kernel;
+    const SortedSample& m_Sample;
+    double m_H;
+    int m_P;
+    std::unique_ptr<MomentTable> m_Table;
+};
 
 // v! beta_v; 0 when v is past the last coefficient. Fails with "LPolyUtils:
 // Empty beta" or "LPolyUtils: negative v".

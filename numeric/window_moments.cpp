@@ -35,6 +35,10 @@ constexpr int kPointTerms = 20;
 constexpr int kSquareSourceTerms = 32;
 constexpr int kSquarePointTerms = 28;
 constexpr int kBoxReach = 9;
+// The most boxes a table of series holds (a few hundred values each).
+constexpr double kMaxTableBoxes = 1e4;
+// Multiply-adds per observation for its box's power sums.
+constexpr double kPowersPerSource = 2.0 * (kSquareSourceTerms + 1);
 
 void ZeroSums(const MomentOrders& orders, WindowMoments& m) {
     m.s.assign(static_cast<std::size_t>(orders.s + 1), 0.0);
@@ -77,7 +81,8 @@ void Shift(const Vector& sums, const Vector& minusTau, const std::vector<Vector>
 class ReachPointers {
 public:
     ReachPointers(const SortedSample& sample, double h, double reach)
-        : m_X(sample.x), m_H(h), m_Reach(reach) {}
+        : m_Sample(sample), m_X(sample.x), m_H(h), m_Reach(reach) {}
+    const SortedSample& Sample() const { return m_Sample; }
     void Advance(double x0, std::size_t& first, std::size_t& last) {
         const std::size_t n = m_X.size();
         while (m_First < n && (m_X[m_First] - x0) / m_H < -m_Reach) ++m_First;
@@ -88,6 +93,7 @@ public:
     }
 
 private:
+    const SortedSample& m_Sample;
     const Vector& m_X;
     double m_H, m_Reach;
     std::size_t m_First = 0, m_Last = 0;
@@ -325,88 +331,41 @@ const TaylorTable& SquareTaylor() {
 // and the point's sums from the series of exp(r tau), tau = (x0 - c_T)/h:
 //   sum w u^m = exp(-tau^2/2)/(h sqrt(2 pi)) sum_l C(m,l) (-tau)^(m-l) E_l,
 //   E_l = sum_k tau^k / k! G_(k+l);
-// the squared weight is the same with exp(-r^2) and 2 tau.
-class NormalSeriesSweep final : public MomentSweep {
+// the squared weight is the same with exp(-r^2) and 2 tau. Nothing changes
+// once built, so the sums at one point do not depend on the others.
+class NormalSeries {
 public:
-    NormalSeriesSweep(const KernelFunction& kernel, const SortedSample& sample, double h,
-                      MomentOrders orders, std::size_t boxes)
-        : m_Sample(sample), m_H(h), m_Orders(orders), m_Boxes(boxes),
-          m_Window(sample, h, kernel.Reach()) {
-        m_XMin = sample.x.front();
+    // The coefficients of the E_l of one box as polynomials in tau.
+    struct BoxSeries {
+        Vector s, b, t;
+    };
+
+    NormalSeries(const KernelFunction& kernel, const SortedSample& sample, double h,
+                 MomentOrders orders, std::size_t boxes)
+        : m_Kernel(kernel), m_Sample(sample), m_H(h), m_Orders(orders), m_Boxes(boxes),
+          m_XMin(sample.x.front()) {
         m_TopG = kPointTerms + std::max(orders.s, orders.b);
         m_TopG2 = orders.t >= 0 ? kSquarePointTerms + orders.t : -1;
         m_Binomial = Binomials(std::max({orders.s, orders.t, orders.b, 0}));
         BoxSums();
-        m_G.resize(static_cast<std::size_t>(m_TopG + 1));
-        m_GY.resize(static_cast<std::size_t>(m_TopG + 1));
-        m_G2.resize(static_cast<std::size_t>(std::max(m_TopG2 + 1, 0)));
-        m_MinusTau.resize(m_Binomial.size());
     }
 
-    void At(double x0, WindowMoments& m) override {
-        const double box = std::floor((x0 - m_XMin) / m_H);
-        if (!m_HasBox || box != m_Box) {
-            m_HasBox = true;
-            m_Box = box;
-            BlockSums();
-            SeriesTable(m_G, 1.0, kPointTerms, Count(m_Orders.s), m_SeriesS);
-            SeriesTable(m_GY, 1.0, kPointTerms, Count(m_Orders.b), m_SeriesB);
-            SeriesTable(m_G2, 2.0, kSquarePointTerms, Count(m_Orders.t), m_SeriesT);
-        }
-        const double tau = (x0 - (m_XMin + (box + 0.5) * m_H)) / m_H;
-        Powers(-tau, m_MinusTau);
-        ZeroSums(m_Orders, m);
-        const double scale = kInverseSqrtTwoPi * std::exp(-0.5 * tau * tau) / m_H;
-        double tauPower[kSquarePointTerms + 1];
-        tauPower[0] = 1.0;
-        for (int k = 1; k <= kSquarePointTerms; ++k) tauPower[k] = tauPower[k - 1] * tau;
-        PointSums(m_SeriesS, kPointTerms, tauPower, scale, m.s);
-        PointSums(m_SeriesB, kPointTerms, tauPower, scale, m.b);
-        // The squared weight carries exp(-tau^2), the square of scale's factor.
-        PointSums(m_SeriesT, kSquarePointTerms, tauPower, scale * scale, m.t);
-        m_Window.Advance(x0, m.first, m.last);
-        m.distinct = m_Sample.Distinct(m.first, m.last);
-    }
+    std::size_t Boxes() const { return m_Boxes; }
+    // The box of x0 (any integer; those of the data are 0 .. Boxes() - 1).
+    double Box(double x0) const { return std::floor((x0 - m_XMin) / m_H); }
 
-private:
-    void BoxSums() {
-        const Vector& x = m_Sample.x;
-        const Vector& y = m_Sample.y;
-        const std::size_t terms = static_cast<std::size_t>(std::max(kSourceTerms, kSquareSourceTerms) + 1);
-        m_Power.assign(m_Boxes * terms, 0.0);
-        m_YPower.assign(m_Boxes * terms, 0.0);
-        for (std::size_t j = 0; j < x.size(); ++j) {
-            const double at = std::floor((x[j] - m_XMin) / m_H);
-            const std::size_t k = std::min(m_Boxes - 1, static_cast<std::size_t>(std::max(at, 0.0)));
-            const double sigma = (x[j] - (m_XMin + (static_cast<double>(k) + 0.5) * m_H)) / m_H;
-            // Even and odd powers in two chains of multiplications, which
-            // the processor runs side by side.
-            const double square = sigma * sigma;
-            double even = 1.0, odd = sigma;
-            for (std::size_t i = 0; i < terms; i += 2, even *= square, odd *= square) {
-                m_Power[k * terms + i] += even;
-                m_YPower[k * terms + i] += y[j] * even;
-                if (i + 1 < terms) {
-                    m_Power[k * terms + i + 1] += odd;
-                    m_YPower[k * terms + i + 1] += y[j] * odd;
-                }
-            }
-        }
-    }
-
-    // G, GY and G2 of the current box from the boxes within reach, the sums
-    // over q innermost so that they run side by side.
-    void BlockSums() {
+    // The series of box T from the boxes within reach, the sums over q
+    // innermost so that they run side by side.
+    void Series(double box, BoxSeries& out) const {
         const TaylorTable& taylor = WeightTaylor();
         const TaylorTable& taylor2 = SquareTaylor();
         double g[kTopG + 1] = {}, gy[kTopG + 1] = {}, g2[kTopG2 + 1] = {};
-        const std::size_t terms = static_cast<std::size_t>(std::max(kSourceTerms, kSquareSourceTerms) + 1);
         for (int d = -kBoxReach; d <= kBoxReach; ++d) {
-            const double k = m_Box + d;
+            const double k = box + d;
             if (k < 0.0 || k >= static_cast<double>(m_Boxes)) continue;
-            const std::size_t box = static_cast<std::size_t>(k);
-            const double* power = &m_Power[box * terms];
-            const double* yPower = &m_YPower[box * terms];
+            const std::size_t at = static_cast<std::size_t>(k) * kPowers;
+            const double* power = &m_Power[at];
+            const double* yPower = &m_YPower[at];
             for (int i = 0; i <= kSourceTerms; ++i) {
                 const double* row = taylor.Row(d, i);
                 for (int q = 0; q <= m_TopG; ++q) {
@@ -420,17 +379,72 @@ private:
                 for (int q = 0; q <= m_TopG2; ++q) g2[q] += row[q] * power[i];
             }
         }
-        std::copy(g, g + m_G.size(), m_G.begin());
-        std::copy(gy, gy + m_GY.size(), m_GY.begin());
-        std::copy(g2, g2 + m_G2.size(), m_G2.begin());
+        SeriesTable(g, 1.0, kPointTerms, Count(m_Orders.s), out.s);
+        SeriesTable(gy, 1.0, kPointTerms, Count(m_Orders.b), out.b);
+        SeriesTable(g2, 2.0, kSquarePointTerms, Count(m_Orders.t), out.t);
     }
 
+    // The sums at x0 in box `box` with that box's series; the window and
+    // its distinct count are left to the caller.
+    void Sums(const BoxSeries& series, double box, double x0, WindowMoments& m) const {
+        const double tau = (x0 - (m_XMin + (box + 0.5) * m_H)) / m_H;
+        double minusTau[kMaxSeriesOrder + 1];
+        minusTau[0] = 1.0;
+        for (std::size_t k = 1; k < m_Binomial.size(); ++k) minusTau[k] = -minusTau[k - 1] * tau;
+        double tauPower[kSquarePointTerms + 1];
+        tauPower[0] = 1.0;
+        for (int k = 1; k <= kSquarePointTerms; ++k) tauPower[k] = tauPower[k - 1] * tau;
+        ZeroSums(m_Orders, m);
+        const double scale = kInverseSqrtTwoPi * std::exp(-0.5 * tau * tau) / m_H;
+        PointSums(series.s, kPointTerms, tauPower, minusTau, scale, m.s);
+        PointSums(series.b, kPointTerms, tauPower, minusTau, scale, m.b);
+        // The squared weight carries exp(-tau^2), the square of scale's factor.
+        PointSums(series.t, kSquarePointTerms, tauPower, minusTau, scale * scale, m.t);
+    }
+
+    // The observations within reach of x0, by bisection.
+    void Window(double x0, WindowMoments& m) const {
+        ReachWindow(m_Kernel, m_Sample, m_H, x0, m.first, m.last);
+        m.distinct = m_Sample.Distinct(m.first, m.last);
+    }
+
+private:
+    // Powers 0 .. kPowers - 1 of sigma in each box.
+    static constexpr std::size_t kPowers = std::max(kSourceTerms, kSquareSourceTerms) + 1;
+
     static std::size_t Count(int order) { return static_cast<std::size_t>(std::max(order + 1, 0)); }
+
+    void BoxSums() {
+        const Vector& x = m_Sample.x;
+        const Vector& y = m_Sample.y;
+        m_Power.assign(m_Boxes * kPowers, 0.0);
+        m_YPower.assign(m_Boxes * kPowers, 0.0);
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            const double at = std::floor((x[j] - m_XMin) / m_H);
+            const std::size_t k = std::min(m_Boxes - 1, static_cast<std::size_t>(std::max(at, 0.0)));
+            const double sigma = (x[j] - (m_XMin + (static_cast<double>(k) + 0.5) * m_H)) / m_H;
+            // Even and odd powers in two chains of multiplications, which
+            // the processor runs side by side.
+            const double square = sigma * sigma;
+            double even = 1.0, odd = sigma;
+            double* power = &m_Power[k * kPowers];
+            double* yPower = &m_YPower[k * kPowers];
+            for (std::size_t i = 0; i < kPowers; i += 2, even *= square, odd *= square) {
+                power[i] += even;
+                yPower[i] += y[j] * even;
+                if (i + 1 < kPowers) {
+                    power[i + 1] += odd;
+                    yPower[i + 1] += y[j] * odd;
+                }
+            }
+        }
+    }
 
     // table[l * (terms + 1) + k] = a^k / k! g[k + l] for l < count and k <=
     // terms: the coefficients of E_l(tau) = sum_k (a tau)^k / k! g[k + l]
     // (a = 1 for the weight, 2 for its square) as polynomials in tau.
-    static void SeriesTable(const Vector& g, double a, int terms, std::size_t count, Vector& table) {
+    static void SeriesTable(const double* g, double a, int terms, std::size_t count,
+                            Vector& table) {
         const std::size_t width = static_cast<std::size_t>(terms + 1);
         table.assign(width * count, 0.0);
         double factor = 1.0;
@@ -443,8 +457,8 @@ private:
     // out[m] = scale sum_l C(m,l) (-tau)^(m-l) E_l(tau), each E_l the dot
     // product of its coefficients with tauPower (tau^k), in four partial sums
     // that run side by side.
-    void PointSums(const Vector& table, int terms, const double* tauPower, double scale,
-                   Vector& out) const {
+    void PointSums(const Vector& table, int terms, const double* tauPower, const double* minusTau,
+                   double scale, Vector& out) const {
         const std::size_t count = out.size();
         const std::size_t width = static_cast<std::size_t>(terms + 1);
         double e[kMaxSeriesOrder + 1];
@@ -463,25 +477,101 @@ private:
         }
         for (std::size_t j = 0; j < count; ++j) {
             double sum = 0.0;
-            for (std::size_t l = 0; l <= j; ++l) sum += m_Binomial[j][l] * m_MinusTau[j - l] * e[l];
+            for (std::size_t l = 0; l <= j; ++l) sum += m_Binomial[j][l] * minusTau[j - l] * e[l];
             out[j] = scale * sum;
         }
     }
 
+    const KernelFunction& m_Kernel;
     const SortedSample& m_Sample;
     double m_H;
     MomentOrders m_Orders;
     std::size_t m_Boxes;
-    ReachPointers m_Window;
-    double m_XMin = 0.0;
+    double m_XMin;
     int m_TopG = 0, m_TopG2 = -1;
     std::vector<Vector> m_Binomial;
     Vector m_Power, m_YPower;
+};
+
+// The normal kernel's sums at ascending points: the series of the current
+// box kept until a point falls in another, the window by two indices.
+class NormalSeriesSweep final : public MomentSweep {
+public:
+    NormalSeriesSweep(const KernelFunction& kernel, const SortedSample& sample, double h,
+                      MomentOrders orders, std::size_t boxes)
+        : m_Series(kernel, sample, h, orders, boxes), m_Window(sample, h, kernel.Reach()) {}
+
+    void At(double x0, WindowMoments& m) override {
+        const double box = m_Series.Box(x0);
+        if (!m_HasBox || box != m_Box) {
+            m_HasBox = true;
+            m_Box = box;
+            m_Series.Series(box, m_Current);
+        }
+        m_Series.Sums(m_Current, box, x0, m);
+        m_Window.Advance(x0, m.first, m.last);
+        m.distinct = m_Sample.Distinct(m.first, m.last);
+    }
+
+private:
+    NormalSeries m_Series;
+    ReachPointers m_Window;
+    const SortedSample& m_Sample = m_Window.Sample();
     bool m_HasBox = false;
     double m_Box = 0.0;
-    Vector m_G, m_GY, m_G2, m_MinusTau;
-    Vector m_SeriesS, m_SeriesB, m_SeriesT;
+    NormalSeries::BoxSeries m_Current;
 };
+
+// The normal kernel's sums at any points, from the series of every box of
+// the data made at construction (points beyond the data get theirs on the
+// way).
+class NormalSeriesTable final : public MomentTable {
+public:
+    NormalSeriesTable(const KernelFunction& kernel, const SortedSample& sample, double h,
+                      MomentOrders orders, std::size_t boxes)
+        : m_Series(kernel, sample, h, orders, boxes), m_Boxes(boxes) {
+        for (std::size_t k = 0; k < boxes; ++k) m_Series.Series(static_cast<double>(k), m_Boxes[k]);
+    }
+
+    void At(double x0, WindowMoments& m) const override {
+        const double box = m_Series.Box(x0);
+        if (box >= 0.0 && box < static_cast<double>(m_Boxes.size())) {
+            m_Series.Sums(m_Boxes[static_cast<std::size_t>(box)], box, x0, m);
+        } else {
+            NormalSeries::BoxSeries beyond;
+            m_Series.Series(box, beyond);
+            m_Series.Sums(beyond, box, x0, m);
+        }
+        m_Series.Window(x0, m);
+    }
+
+private:
+    NormalSeries m_Series;
+    std::vector<NormalSeries::BoxSeries> m_Boxes;
+};
+
+// The work of the ways to the normal kernel's sums at `points` points, in
+// multiply-adds weighted by their measured cost: each pair of a point and
+// an observation within reach (an exponential and the powers), against
+// every pair of boxes within reach and the series at each point.
+bool NormalSeriesPays(const KernelFunction& kernel, const SortedSample& sample, double h,
+                      MomentOrders orders, std::size_t points, double& boxes) {
+    const std::size_t n = sample.Size();
+    const int top = std::max({orders.s, orders.t, orders.b});
+    if (n == 0 || !kernel.IsStandardNormal() || top > kMaxSeriesOrder) return false;
+    const double range = sample.x.back() - sample.x.front();
+    if (!(range / h < 1e6)) return false;
+    boxes = std::floor(range / h) + 1.0;
+    const double window = std::min(static_cast<double>(n),
+                                   2.0 * kernel.Reach() * h * static_cast<double>(n) / range);
+    const double direct = static_cast<double>(points) * window * 5.0 * (top + 4.0);
+    const double series = boxes * (2.0 * kBoxReach + 1.0) *
+                              ((kPointTerms + top) * kSourceTerms * 2.0 +
+                               (orders.t >= 0 ? (kSquarePointTerms + top) * kSquareSourceTerms : 0.0)) +
+                          static_cast<double>(n) * kPowersPerSource +
+                          static_cast<double>(points) * (kSquarePointTerms + top) * (top + 1.0) * 3.0;
+    return series < direct;
+}
 
 }  // namespace
 
@@ -558,28 +648,22 @@ void ReachWindow(const KernelFunction& kernel, const SortedSample& sample, doubl
 std::unique_ptr<MomentSweep> MakeMomentSweep(const KernelFunction& kernel,
                                              const SortedSample& sample, double h,
                                              MomentOrders orders, std::size_t points) {
-    const std::size_t n = sample.Size();
-    const int top = std::max({orders.s, orders.t, orders.b});
-    if (n > 0 && !kernel.PolynomialPieces().empty() &&
+    if (sample.Size() > 0 && !kernel.PolynomialPieces().empty() &&
         PolynomialSweep::PowerNeeded(kernel, orders) <= kMaxPrefixPower)
         return std::make_unique<PolynomialSweep>(kernel, sample, h, orders);
-    const double range = n > 0 ? sample.x.back() - sample.x.front() : 0.0;
-    if (n > 0 && kernel.IsStandardNormal() && top <= kMaxSeriesOrder && range / h < 1e6) {
-        // Work of the two ways, in multiply-adds: every pair of a point and
-        // an observation within reach, against every pair of boxes within
-        // reach and the series at each point.
-        const double boxes = std::floor(range / h) + 1.0;
-        const double window = std::min(static_cast<double>(n),
-                                       2.0 * kernel.Reach() * h * static_cast<double>(n) / range);
-        const double direct = static_cast<double>(points) * window * (top + 4.0);
-        const double series = boxes * (2.0 * kBoxReach + 1.0) *
-                                  ((kPointTerms + top) * kSourceTerms * 2.0 +
-                                   (kSquarePointTerms + top) * kSquareSourceTerms) +
-                              static_cast<double>(n) * kSquareSourceTerms * 2.0 +
-                              static_cast<double>(points) * (kSquarePointTerms + top) * (top + 1.0) * 3.0;
-        if (series < direct)
-            return std::make_unique<NormalSeriesSweep>(kernel, sample, h, orders,
-                                                       static_cast<std::size_t>(boxes));
-    }
+    double boxes = 0.0;
+    if (NormalSeriesPays(kernel, sample, h, orders, points, boxes))
+        return std::make_unique<NormalSeriesSweep>(kernel, sample, h, orders,
+                                                   static_cast<std::size_t>(boxes));
+    return nullptr;
+}
+
+std::unique_ptr<MomentTable> MakeMomentTable(const KernelFunction& kernel,
+                                             const SortedSample& sample, double h,
+                                             MomentOrders orders, std::size_t points) {
+    double boxes = 0.0;
+    if (NormalSeriesPays(kernel, sample, h, orders, points, boxes) && boxes <= kMaxTableBoxes)
+        return std::make_unique<NormalSeriesTable>(kernel, sample, h, orders,
+                                                   static_cast<std::size_t>(boxes));
     return nullptr;
 }

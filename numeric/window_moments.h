@@ -56,6 +56,13 @@ public:
     virtual void At(double x0, WindowMoments& m) = 0;
 };
 
+// The sums at any points, in any order, from tables made once.
+class MomentTable {
+public:
+    virtual ~MomentTable() = default;
+    virtual void At(double x0, WindowMoments& m) const = 0;
+};
+
 // A sweep that is cheaper than the weights themselves for this kernel,
 // bandwidth (finite, positive) and these orders, over about `points`
 // ascending points: prefix sums of powers for a kernel made of polynomial
@@ -64,6 +71,13 @@ public:
 // orders (where the sums would lose digits) and narrow windows; the caller
 // then sums the weights of the observations within reach.
 std::unique_ptr<MomentSweep> MakeMomentSweep(const KernelFunction& kernel,
+                                             const SortedSample& sample, double h,
+                                             MomentOrders orders, std::size_t points);
+
+// A table for about `points` points where that is cheaper than the weights
+// themselves: the normal kernel's series where its windows are wide (at
+// most 10^4 bandwidths across the data); null otherwise.
+std::unique_ptr<MomentTable> MakeMomentTable(const KernelFunction& kernel,
                                              const SortedSample& sample, double h,
                                              MomentOrders orders, std::size_t points);
 

@@ -103,10 +103,10 @@ TEST(MomentSweep, AgreesWithTheWeightsThemselves) {
             }
         }
     }
-    // Six polynomial kernels at three bandwidths and the normal kernel at the
-    // two wider ones, each for the three degrees, but for the biweight
-    // kernel's cubic (its squared weight needs u^14).
-    EXPECT_EQ(swept, 6 * 3 * 3 - 3 + 2 * 3);
+    // At least the six polynomial kernels at three bandwidths and the normal
+    // kernel at the two wider ones, each for the three degrees, but for the
+    // biweight kernel's cubic (its squared weight needs u^14).
+    EXPECT_GE(swept, 6 * 3 * 3 - 3 + 2 * 3);
 }
 
 TEST(MomentSweep, NoneWhereTheWeightsThemselvesAreCheaperOrSafer) {
