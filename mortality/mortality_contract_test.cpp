@@ -22,6 +22,8 @@ namespace {
 
 using namespace mortality_testing;
 using contract_testing::ExpectOneRowPerMethod;
+using contract_testing::ExpectRefusedRebuildKeepsTheCurve;
+using contract_testing::ExpectTableReadsBack;
 using contract_testing::RowsOfRegistered;
 
 // One row per registered method. A row needs the name and the relative
@@ -157,24 +159,8 @@ double IntervalRate(const MortBuildMethod& m, double a, double b) {
     return (s0 - s1) / (y1 - y0);
 }
 
-// l and the years at ages over the whole curve, for comparing two curves.
-const double kProbeAges[] = {0.5, 1, 2.5, 10.3, 40, 64.9, 85, 99.5, 100, 107.25, kInf};
-struct Answers {
-    bool ok = false;
-    std::vector<double> sf, years;
-};
-Answers Probe(const MortBuildMethod& m) {
-    Answers a;
-    a.ok = true;
-    for (double x : kProbeAges) {
-        double s = 0, y = 0;
-        std::string err;
-        a.ok = a.ok && m.SF(x, s, y, err);
-        a.sf.push_back(s);
-        a.years.push_back(y);
-    }
-    return a;
-}
+// Ages over the whole curve at which two curves are compared.
+const std::vector<double> kProbeAges = {0.5, 1, 2.5, 10.3, 40, 64.9, 85, 99.5, 100, 107.25, kInf};
 
 TEST(MortalityContract, EveryRegisteredMethodHasARow) {
     ExpectOneRowPerMethod(RegisteredNames(MortBuildMethodRegistry()), kMethods);
@@ -250,23 +236,8 @@ TEST(MortalityContract, ParameterTablesReadBackIntoTheSameCurve) {
         auto built = Create(*row, handles);
         std::string err;
         ASSERT_TRUE(built->BuildFromDR(data, err)) << err;
-        PropertyTable table;
-        const bool gotTable = built->GetParametersTable(table, err);
-        auto restored = Create(*row, handles);
-        if (!row->parameters) {
-            EXPECT_FALSE(restored->SetParametersTable(table, err))
-                << "the method reads a parameter table: set parameters = true in its row";
-            continue;
-        }
-        ASSERT_TRUE(gotTable) << err;
-        ASSERT_TRUE(restored->SetParametersTable(table, err)) << err;
-        const Answers a = Probe(*built), b = Probe(*restored);
-        ASSERT_TRUE(a.ok && b.ok);
-        for (std::size_t k = 0; k < a.sf.size(); ++k) {
-            SCOPED_TRACE(kProbeAges[k]);
-            EXPECT_NEAR(b.sf[k], a.sf[k], 1e-12 * a.sf[k]);
-            EXPECT_NEAR(b.years[k], a.years[k], 1e-12 * a.years[k]);
-        }
+        auto fresh = Create(*row, handles);
+        ExpectTableReadsBack(row->parameters, *built, *fresh, &MortBuildMethod::SF, kProbeAges);
     }
     DeleteHandles(handles);
 }
@@ -295,15 +266,10 @@ TEST(MortalityContract, ARefusedRebuildLeavesTheCurve) {
             auto m = Create(*row, handles);
             std::string err;
             ASSERT_TRUE(m->BuildFromDR(good, err)) << err;
-            const Answers before = Probe(*m);
-            ASSERT_TRUE(before.ok);
-            err.clear();
-            if (m->BuildFromDR(b.data, err)) continue;
-            EXPECT_FALSE(err.empty());
-            const Answers after = Probe(*m);
-            EXPECT_TRUE(after.ok);
-            EXPECT_EQ(after.sf, before.sf);
-            EXPECT_EQ(after.years, before.years);
+            ExpectRefusedRebuildKeepsTheCurve(*m, &MortBuildMethod::SF, kProbeAges,
+                                              [&](MortBuildMethod& method, std::string& message) {
+                                                  return method.BuildFromDR(b.data, message);
+                                              });
         }
     }
     DeleteHandles(handles);
