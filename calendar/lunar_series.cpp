@@ -20,9 +20,12 @@ struct LunarTerm {
     int z;
 };
 
-// Longitude of the moon, v in 0.000001 degree: the 59 sine terms of Meeus,
-// Astronomical Algorithms, 2nd ed. (1998), Table 47.A (its last row has no
-// longitude term).
+// The lunar series of Reingold & Dershowitz, Calendrical Calculations, 3rd
+// ed. (2008), which takes them from Meeus, Astronomical Algorithms, 2nd ed.
+// (1998), chapters 47 and 49.
+
+// Longitude of the moon, v in 0.000001 degree: the 59 sine terms of Meeus
+// (1998), Table 47.A (its last row has no longitude term).
 constexpr LunarTerm kLunarLongitudeSeries[] = {
     {6288774, 0, 0, 1, 0}, {1274027, 2, 0, -1, 0}, {658314, 2, 0, 0, 0},  {213618, 0, 0, 2, 0},
     {-185116, 0, 1, 0, 0}, {-114332, 0, 0, 0, 2}, {58793, 2, 0, -2, 0},  {57066, 2, -1, -1, 0},

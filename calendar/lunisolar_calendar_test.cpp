@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,15 +204,13 @@ TEST(ChineseCalendar, DateValuesAndIntervalsWithTheCodes) {
         ASSERT_TRUE(FixedToPropertyValue(newYear, code, value, err)) << err;
         EXPECT_EQ(value.GetString(), std::string(code) + ":784101001");
 
-        std::string calendarCode;
-        std::vector<std::string> units;
-        std::vector<int> counts;
-        ASSERT_TRUE(ParseInterval(std::string(code) + ":1M", calendarCode, units, counts, err)) << err;
-        const std::unique_ptr<Calendar> calendar = CalendarRegistry::Create(calendarCode);
-        ASSERT_TRUE(calendar);
         double out = 0.0;
-        ASSERT_TRUE(calendar->AddInterval(newYear, units[0], counts[0], out, err)) << err;
+        ASSERT_TRUE(AddIntervalToDate(newYear, std::string(code) + ":1M", "NUL", "NO_BUMP", out, err)) << err;
         EXPECT_EQ(out, Gregorian(2024, 3, 10));
+        ASSERT_TRUE(AddIntervalToPropertyValue(PropertyValue(std::string(code) + ":784101001"),
+                                               std::string(code) + ":-1Y2D", "NUL", "NO_BUMP", value, err))
+            << err;
+        EXPECT_EQ(value.GetString(), std::string(code) + ":784001003");
     }
 }
 

@@ -139,7 +139,8 @@ TEST(SolarCalendar, AMonthForwardOrBackMovesThirteenToSeventeenDays) {
     }
 }
 
-TEST(SolarCalendar, DateValuesWithTheCodes) {
+// Registered, the calendar serves date values and intervals with its code.
+TEST(SolarCalendar, DateValuesAndIntervalsWithTheCodes) {
     double day = 0.0;
     std::string err;
     ASSERT_TRUE(PropertyValueToDate(PropertyValue(std::string("CSOL:20240101")), day, err)) << err;
@@ -149,6 +150,9 @@ TEST(SolarCalendar, DateValuesWithTheCodes) {
     EXPECT_EQ(value.GetString(), "CSOL:20231913");
     ASSERT_TRUE(FixedToPropertyValue(Gregorian(2024, 3, 20), "JSOL", value, err)) << err;
     EXPECT_EQ(value.GetString(), "JSOL:20240101");
+    double out = 0.0;
+    ASSERT_TRUE(AddIntervalToDate(Gregorian(2024, 3, 14), "CSOL:1M", "NUL", "NO_BUMP", out, err)) << err;
+    EXPECT_EQ(out, kChineseSolar.ToFixed({2024, 1, 10}));
 }
 
 }  // namespace
