@@ -6,6 +6,7 @@
 #include "mortality/format.h"
 #include "numeric/optimizer.h"
 #include "store/extra_info.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -276,16 +277,15 @@ bool HeligmanPollardMortBuildMethod::GetParametersTable(PropertyTable& table, st
     return true;
 }
 
+// A row without a value is as good as no row.
 bool HeligmanPollardMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    std::array<double, kParameterCount> v{};
-    for (int k = 0; k < kParameterCount; ++k) {
-        const PropertyVector* row = table.Find(kNames[k]);
-        // A row without a value is as good as no row.
-        if (row == nullptr || row->empty()) {
-            err = std::string("No ") + kNames[k] + " property in parameter table";
-            return false;
-        }
-        v[k] = row->front().GetDouble();
+    std::vector<ParameterRow> rows;
+    for (const char* name : kNames) rows.push_back({name});
+    std::vector<double> v;
+    if (!ReadParameterValues(table, rows, {.method = "HELIGMAN_POLLARD", .emptyIsMissing = true}, v, err)) {
+        return false;
     }
-    return Postprocess(FromArray(v), err);
+    std::array<double, kParameterCount> values{};
+    std::copy(v.begin(), v.end(), values.begin());
+    return Postprocess(FromArray(values), err);
 }
