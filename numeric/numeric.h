@@ -1,4 +1,5 @@
-// Numerical methods: dense linear algebra, the optimizer, root finding and
+// Numerical methods: dense linear algebra, the optimizer, nonlinear least
+// squares and the staged fit of parametric laws, root finding and
 // sorting, quadrature and ODE integration, special functions, interpolation,
 // splines, B-splines with the P-spline smoother, Beers subdivision, and
 // kernel smoothing (kernel functions, bandwidth selectors, local polynomial
@@ -14,6 +15,7 @@
 #include "numeric/kernel_function.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/local_poly_fit.h"
+#include "numeric/least_squares.h"
 #include "numeric/lpoly.h"
 #include "numeric/ode_solver.h"
 #include "numeric/optimizer.h"
@@ -22,4 +24,5 @@
 #include "numeric/root_finding.h"
 #include "numeric/sorting.h"
 #include "numeric/special_functions.h"
+#include "numeric/staged_fit.h"
 #include "numeric/tension_spline.h"
