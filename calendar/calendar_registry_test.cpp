@@ -21,9 +21,13 @@ constexpr CalendarCase kCalendars[] = {
     {"J", "Julian", "YYYYMMDD", "YMD"},
     {"EAST", "Gregorian Easter", "YYYYDDD", "YD"},
     {"RD", "Rata Die Number", "DN", "D"},
+    {"C", "Chinese Lunisolar", "CCCCYYMMLDD", "CYMD"},
+    {"K", "Korean Lunisolar", "CCCCYYMMLDD", "CYMD"},
+    {"CSOL", "Chinese Solar", "YYYYMMDD", "YMD"},
+    {"JSOL", "Japanese Solar", "YYYYMMDD", "YMD"},
 };
 
-TEST(CalendarRegistry, ArithmeticCalendarsAreRegisteredByCode) {
+TEST(CalendarRegistry, CalendarsAreRegisteredByCode) {
     for (const CalendarCase& c : kCalendars) {
         SCOPED_TRACE(c.code);
         EXPECT_TRUE(CalendarRegistry::IsRegistered(c.code));
@@ -63,6 +67,17 @@ TEST(CalendarRegistry, RefusesANullCreator) {
     EXPECT_FALSE(CalendarRegistry::IsRegistered("NULL_CREATOR"));
 }
 
+TEST(CalendarRegistry, ATakenCodeKeepsItsCalendar) {
+    EXPECT_FALSE(CalendarRegistry::Register(
+        "G", []() -> std::unique_ptr<Calendar> { return CalendarRegistry::Create("J"); }));
+    const auto calendar = CalendarRegistry::Create("G");
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->GetName(), "Gregorian");
+    ASSERT_FALSE(RegistryClashes().empty());
+    EXPECT_TRUE(RegistryClashes().back().kept.starts_with("calendar/gregorian_calendar.cpp:"));
+    EXPECT_TRUE(RegistryClashes().back().refused.starts_with("calendar/calendar_registry_test.cpp:"));
+}
+
 // A stand-in family member that reports which creator made it.
 class NamedCalendar : public Calendar {
 public:
@@ -78,7 +93,7 @@ private:
     std::string m_Name;
 };
 
-TEST(RegistryAccess, LookupsNeverInsertAndLaterRegistrationsWin) {
+TEST(RegistryAccess, LookupsNeverInsertAndTheFirstRegistrationKeepsTheName) {
     NameRegistry<Calendar> registry;
     EXPECT_FALSE(CreateFromRegistry(registry, "G"));
     EXPECT_FALSE(CreateFromRegistry(registry, ""));
@@ -87,7 +102,7 @@ TEST(RegistryAccess, LookupsNeverInsertAndLaterRegistrationsWin) {
     ASSERT_TRUE(RegisterCreator<Calendar>(registry, "G", []() -> std::unique_ptr<Calendar> {
         return std::make_unique<NamedCalendar>("first");
     }));
-    ASSERT_TRUE(RegisterCreator<Calendar>(registry, "G", []() -> std::unique_ptr<Calendar> {
+    EXPECT_FALSE(RegisterCreator<Calendar>(registry, "G", []() -> std::unique_ptr<Calendar> {
         return std::make_unique<NamedCalendar>("second");
     }));
     EXPECT_FALSE(RegisterCreator<Calendar>(registry, "J", nullptr));
@@ -96,7 +111,7 @@ TEST(RegistryAccess, LookupsNeverInsertAndLaterRegistrationsWin) {
     EXPECT_EQ(registry.size(), 1u);
     const auto calendar = CreateFromRegistry(registry, "G");
     ASSERT_TRUE(calendar);
-    EXPECT_EQ(calendar->GetName(), "second");
+    EXPECT_EQ(calendar->GetName(), "first");
 }
 
 struct CheckCase {

@@ -7,6 +7,18 @@
 #include "numeric/interpolation.h"
 #include "store/build_method.h"
 
+bool FertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
+    if (!IsBuilt()) {
+        err = NotBuiltMessage();
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the fertility curve.";
+        return false;
+    }
+    return DoGetFR(x, f, F, err);
+}
+
 bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
     err = "GetParametersTable not implemented for this buildmethod.";
     return false;
@@ -15,15 +27,6 @@ bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const
 bool FertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
     err = "SetParametersTable not implemented for this buildmethod.";
     return false;
-}
-
-NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() {
-    static NameRegistry<FertBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<FertBuildMethod> CreateFertBuildMethod(const std::string& name) {
-    return CreateFromRegistry(FertBuildMethodRegistry(), name);
 }
 
 bool ParseFertBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,

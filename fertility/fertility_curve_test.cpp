@@ -33,7 +33,9 @@ public:
         m_MaxAge = 30.0;
         return true;
     }
-    bool GetFR(double x, double& f, double& F, std::string&) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoGetFR(double x, double& f, double& F, std::string&) const override {
         f = x >= 20.0 && x < 30.0 ? m_Rate : 0.0;
         F = m_Rate * std::min(std::max(x - 20.0, 0.0), 10.0);
         return true;
@@ -57,7 +59,9 @@ public:
         double total = 0.0;
         return TotalFertRate(m_ExtraInfo.empty() ? "" : m_ExtraInfo[0].ToString(), total, err);
     }
-    bool GetFR(double, double& f, double& F, std::string&) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoGetFR(double, double& f, double& F, std::string&) const override {
         f = F = 0.0;
         return true;
     }

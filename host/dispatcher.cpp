@@ -6,16 +6,10 @@
 #include <cstdarg>
 #include <ostream>
 
-#include "host/workbook.h"
+#include "host/formula.h"
+#include "host/text_scan.h"
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 int Refuse(HostValue* result) {
     if (result != nullptr) {
@@ -62,11 +56,7 @@ std::optional<std::string> ToText(const CellValue& cell) {
 std::optional<bool> ToBoolean(const CellValue& cell) {
     if (const auto* b = std::get_if<bool>(&cell)) return *b;
     if (const auto* x = std::get_if<double>(&cell)) return *x != 0.0;
-    if (const auto* s = std::get_if<std::string>(&cell)) {
-        if (EqualsNoCase(*s, "TRUE")) return true;
-        if (EqualsNoCase(*s, "FALSE")) return false;
-        return std::nullopt;
-    }
+    if (const auto* s = std::get_if<std::string>(&cell)) return ParseBoolean(*s);
     if (IsEmpty(cell)) return false;
     return std::nullopt;
 }

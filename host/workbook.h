@@ -1,12 +1,7 @@
 // The workbook: a tab-separated text file, one line per worksheet row and
 // one field per column (A, B, C, ...). A field is empty, a number, TRUE or
 // FALSE, an error literal (#N/A, ...), a text (optionally in double quotes,
-// "" standing for one quote) or a formula starting with "=".
-//
-// Formulas: "=Name(arg, ...)", where an argument is a number, a "quoted
-// text", TRUE/FALSE, an error literal, a cell (B2, $B$2), a range (A2:B10),
-// an array literal ({1,2;3,4}), a nested call, or nothing (an omitted
-// argument). A formula may also be a lone constant, reference or array.
+// "" standing for one quote) or a formula starting with "=" (host/formula.h).
 #pragma once
 
 #include <iosfwd>
@@ -17,30 +12,7 @@
 #include <vector>
 
 #include "host/cell.h"
-
-enum class ExprKind { Missing, Number, Text, Boolean, Error, Reference, Array, Call };
-
-// One node of a parsed formula; only the fields of its kind are meaningful.
-struct Expr {
-    ExprKind kind = ExprKind::Missing;
-    double number = 0.0;
-    std::string text;            // Text: the text; Call: the function name as written
-    bool boolean = false;
-    CellError error = CellError::Value;
-    CellRect range;              // Reference: a single cell is a one-by-one range
-    CellBlock array;             // Array
-    std::vector<Expr> args;      // Call
-};
-
-// Calls nest at most this deep (the host's own limit).
-inline constexpr int kMaxNesting = 64;
-
-// Why a formula or field could not be read: the error the cell shows and a
-// message without file or cell.
-struct ParseFailure {
-    CellError error = CellError::Value;
-    std::string message;
-};
+#include "host/formula.h"
 
 enum class SourceKind { Empty, Constant, Formula, Bad };
 
@@ -62,18 +34,6 @@ struct Workbook {
         return it == cells.end() ? nullptr : &it->second;
     }
 };
-
-// The cell of "B2", "$B$2", "iv65535"; empty when the text is not a cell
-// reference inside the sheet.
-std::optional<CellAddress> ParseCellName(std::string_view text);
-
-// A number written in decimal, with an optional sign and exponent ("-1.5e3",
-// ".5"); surrounding blanks are not allowed. Empty when the text is not a
-// finite number.
-std::optional<double> ParseNumberText(std::string_view text);
-
-// The formula after its "=". On failure the answer is empty and failure says why.
-std::optional<Expr> ParseFormula(std::string_view text, ParseFailure& failure);
 
 // One field; blanks around it are ignored. A field that cannot be read is Bad
 // and failure says why.

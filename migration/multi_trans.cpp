@@ -3,11 +3,6 @@
 #include "store/build_method.h"
 #include "store/text.h"
 
-NameRegistry<MultiTransBuildMethod>& MultiTransBuildMethodRegistry() {
-    static NameRegistry<MultiTransBuildMethod> registry;
-    return registry;
-}
-
 bool HasMigrationRatios(const Object& obj) { return obj.HasSubtable("MigrationRatios"); }
 
 bool GetMigrationPopulations(const Object& obj, std::string& population, std::vector<std::string>& codes,
@@ -57,12 +52,9 @@ std::unique_ptr<MultiTransBuildMethod> CreateMultiTransBuildMethod(const Object&
     std::string name;
     std::vector<PropertyValue> extraInfo;
     if (!ParseBuildMethod(text, name, extraInfo, err)) return nullptr;
-    std::unique_ptr<MultiTransBuildMethod> method = CreateFromRegistry(MultiTransBuildMethodRegistry(), name);
-    if (!method) {
-        err = "Unknown MultiTransBuildMethod: " + name;
-        return nullptr;
-    }
-    method->m_ExtraInfo = std::move(extraInfo);
+    std::unique_ptr<MultiTransBuildMethod> method = MultiTransBuildMethodFamily::CreateWithExtraInfo(
+        name, std::move(extraInfo), "Unknown MultiTransBuildMethod: ", err);
+    if (!method) return nullptr;
     if (!method->Build(obj, curve, err)) return nullptr;
     return method;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
 
@@ -41,8 +41,12 @@ protected:
     MultiTransBuildMethod& operator=(const MultiTransBuildMethod&) = default;
 };
 
-// Transition methods by exact name.
-NameRegistry<MultiTransBuildMethod>& MultiTransBuildMethodRegistry();
+// Transition methods by exact name; each registers with
+// MultiTransBuildMethodFamily::Register<Method>("NAME").
+using MultiTransBuildMethodFamily = MethodFamily<MultiTransBuildMethod>;
+inline NameRegistry<MultiTransBuildMethod>& MultiTransBuildMethodRegistry() {
+    return MultiTransBuildMethodFamily::Registry();
+}
 
 // The object has a "MigrationRatios" subtable.
 bool HasMigrationRatios(const Object& obj);

@@ -5,7 +5,7 @@
 
 #include "migration/migration_queries.h"
 #include "store/build_method.h"
-#include "store/text.h"
+#include "store/extra_info.h"
 
 namespace {
 
@@ -59,46 +59,15 @@ bool OneYearMigration::SetExtraInfo(const std::vector<PropertyValue>& elements, 
     return true;
 }
 
-bool OneYearMigration::SetMaxIts(const std::string& valueText, std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(valueText, value) || std::isnan(value)) {
-        err = "Problem parsing value of MaxIts extra info element :" + valueText;
-        return false;
-    }
-    if (value < 0.0 || value > 1e6) {
-        err = value < 0.0 ? "Negative MaxIts: " + valueText : "MaxIts above 1000000: " + valueText;
-        return false;
-    }
-    m_MaxIts = static_cast<int>(value);
-    return true;
-}
-
-bool OneYearMigration::SetRelaxFac(const std::string& valueText, std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(valueText, value) || !std::isfinite(value)) {
-        err = "Problem parsing value of RelaxFac extra info element :" + valueText;
-        return false;
-    }
-    if (value < 0.0) {
-        err = "Negative RelaxFac: " + valueText;
-        return false;
-    }
-    m_RelaxFac = value;
-    return true;
-}
-
 bool OneYearMigration::ParseExtraInfo(std::string& err) {
-    for (const PropertyValue& element : m_ExtraInfo) {
-        const std::string text = element.ToString();
-        std::string key, value;
-        if (!SplitExtraInfoElement(element, key, value, err)) return false;
-        bool ok = false;
-        if (key == "MAXITS") ok = SetMaxIts(value, err);
-        else if (key == "RELAXFAC") ok = SetRelaxFac(value, err);
-        else err = "Unknown parameter in extra info element " + text;
-        if (!ok) return false;
-    }
-    return true;
+    return ExtraInfoReader()
+        .Key("MAXITS", WholeNumber(m_MaxIts,
+                                   {AtLeast(0.0, ThenValue("Negative MaxIts: ")),
+                                    AtMost(1e6, ThenValue("MaxIts above 1000000: "))},
+                                   ThenValue("Problem parsing value of MaxIts extra info element :")))
+        .Key("RELAXFAC", Number(m_RelaxFac, {AtLeast(0.0, ThenValue("Negative RelaxFac: "))},
+                                ThenValue("Problem parsing value of RelaxFac extra info element :")))
+        .Read(m_ExtraInfo, err);
 }
 
 bool OneYearMigration::CreateCurve(const std::string& multiYearHandle, std::string& err) {

@@ -51,8 +51,6 @@ public:
     bool OneYearProb(double x, double n, double& result, std::string& err) const;
 
     bool ParseExtraInfo(std::string& err);
-    bool SetMaxIts(const std::string& valueText, std::string& err);
-    bool SetRelaxFac(const std::string& valueText, std::string& err);
     // A new, unbuilt curve of the multi-year object's build method.
     bool CreateCurve(const std::string& multiYearHandle, std::string& err);
 

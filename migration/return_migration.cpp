@@ -6,8 +6,10 @@
 
 #include "migration/migration_queries.h"
 #include "numeric/linear_algebra.h"
+#include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
+#include "store/extra_info.h"
 #include "store/text.h"
 
 namespace {
@@ -16,15 +18,15 @@ std::string NumberText(double x) { return PropertyValue(x).ToString(); }
 
 bool ParseFinite(const std::string& text, double& out) { return ParseDouble(text, out) && std::isfinite(out); }
 
-// Parses an int-valued element: the number truncated toward zero.
-bool ParseTruncated(const std::string& value, const char* name, int& out, std::string& err) {
-    double number = 0.0;
-    if (!ParseFinite(value, number) || std::abs(number) > 1e9) {
-        err = std::string("Problem parsing value of ") + name + " extra info element :" + value;
-        return false;
-    }
-    out = static_cast<int>(number);
-    return true;
+ExtraInfoMessage NotANumber(const char* name) {
+    return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
+}
+
+// An int-valued key: the number truncated toward zero; beyond +-1e9 it
+// counts as unreadable.
+ExtraInfoSetter Whole(int& target, const char* name, std::vector<NumberCheck> checks) {
+    checks.insert(checks.begin(), {AtLeast(-1e9, NotANumber(name)), AtMost(1e9, NotANumber(name))});
+    return WholeNumber(target, std::move(checks), NotANumber(name));
 }
 
 using Matrix = std::vector<std::vector<double>>;
@@ -68,19 +70,30 @@ bool ReturnMigrationCalibrator::SetMaxAge(double value, std::string& err) {
 // ---- extra info ----
 
 bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
-    for (const PropertyValue& element : m_ExtraInfo) {
-        const std::string text = element.ToString();
-        std::string key, value;
-        if (!SplitExtraInfoElement(element, key, value, err)) return false;
-        static const char* const kKeys[] = {"MINAGE", "MAXAGE", "KNOTSPACING", "KNOTS",    "DEGREE",       "ORDER",
-                                            "PENALTY", "INFOTYPE", "MAXITS", "STANDARD", "PCURVE", "ONEYEARPCURVE"};
-        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-            err = "Unknown parameter in extra info element " + text;
-            return false;
-        }
-        if (!ApplyElement(key, value, err)) return false;
-    }
-    return true;
+    const auto age = [](bool (ReturnMigrationCalibrator::*set)(double, std::string&), ReturnMigrationCalibrator* c,
+                        const char* name) {
+        return Number([c, set](double x, std::string& e) { return (c->*set)(std::trunc(x), e); }, NotANumber(name));
+    };
+    const auto knotsFree = [this] { m_KnotsGiven = false; };
+    return ExtraInfoReader()
+        .Key("MINAGE", age(&ReturnMigrationCalibrator::SetMinAge, this, "MinAge"))
+        .Key("MAXAGE", age(&ReturnMigrationCalibrator::SetMaxAge, this, "MaxAge"))
+        .Key("KNOTSPACING",
+             AndThen(PositiveNumber(m_KnotSpacing, ThenValue("Non-positive knot spacing: "), NotANumber("KnotSpacing")),
+                     knotsFree))
+        .Key("KNOTS", Text([this](const std::string& value, std::string& e) { return SetKnotList(value, e); }))
+        .Key("DEGREE", Whole(m_Degree, "Degree",
+                             {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
+                              AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))}))
+        .Key("ORDER", Whole(m_PenaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}))
+        .Key("PENALTY", Number(m_Penalty, {}, NotANumber("Penalty")))
+        .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
+        .Key("MAXITS", AndThen(Whole(m_MaxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
+                               [this] { m_MaxIts = std::min(m_MaxIts, 1000); }))
+        .Key("STANDARD", HandleOrNumber(m_Standard, {Above(0.0, "Flat standard must be positive")}))
+        .Key("PCURVE", HandleOrNumber(m_Pop, {Above(0.0, "Flat population must be positive")}))
+        .Key("ONEYEARPCURVE", HandleOrNumber(m_OneYearPop, {Above(0.0, "Flat population must be positive")}))
+        .Read(m_ExtraInfo, err);
 }
 
 bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::string& err) {
@@ -116,91 +129,13 @@ bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::strin
     return true;
 }
 
-bool ReturnMigrationCalibrator::ApplyElement(const std::string& key, const std::string& value, std::string& err) {
-    double number = 0.0;
-    if (key == "MINAGE" || key == "MAXAGE") {
-        const char* name = key == "MINAGE" ? "MinAge" : "MaxAge";
-        if (!ParseFinite(value, number)) {
-            err = std::string("Problem parsing value of ") + name + " extra info element :" + value;
-            return false;
-        }
-        number = std::trunc(number);
-        return key == "MINAGE" ? SetMinAge(number, err) : SetMaxAge(number, err);
-    }
-    if (key == "KNOTSPACING") {
-        if (!ParseFinite(value, number)) {
-            err = "Problem parsing value of KnotSpacing extra info element :" + value;
-            return false;
-        }
-        if (!(number > 0.0)) {
-            err = "Non-positive knot spacing: " + value;
-            return false;
-        }
-        m_KnotSpacing = number;
-        m_KnotsGiven = false;
-        return true;
-    }
-    if (key == "KNOTS") return SetKnotList(value, err);
-    if (key == "DEGREE") {
-        int degree = 0;
-        if (!ParseTruncated(value, "Degree", degree, err)) return false;
-        if (degree < 0 || degree > 20) {
-            err = degree < 0 ? "BSpline degree less than zero: " + value : "Err: BSpline degree above 20: " + value;
-            return false;
-        }
-        m_Degree = degree;
-        return true;
-    }
-    if (key == "ORDER") {
-        int order = 0;
-        if (!ParseTruncated(value, "Order", order, err)) return false;
-        if (order <= 0) {
-            err = "Penalty order non-positive: " + value;
-            return false;
-        }
-        m_PenaltyOrder = order;
-        return true;
-    }
-    if (key == "PENALTY") {
-        if (!ParseFinite(value, number)) {
-            err = "Problem parsing value of Penalty extra info element :" + value;
-            return false;
-        }
-        m_Penalty = number;
-        return true;
-    }
-    if (key == "INFOTYPE") {
-        const std::string upper = ToUpper(value);
-        if (upper != "AIC" && upper != "BIC") {
-            err = "Unknown InfoType: " + value;
-            return false;
-        }
-        m_InfoType = upper == "AIC" ? 1 : 0;
-        return true;
-    }
-    if (key == "MAXITS") {
-        int its = 0;
-        if (!ParseTruncated(value, "MaxIts", its, err)) return false;
-        if (its <= 0) {
-            err = "Non-positive MaxIts: " + value;
-            return false;
-        }
-        m_MaxIts = std::min(its, 1000);
-        return true;
-    }
-    // STANDARD, PCURVE, ONEYEARPCURVE: a number is a flat value, any other
-    // text a handle.
-    const bool flat = ParseFinite(value, number);
-    if (flat && !(number > 0.0)) {
-        err = key == "STANDARD" ? "Flat standard must be positive" : "Flat population must be positive";
+bool ReturnMigrationCalibrator::SetInfoType(const std::string& value, std::string& err) {
+    const std::string upper = ToUpper(value);
+    if (upper != "AIC" && upper != "BIC") {
+        err = "Unknown InfoType: " + value;
         return false;
     }
-    bool& isFlat = key == "STANDARD" ? m_StandardFlat : key == "PCURVE" ? m_PopFlat : m_OneYearFlat;
-    double& flatValue = key == "STANDARD" ? m_StandardValue : key == "PCURVE" ? m_PopValue : m_OneYearValue;
-    std::string& handle = key == "STANDARD" ? m_StandardHandle : key == "PCURVE" ? m_PopHandle : m_OneYearPopHandle;
-    isFlat = flat;
-    if (flat) flatValue = number;
-    else handle = value;
+    m_InfoType = upper == "AIC" ? 1 : 0;
     return true;
 }
 
@@ -237,10 +172,10 @@ bool ReturnMigrationCalibrator::ReadOneYearProbs(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::ReadStandardProbs(std::string& err) {
-    m_S.assign(m_MaxAge + 1, m_StandardValue);
-    if (m_StandardFlat) return true;
+    m_S.assign(m_MaxAge + 1, m_Standard.number);
+    if (m_Standard.isNumber) return true;
     for (int d = 0; d <= m_MaxAge; ++d) {
-        if (!MigrationProb(m_StandardHandle, d, 1.0, m_S[d], err)) return false;
+        if (!MigrationProb(m_Standard.handle, d, 1.0, m_S[d], err)) return false;
         if (!(m_S[d] > 0.0)) {
             err = "Non-positive standard probability";
             return false;
@@ -250,10 +185,10 @@ bool ReturnMigrationCalibrator::ReadStandardProbs(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::ReadWeights(std::string& err) {
-    m_W.assign(m_RowCount, m_PopValue);
-    if (m_PopFlat) return true;
+    m_W.assign(m_RowCount, m_Pop.number);
+    if (m_Pop.isNumber) return true;
     for (int i = 0; i < m_RowCount; ++i)
-        if (!Number(m_PopHandle, m_X[i], 1.0, m_W[i], err)) return false;
+        if (!Number(m_Pop.handle, m_X[i], 1.0, m_W[i], err)) return false;
     return true;
 }
 
@@ -277,7 +212,7 @@ bool ReturnMigrationCalibrator::InitialReturnLevel(double& r0, std::string& err)
 
 bool ReturnMigrationCalibrator::AdjustWeights(std::string& err) {
     // Without a one-year population every term is 0.
-    if (m_OneYearFlat && m_OneYearValue == 0.0) return true;
+    if (m_OneYearPop.isNumber && m_OneYearPop.number == 0.0) return true;
     double r0 = 0.0;
     if (!InitialReturnLevel(r0, err)) return false;
     for (int i = 0; i < m_RowCount; ++i) {
@@ -285,8 +220,8 @@ bool ReturnMigrationCalibrator::AdjustWeights(std::string& err) {
         Years(i, a, b);
         double f = 1.0, sum = 0.0;
         for (int j = a; j < b; ++j) {
-            double population = m_OneYearValue;
-            if (!m_OneYearFlat && !Number(m_OneYearPopHandle, j, 1.0, population, err)) return false;
+            double population = m_OneYearPop.number;
+            if (!m_OneYearPop.isNumber && !Number(m_OneYearPop.handle, j, 1.0, population, err)) return false;
             double h = f;
             for (int l = j + 1; l < b; ++l) h *= 1.0 - r0 - m_Q[l];
             const double m = m_P[i] != 0.0 ? m_Q[j] / m_P[i] : 0.0;
@@ -323,6 +258,13 @@ bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
     for (int d = 0; d <= m_MaxAge; ++d)
         if (!m_BSplines->Evaluate(d, m_B[d], err)) return false;
     m_Coefficients.assign(k, 0.0);
+    // Checked before the differences are formed, whose work grows with the
+    // square of the order.
+    const int rows = k - m_PenaltyOrder;
+    if (rows <= 0) {
+        err = "Difference order exceeds BSpline basis number";
+        return false;
+    }
     std::vector<double> diff = {1.0};
     for (int o = 0; o < m_PenaltyOrder; ++o) {
         std::vector<double> next(diff.size() + 1, 0.0);
@@ -330,11 +272,6 @@ bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
         for (std::size_t i = 1; i < diff.size(); ++i) next[i] = diff[i - 1] - diff[i];
         next[diff.size()] = diff.back();
         diff = next;
-    }
-    const int rows = k - m_PenaltyOrder;
-    if (rows <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
     }
     m_PenaltyMatrix.assign(k, std::vector<double>(k, 0.0));
     for (int r = 0; r < rows; ++r)
@@ -425,115 +362,33 @@ double ReturnMigrationCalibrator::Criterion(const FitResult& fit) const {
     return fit.deviance + penaltyPerDimension * fit.dimension;
 }
 
-double ReturnMigrationCalibrator::Criterion(double lambda) const {
-    FitResult fit;
-    std::string ignored;
-    if (!Fit(lambda, fit, ignored)) return std::numeric_limits<double>::quiet_NaN();
-    return Criterion(fit);
-}
-
+// Bracketing on the penalty itself from 1 and 50, then golden section. A fit
+// that fails at the first trial ends the choice with its message; later
+// failed fits only score NaN.
 bool ReturnMigrationCalibrator::ChoosePenalty(double& lambda, std::string& err) const {
-    constexpr double kGold = 1.618034;
-    double a = 1.0, b = 50.0, c = 1.0;
-    FitResult first;
-    if (!Fit(a, first, err)) return false;
-    double fa = Criterion(first), fb = Criterion(b), fc = 0.0;
-    // A criterion without a value at the first trial would otherwise halve
-    // its way to a silent choice of 1.
-    if (!std::isfinite(fa)) {
-        err = "Err: The information criterion of the return calibration is not a number at penalty 1";
-        return false;
-    }
-    int halvings = 0;
-    while (!(fa >= fb) && halvings < 20) {
-        b /= 2.0;
-        fb = Criterion(b);
-        ++halvings;
-    }
-    if (!(fa >= fb)) {
-        b = c = 1.0;
-        fb = fc = fa;
-    } else {
-        c = b + kGold * (b - a);
-        fc = Criterion(c);
-        while (fc < fb) {
-            const double p = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
-            const double diff = q - p;
-            const double denominator = 2.0 * (diff < 0.0 ? -1.0 : 1.0) * std::max(std::abs(diff), 1e-20);
-            double u = b - ((b - c) * q - (b - a) * p) / denominator;
-            const double ulim = b + 100.0 * (c - b);
-            double fu = 0.0;
-            if ((b - u) * (u - c) > 0.0) {
-                fu = Criterion(u);
-                if (fu < fc) {
-                    a = b;
-                    b = u;
-                    fa = fb;
-                    fb = fu;
-                    break;
-                }
-                if (fu > fb) {
-                    c = u;
-                    fc = fu;
-                    break;
-                }
-                u = c + kGold * (c - b);
-                fu = Criterion(u);
-            } else if ((c - u) * (u - ulim) > 0.0) {
-                fu = Criterion(u);
-                if (fu < fc) {
-                    b = c;
-                    c = u;
-                    u = c + kGold * (c - b);
-                    fb = fc;
-                    fc = fu;
-                    fu = Criterion(u);
-                }
-            } else if ((u - ulim) * (ulim - c) >= 0.0) {
-                u = ulim;
-                fu = Criterion(u);
-            } else {
-                u = c + kGold * (c - b);
-                fu = Criterion(u);
-            }
-            a = b;
-            b = c;
-            c = u;
-            fa = fb;
-            fb = fc;
-            fc = fu;
+    PenaltySearchRule rule;
+    rule.start = 1.0;
+    rule.second = 50.0;
+    rule.halving = PenaltyHalving::kWhileNotAtOrBelow;
+    rule.bracketScale = PenaltyScale::kLinear;
+    rule.bracketFailure = "PTopals: bracketing failed";
+    rule.notFinite = "Err: The information criterion of the return calibration is not a number at penalty ";
+    bool first = true;
+    const LineFunction criterion = [this, &first](double penalty, double& value, std::string& message) {
+        FitResult fit;
+        std::string fitError;
+        const bool fitted = Fit(penalty, fit, fitError);
+        if (first && !fitted) {
+            message = fitError;
+            return false;
         }
-    }
-    if (a < 0.0) {
-        err = "PTopals: bracketing failed";
-        return false;
-    }
-    constexpr double kR = 0.61803399, kC = 0.38196601;
-    double x0 = a, x3 = c, x1 = 0.0, x2 = 0.0;
-    if (std::abs(b - a) >= std::abs(c - b)) {
-        x1 = b - kC * (b - a);
-        x2 = b;
-    } else {
-        x1 = b;
-        x2 = b + kC * (c - b);
-    }
-    double f1 = Criterion(x1), f2 = Criterion(x2);
-    for (int step = 0; step < 200 && 0.01 * (std::abs(x1) + std::abs(x2)) < std::abs(x3 - x0); ++step) {
-        if (f2 < f1) {
-            x0 = x1;
-            x1 = x2;
-            x2 = kR * x2 + kC * x3;
-            f1 = f2;
-            f2 = Criterion(x2);
-        } else {
-            x3 = x2;
-            x2 = x1;
-            x1 = kR * x1 + kC * x0;
-            f2 = f1;
-            f1 = Criterion(x1);
-        }
-    }
-    lambda = f1 < f2 ? x1 : x2;
+        first = false;
+        value = fitted ? Criterion(fit) : std::numeric_limits<double>::quiet_NaN();
+        return true;
+    };
+    PenaltyChoice choice;
+    if (!SearchPenalty(criterion, rule, choice, err)) return false;
+    lambda = choice.penalty;
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "migration/hybrid_intensity.h"
 #include "migration/migration_build_method.h"
 #include "numeric/bspline.h"
+#include "store/extra_info.h"
 #include "store/property_value.h"
 
 class ReturnMigrationCalibrator {
@@ -78,7 +79,7 @@ private:
 
     bool ReadRows(const std::string& multiYearHandle, std::string& err);
     bool ParseExtraInfo(std::string& err);
-    bool ApplyElement(const std::string& key, const std::string& value, std::string& err);
+    bool SetInfoType(const std::string& value, std::string& err);
     bool SetKnotList(const std::string& value, std::string& err);
     bool ReadOneYearProbs(std::string& err);
     bool ReadStandardProbs(std::string& err);
@@ -90,8 +91,6 @@ private:
     // The whole ages [a, b) of row i.
     void Years(std::size_t i, int& a, int& b) const;
     bool Fit(double lambda, FitResult& result, std::string& err) const;
-    // The information criterion of a fit at lambda; NaN when the fit fails.
-    double Criterion(double lambda) const;
     double Criterion(const FitResult& fit) const;
     bool ChoosePenalty(double& lambda, std::string& err) const;
     bool BuildCurve(const std::vector<double>& coefficients, std::string& err);
@@ -99,21 +98,15 @@ private:
     std::vector<PropertyValue> m_ExtraInfo;
     std::string m_OneYearHandle;
     std::vector<double> m_Q;  // q(d), d = 0 .. MaxAge
-    bool m_OneYearFlat = true;
-    double m_OneYearValue = 0.0;
-    std::string m_OneYearPopHandle;
+    HandleOrNumberValue m_OneYearPop{true, 0.0, ""};
     std::vector<double> m_P;  // observed multi-year probability of each row
     std::vector<double> m_X;
     std::vector<double> m_Xend;
     int m_RowCount = 0;
     mutable int m_FitRowCount = 0;
-    bool m_StandardFlat = true;
-    double m_StandardValue = 1.0;
-    std::string m_StandardHandle;
+    HandleOrNumberValue m_Standard{true, 1.0, ""};
     std::vector<double> m_S;  // s(d)
-    bool m_PopFlat = true;
-    double m_PopValue = 3000.0;
-    std::string m_PopHandle;
+    HandleOrNumberValue m_Pop{true, 3000.0, ""};
     std::vector<double> m_W;
     std::vector<std::vector<double>> m_B;  // B[d][k]
     std::vector<double> m_Coefficients;

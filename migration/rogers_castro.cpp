@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "population/pcurve_pool.h"
-#include "store/build_method.h"
+#include "store/extra_info.h"
 #include "store/text.h"
+#include "store/parameter_table.h"
 
 const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
     kRcA1, kRcAlpha1, kRcA2, kRcAlpha2, kRcMu2, kRcLambda2, kRcA3, kRcAlpha3, kRcMu3, kRcLambda3, kRcA4, kRcAlpha4, kRcC};
@@ -104,7 +105,7 @@ bool RogersCastroMigrationBuildMethod::BuildCurve(const RogersCastroParams& para
     return m_Curve.BuildFromSF(ages, sf, 0.0, err);
 }
 
-bool RogersCastroMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
+bool RogersCastroMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     return m_Curve.SF(x, S, SSF, err);
 }
 
@@ -116,72 +117,44 @@ bool RogersCastroMigrationBuildMethod::GetParametersTable(PropertyTable& table, 
 }
 
 bool RogersCastroMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    for (int p : kRogersCastroTableOrder) {
-        const std::string name = kRogersCastroNames[p];
-        const PropertyVector* entry = table.Find(name);
-        if (entry == nullptr) {
-            err = "No " + name + " property in parameter table";
-            return false;
-        }
-        if (entry->empty() || !entry->front().IsNumber() || !std::isfinite(entry->front().GetDouble())) {
-            err = "Err: The " + name + " property in the parameter table holds no number";
-            return false;
-        }
-        m_Params[p] = entry->front().GetDouble();
-    }
+    std::vector<ParameterRow> rows;
+    for (int p : kRogersCastroTableOrder) rows.push_back({kRogersCastroNames[p]});
+    std::vector<double> v;
+    if (!ReadParameterValues(table, rows, {}, v, err)) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) m_Params[kRogersCastroTableOrder[i]] = v[i];
     m_SSE = 0.0;
     return BuildCurve(m_Params, 90.0, err);
 }
 
 bool RogersCastroMigrationBuildMethod::ParseExtraInfo(const std::vector<PropertyValue>& elements,
                                                       RogersCastroModel& model, std::string& err) {
-    for (const PropertyValue& element : elements) {
-        std::string key, value;
-        if (!SplitExtraInfoElement(element, key, value, err)) return false;
-        if (!ApplyElement(key, value, element.ToString(), model, err)) return false;
-    }
-    return true;
-}
-
-bool RogersCastroMigrationBuildMethod::ApplyElement(const std::string& key, const std::string& value,
-                                                    const std::string& element, RogersCastroModel& model,
-                                                    std::string& err) {
-    if (key == "ERRTYPE") return model.SetErrType(value, err);
-    if (key == "MODELTYPE") return model.SetModelType(value, err);
-    if (key == "PCURVE") {
-        m_UsePCurve = true;
-        m_PCurveHandle = value;
-        return true;
-    }
-    if (key == "PARAMS") return ApplyParams(value, model, err);
-
-    // The remaining keys take a number.
-    int start = -1, fit = -1;
+    // A number for a model setting that takes any value.
+    const auto component = [&model](void (RogersCastroModel::*set)(double)) {
+        return Number([&model, set](double x, std::string&) {
+            (model.*set)(x);
+            return true;
+        });
+    };
+    ExtraInfoReader reader;
     for (int p = 0; p < kRcParamCount; ++p) {
         const std::string name = ToUpper(kRogersCastroNames[p]);
-        if (key == name) start = p;
-        if (key == "FIT" + name) fit = p;
+        reader.Key(name, Number([&model, p](double x, std::string& e) { return model.SetStart(p, x, e); }));
+        reader.Key("FIT" + name, Number([&model, p](double x, std::string&) {
+                       model.SetFit(p, x);
+                       return true;
+                   }));
     }
-    const bool known = start >= 0 || fit >= 0 || key == "FITCHILDHOOD" || key == "FITLABOUR" ||
-                       key == "FITRETIRE" || key == "FITELDERLY" || key == "SIGLEV" || key == "LRFIT";
-    if (!known) {
-        err = "Unknown parameter in extra info element " + element;
-        return false;
-    }
-    double number = 0.0;
-    if (!ParseDouble(value, number)) {
-        err = "Problem parsing value of extra info element :" + element;
-        return false;
-    }
-    if (start >= 0) return model.SetStart(start, number, err);
-    if (fit >= 0) model.SetFit(fit, number);
-    else if (key == "FITCHILDHOOD") model.SetFitChildhood(number);
-    else if (key == "FITLABOUR") model.SetFitLabour(number);
-    else if (key == "FITRETIRE") model.SetFitRetire(number);
-    else if (key == "FITELDERLY") model.SetFitElderly(number);
-    else if (key == "SIGLEV") return model.SetSigLev(number, err);
-    else m_LRFit = number != 0.0;
-    return true;
+    return reader.Key("FITCHILDHOOD", component(&RogersCastroModel::SetFitChildhood))
+        .Key("FITLABOUR", component(&RogersCastroModel::SetFitLabour))
+        .Key("FITRETIRE", component(&RogersCastroModel::SetFitRetire))
+        .Key("FITELDERLY", component(&RogersCastroModel::SetFitElderly))
+        .Key("SIGLEV", Number([&model](double x, std::string& e) { return model.SetSigLev(x, e); }))
+        .Key("LRFIT", Flag(m_LRFit))
+        .Key("ERRTYPE", Text([&model](const std::string& v, std::string& e) { return model.SetErrType(v, e); }))
+        .Key("MODELTYPE", Text([&model](const std::string& v, std::string& e) { return model.SetModelType(v, e); }))
+        .Key("PCURVE", AndThen(Text(m_PCurveHandle), [this] { m_UsePCurve = true; }))
+        .Key("PARAMS", Text([this, &model](const std::string& v, std::string& e) { return ApplyParams(v, model, e); }))
+        .Read(elements, err);
 }
 
 bool RogersCastroMigrationBuildMethod::ApplyParams(const std::string& value, RogersCastroModel& model,

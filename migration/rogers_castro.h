@@ -41,7 +41,9 @@ public:
     // dropped: the schedule has no probability for an endless interval).
     bool BuildFromMP(const MigrationProbData& data, double openLifeExp, std::string& err) override;
     bool BuildFromGP(const GroupedProbData& data, double openLifeExp, std::string& err) override;
-    bool SF(double x, double& S, double& SSF, std::string& err) const override;
+    // The schedule's curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
     // "A1", "Alpha1", ..., "C" in the PARAMS order, then "SSE".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Reads the thirteen entries (SSE becomes 0) and builds the curve to age 90.
@@ -60,9 +62,10 @@ public:
     // The highest age a curve is built to.
     static constexpr double kMaxCurveAge = 1000.0;
 
+protected:
+    bool DoSF(double x, double& S, double& SSF, std::string& err) const override;
+
 private:
-    bool ApplyElement(const std::string& key, const std::string& value, const std::string& element,
-                      RogersCastroModel& model, std::string& err);
     bool ApplyParams(const std::string& value, RogersCastroModel& model, std::string& err);
 
     RogersCastroParams m_Params{};

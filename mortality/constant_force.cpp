@@ -5,6 +5,7 @@
 
 #include "mortality/format.h"
 #include "numeric/interpolation.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ void ConstantForceMortBuildMethod::Segment(double force, double t, double s, dou
     years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
 }
 
-bool ConstantForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
-    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    if (!CheckOpenRate(data, err)) return false;
     m_Xend.assign(data.n, 0.0);
     m_Force.assign(data.n, 0.0);
     m_SF.assign(data.n, 0.0);
@@ -92,12 +93,13 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
     return true;
 }
 
-bool ConstantForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Xend.empty()) {
-        err = "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
-        return false;
-    }
+bool ConstantForceMortBuildMethod::IsBuilt() const { return !m_Xend.empty(); }
+
+std::string ConstantForceMortBuildMethod::NotBuiltMessage() const {
+    return "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
+}
+
+bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const {
     const int n = static_cast<int>(m_Xend.size());
     int j = -1;
     LocateIndex(m_Xend, x, j);
@@ -124,25 +126,23 @@ bool ConstantForceMortBuildMethod::GetParametersTable(PropertyTable& table, std:
     return true;
 }
 
+// A node where survival drops to 0 has an infinite force; the open
+// interval's node is +infinity.
 bool ConstantForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    const PropertyVector* columns[4] = {};
-    const char* keys[4] = {"Xend", "Force", "SF", "SSF"};
-    for (int k = 0; k < 4; ++k) {
-        columns[k] = table.Find(keys[k]);
-        if (columns[k] == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table.";
-            return false;
-        }
-    }
-    const std::size_t n = columns[0]->size();
-    if (columns[1]->size() != n || columns[2]->size() != n || columns[3]->size() != n) {
-        err = "Xend, Force, SF, and SSF must have same size";
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(table,
+                           {{"Xend", ParameterValues::EndAges},
+                            {"Force", ParameterValues::NonNegativeOrInfinite},
+                            {"SF", ParameterValues::Fraction},
+                            {"SSF", ParameterValues::Cumulative}},
+                           {.method = "CONSTANT_FORCE", .missingEnd = ".", .sizes = "Xend, Force, SF, and SSF must have same size"},
+                           v, err)) {
         return false;
     }
-    m_Xend = ToDoubleVector(*columns[0]);
-    m_Force = ToDoubleVector(*columns[1]);
-    m_SF = ToDoubleVector(*columns[2]);
-    m_SSF = ToDoubleVector(*columns[3]);
+    m_Xend = std::move(v[0]);
+    m_Force = std::move(v[1]);
+    m_SF = std::move(v[2]);
+    m_SSF = std::move(v[3]);
     return true;
 }
 

@@ -4,8 +4,7 @@
 #include <limits>
 
 #include "numeric/interpolation.h"
-#include "store/build_method.h"
-#include "store/text.h"
+#include "store/extra_info.h"
 
 namespace {
 
@@ -13,36 +12,17 @@ const bool kRegistered = RegisterMortBuildMethod<CubicSurvFracMortBuildMethod>("
 
 }  // namespace
 
+// Every value is a number, read before the key is looked up.
 bool CubicSurvFracMortBuildMethod::SetExtraInfo(std::string& err) {
-    for (const PropertyValue& element : m_ExtraInfo) {
-        const std::string text = element.ToString();
-        std::string key, valueText;
-        if (!SplitExtraInfoElement(element, key, valueText, err)) return false;
-        double value = 0.0;
-        if (!ParseDouble(valueText, value)) {
-            err = "Problem parsing value of extra info element :" + text;
-            return false;
-        }
-        if (key == "TENSION") {
-            if (!(value > 0.0)) {
-                err = "Tension <= 0.0";
-                return false;
-            }
-            m_Tension = value;
-        } else if (key == "MAXAGE") {
-            if (!(value > 20.0)) {
-                err = "MaxAge <= 20.0";
-                return false;
-            }
-            m_MaxAge = value;
-        } else if (key == "FITCHILDHOOD") {
-            m_FitChildhood = value > 0.0;
-        } else {
-            err = "Unknown parameter in extra info element " + text;
-            return false;
-        }
-    }
-    return true;
+    return ExtraInfoReader()
+        .Key("TENSION", PositiveNumber(m_Tension, "Tension <= 0.0"))
+        .Key("MAXAGE", Number(m_MaxAge, {Above(20.0, "MaxAge <= 20.0")}))
+        .Key("FITCHILDHOOD", Number([this](double x, std::string&) {
+                 m_FitChildhood = x > 0.0;
+                 return true;
+             }))
+        .NumbersBeforeKeys()
+        .Read(m_ExtraInfo, err);
 }
 
 bool CubicSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
@@ -144,16 +124,7 @@ bool CubicSurvFracMortBuildMethod::SplineAt(double x, double& sf, double& years,
     return true;
 }
 
-bool CubicSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (!m_Built) {
-        err = "CubicSurvFracMortBuildMethod: the curve has not been built.";
-        return false;
-    }
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
+bool CubicSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (m_ChildhoodOn && x < m_Xc) {
         return m_Childhood.SurvFrac(x, sf, err) && m_Childhood.IntSurvFrac(0.0, x, cumYears, err);
     }

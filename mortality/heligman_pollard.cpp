@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "mortality/format.h"
-#include "store/build_method.h"
-#include "store/text.h"
+#include "store/extra_info.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -373,6 +373,8 @@ HeligmanPollardMortBuildMethod::HeligmanPollardMortBuildMethod() {
     m_Q.assign(m_Ages.size(), 0.0);
 }
 
+// A start value per parameter; every value is a number, read before the key
+// is looked up.
 bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements,
                                                   HeligmanPollard& model, std::string& err) {
     using Setter = bool (HeligmanPollard::*)(double, std::string&);
@@ -380,24 +382,11 @@ bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValu
         &HeligmanPollard::SetAstart, &HeligmanPollard::SetBstart, &HeligmanPollard::SetCstart,
         &HeligmanPollard::SetDstart, &HeligmanPollard::SetEstart, &HeligmanPollard::SetFstart,
         &HeligmanPollard::SetGstart, &HeligmanPollard::SetHstart, &HeligmanPollard::SetKstart};
-    for (const PropertyValue& element : elements) {
-        const std::string text = element.ToString();
-        std::string key, valueText;
-        if (!SplitExtraInfoElement(element, key, valueText, err)) return false;
-        double value = 0.0;
-        if (!ParseDouble(valueText, value)) {
-            err = "Problem parsing value of extra info element :" + text;
-            return false;
-        }
-        int k = 0;
-        while (k < kParameterCount && key != kNames[k]) ++k;
-        if (k == kParameterCount) {
-            err = "Unknown parameter in extra info element " + text;
-            return false;
-        }
-        if (!(model.*kSetters[k])(value, err)) return false;
+    ExtraInfoReader reader;
+    for (int k = 0; k < kParameterCount; ++k) {
+        reader.Key(kNames[k], Number([&model, k](double x, std::string& e) { return (model.*kSetters[k])(x, e); }));
     }
-    return true;
+    return reader.NumbersBeforeKeys().Read(elements, err);
 }
 
 bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
@@ -409,7 +398,7 @@ bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend
     return false;
 }
 
-bool HeligmanPollardMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool HeligmanPollardMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     std::string message;
     if (m_Curve.BuildFromDR(data, message)) return Preprocess(&m_Curve, err);
     if (m_Fallback.BuildFromDR(data, message)) return Preprocess(&m_Fallback, err);
@@ -461,7 +450,7 @@ bool HeligmanPollardMortBuildMethod::Postprocess(const HeligmanPollardParams& p,
     return true;
 }
 
-bool HeligmanPollardMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool HeligmanPollardMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }
 
@@ -472,16 +461,15 @@ bool HeligmanPollardMortBuildMethod::GetParametersTable(PropertyTable& table, st
     return true;
 }
 
+// A row without a value is as good as no row.
 bool HeligmanPollardMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    std::array<double, kParameterCount> v{};
-    for (int k = 0; k < kParameterCount; ++k) {
-        const PropertyVector* row = table.Find(kNames[k]);
-        // A row without a value is as good as no row.
-        if (row == nullptr || row->empty()) {
-            err = std::string("No ") + kNames[k] + " property in parameter table";
-            return false;
-        }
-        v[k] = row->front().GetDouble();
+    std::vector<ParameterRow> rows;
+    for (const char* name : kNames) rows.push_back({name});
+    std::vector<double> v;
+    if (!ReadParameterValues(table, rows, {.method = "HELIGMAN_POLLARD", .emptyIsMissing = true}, v, err)) {
+        return false;
     }
-    return Postprocess(FromArray(v), err);
+    std::array<double, kParameterCount> values{};
+    std::copy(v.begin(), v.end(), values.begin());
+    return Postprocess(FromArray(values), err);
 }

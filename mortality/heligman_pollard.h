@@ -115,8 +115,9 @@ public:
     // curve. Extra info "A=..", .., "H=..", "K=.." sets start values.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The final (or provisional) curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
     // Rows "A" .. "H", "K", one value each.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Builds the curve of the nine parameters of those rows, without a fit.
@@ -124,6 +125,10 @@ public:
 
     // Reads "KEY=value" elements into the model's start values.
     static bool SetExtraInfo(const std::vector<PropertyValue>& elements, HeligmanPollard& model, std::string& err);
+
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     // One-year probabilities at ages 0 .. 100 from the provisional curve,

@@ -1,11 +1,9 @@
 #include "mortality/kernel_regression.h"
 
 #include <cmath>
-#include <limits>
 
 #include "numeric/lpoly.h"
-#include "store/build_method.h"
-#include "store/text.h"
+#include "store/extra_info.h"
 
 namespace {
 
@@ -15,48 +13,19 @@ const bool kRegistered = RegisterMortBuildMethod<LPolyMortBuildMethod>("KERNEL_R
 
 }  // namespace
 
+// A degree beyond int is kept at the int limit, for the smoother to refuse
+// as too high.
 bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
-    for (const PropertyValue& element : m_ExtraInfo) {
-        std::string key, value;
-        if (!SplitExtraInfoElement(element, key, value, err)) return false;
-        if (key == "MINAGE") {
-            if (!SetMinAge(value, err)) return false;
-        } else if (key == "DEGREE") {
-            if (!SetDegree(value, err)) return false;
-        } else if (key == "KERNEL") {
-            m_KernelName = value;
-        } else if (key == "BANDWIDTH") {
-            m_BandwidthText = value;
-        } else {
-            err = "Unknown parameter in extra info element " + element.ToString();
-            return false;
-        }
-    }
-    return true;
+    return ExtraInfoReader()
+        .Key("MINAGE", one_year_smoothing::MinAgeSetter(m_MinAge))
+        .Key("DEGREE", WholeNumber(m_Degree, {AtLeast(0.0, ThenValue("Local polynomial degree less than zero: "))},
+                                   ThenValue("Problem parsing value of Degree extra info element :")))
+        .Key("KERNEL", Text(m_KernelName))
+        .Key("BANDWIDTH", Text(m_BandwidthText))
+        .Read(m_ExtraInfo, err);
 }
 
-bool LPolyMortBuildMethod::SetMinAge(const std::string& text, std::string& err) {
-    return one_year_smoothing::ParseMinAge(text, m_MinAge, err);
-}
-
-bool LPolyMortBuildMethod::SetDegree(const std::string& text, std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(text, value)) {
-        err = "Problem parsing value of Degree extra info element :" + text;
-        return false;
-    }
-    value = std::trunc(value);
-    if (value < 0.0) {
-        err = "Local polynomial degree less than zero: " + text;
-        return false;
-    }
-    // A degree beyond int is left for the smoother to refuse as too high.
-    constexpr double kIntMax = std::numeric_limits<int>::max();
-    m_Degree = value > kIntMax ? std::numeric_limits<int>::max() : static_cast<int>(value);
-    return true;
-}
-
-bool LPolyMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -103,6 +72,6 @@ bool LPolyMortBuildMethod::Smooth(OneYearKind kind, std::string& err) {
     return one_year_smoothing::RebuildFromOneYear(m_Curve, kind, one_year_smoothing::OneYearRecord(v), err);
 }
 
-bool LPolyMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool LPolyMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }

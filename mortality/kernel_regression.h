@@ -26,14 +26,12 @@ public:
 
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The smoothed curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
-    // A number truncated to a whole number, at least 0.
-    bool SetMinAge(const std::string& text, std::string& err);
-    bool SetDegree(const std::string& text, std::string& err);
     // The smoothing passes on the raw curve held in m_Curve.
     bool SmoothRates(std::string& err);
     bool SmoothProbabilities(std::string& err);
@@ -42,6 +40,10 @@ public:
     const std::string& KernelName() const { return m_KernelName; }
     const std::string& BandwidthText() const { return m_BandwidthText; }
     double MinAge() const { return m_MinAge; }
+
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err);

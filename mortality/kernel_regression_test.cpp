@@ -267,7 +267,11 @@ public:
     bool BuildFromSF(const std::vector<double>&, const std::vector<double>&, double, std::string&) override {
         return true;
     }
-    bool SF(double x, double& sf, double& cumYears, std::string&) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string&) const override {
         sf = x < 50 ? 1.0 - x / 100 : 0.5;
         cumYears = x < 50 ? x - x * x / 200 : 37.5;
         return true;

@@ -1,10 +1,5 @@
 #include "mortality/multi_dec.h"
 
-NameRegistry<MultiDecBuildMethod>& MultiDecBuildMethodRegistry() {
-    static NameRegistry<MultiDecBuildMethod> registry;
-    return registry;
-}
-
 bool HasDeathRatios(const Object& obj) { return obj.HasSubtable("DeathRatios"); }
 
 std::unique_ptr<MultiDecBuildMethod> CreateMultiDecBuildMethod(const Object& obj, const Mortality& curve,
@@ -12,11 +7,9 @@ std::unique_ptr<MultiDecBuildMethod> CreateMultiDecBuildMethod(const Object& obj
     std::string name = "CONSTANT_RATIO";
     const PropertyVector* property = obj.m_Body.Find("MultiDecBuildMethod");
     if (property != nullptr && !property->empty()) name = property->front().ToString();
-    std::unique_ptr<MultiDecBuildMethod> method = CreateFromRegistry(MultiDecBuildMethodRegistry(), name);
-    if (!method) {
-        err = "Unknown MultiDecBuildMethod: " + name;
-        return nullptr;
-    }
+    std::unique_ptr<MultiDecBuildMethod> method =
+        MultiDecBuildMethodFamily::Create(name, "Unknown MultiDecBuildMethod: ", err);
+    if (!method) return nullptr;
     if (!method->Build(obj, curve, err)) return nullptr;
     return method;
 }

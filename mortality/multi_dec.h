@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 #include "store/object.h"
 
 class Mortality;
@@ -33,8 +33,10 @@ protected:
     MultiDecBuildMethod& operator=(const MultiDecBuildMethod&) = default;
 };
 
-// Multi-decrement methods by exact name.
-NameRegistry<MultiDecBuildMethod>& MultiDecBuildMethodRegistry();
+// Multi-decrement methods by exact name; each registers with
+// MultiDecBuildMethodFamily::Register<Method>("NAME").
+using MultiDecBuildMethodFamily = MethodFamily<MultiDecBuildMethod>;
+inline NameRegistry<MultiDecBuildMethod>& MultiDecBuildMethodRegistry() { return MultiDecBuildMethodFamily::Registry(); }
 
 // The object has a "DeathRatios" subtable.
 bool HasDeathRatios(const Object& obj);

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "mortality/format.h"
-#include "store/build_method.h"
-#include "store/text.h"
 
 namespace one_year_smoothing {
 
@@ -68,19 +66,9 @@ bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, con
 }
 
 
-bool ParseMinAge(const std::string& text, double& minAge, std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(text, value)) {
-        err = "Problem parsing value of MinAge extra info element :" + text;
-        return false;
-    }
-    value = std::trunc(value);
-    if (value < 0.0) {
-        err = "MinAge < 0";
-        return false;
-    }
-    minAge = value;
-    return true;
+ExtraInfoSetter MinAgeSetter(double& minAge) {
+    return WholeNumber(minAge, {AtLeast(0.0, "MinAge < 0")},
+                       ThenValue("Problem parsing value of MinAge extra info element :"));
 }
 
 }  // namespace one_year_smoothing

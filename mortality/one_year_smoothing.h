@@ -10,6 +10,7 @@
 
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
+#include "store/extra_info.h"
 #include "store/property_value.h"
 
 namespace one_year_smoothing {
@@ -46,9 +47,9 @@ MortData OneYearRecord(const std::vector<double>& values);
 bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, const MortData& record,
                         std::string& err);
 
-// A "MINAGE" value: a number (else "Problem parsing value of MinAge extra
+// The "MINAGE" key: a number (else "Problem parsing value of MinAge extra
 // info element :" + text) truncated to a whole number, at least 0 (else
 // "MinAge < 0").
-bool ParseMinAge(const std::string& text, double& minAge, std::string& err);
+ExtraInfoSetter MinAgeSetter(double& minAge);
 
 }  // namespace one_year_smoothing

@@ -23,7 +23,7 @@ bool PSplineMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const 
     return Smooth(err);
 }
 
-bool PSplineMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!m_Curve->BuildFromDR(data, err)) {
         err = "PSplineMortBuildMethod: preprocessing failed.";
         return false;
@@ -84,6 +84,6 @@ bool PSplineMortBuildMethod::Smooth(std::string& err) {
     return m_Curve->BuildFromDR(smoothed, err);
 }
 
-bool PSplineMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool PSplineMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve->SF(x, sf, cumYears, err);
 }

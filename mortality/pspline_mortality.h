@@ -20,8 +20,13 @@ public:
 
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The smoothed curve answers.
+    bool IsBuilt() const override { return m_Curve->IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve->NotBuiltMessage(); }
+
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     // From the first curve: the rates of ages 0 .. 110, smoothed from

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "mortality/svr_model.h"
-#include "store/build_method.h"
-#include "store/text.h"
+#include "store/extra_info.h"
 
 namespace {
 
@@ -12,92 +11,31 @@ using one_year_smoothing::OneYearKind;
 
 const bool kRegistered = RegisterMortBuildMethod<SVMMortBuildMethod>("SVM");
 
-// A number greater than 0, else the parsing message (name) or the given one.
-bool ParsePositive(const std::string& text, const char* name, const char* notPositive, double& out,
-                   std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(text, value)) {
-        err = std::string("Problem parsing value of ") + name + " extra info element :" + text;
-        return false;
-    }
-    if (!(value > 0.0)) {
-        err = notPositive + text;
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-// Any number; true when it is not 0.
-bool ParseFlag(const std::string& text, const char* name, bool& out, std::string& err) {
-    double value = 0.0;
-    if (!ParseDouble(text, value)) {
-        err = std::string("Problem parsing value of ") + name + " extra info element :" + text;
-        return false;
-    }
-    out = value != 0.0;
-    return true;
+// The message for a value that is not a number names the key as given.
+ExtraInfoMessage NotANumber(const char* name) {
+    return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
 }
 
 }  // namespace
 
+// The SIGMA message names epsilon, as the method has always answered. A tiny
+// SIGMA would make gamma infinite and the kernel NaN at distance 0.
 bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
-    using Setter = bool (SVMMortBuildMethod::*)(const std::string&, std::string&);
-    static constexpr struct { const char* key; Setter set; } kKeys[] = {
-        {"MINAGE", &SVMMortBuildMethod::SetMinAge}, {"SIGMA", &SVMMortBuildMethod::SetSigma},
-        {"EPSILON", &SVMMortBuildMethod::SetEpsilon}, {"C", &SVMMortBuildMethod::SetC},
-        {"SCALEX", &SVMMortBuildMethod::SetScaleX}, {"SCALEY", &SVMMortBuildMethod::SetScaleY}};
-    for (const PropertyValue& element : m_ExtraInfo) {
-        std::string key, value;
-        if (!SplitExtraInfoElement(element, key, value, err)) return false;
-        bool known = false;
-        for (const auto& k : kKeys) {
-            if (key != k.key) continue;
-            if (!(this->*k.set)(value, err)) return false;
-            known = true;
-        }
-        if (!known) {
-            err = "Unknown parameter in extra info element " + element.ToString();
-            return false;
-        }
-    }
-    return true;
+    const NumberCheck sigmaNotTiny{[](double sigma) { return std::isfinite(1.0 / sigma); },
+                                   ThenValue("Err: SVM: SIGMA ",
+                                             " is too small: the kernel coefficient 1 / SIGMA is not finite.")};
+    return ExtraInfoReader()
+        .Key("MINAGE", one_year_smoothing::MinAgeSetter(m_MinAge))
+        .Key("SIGMA", Number(m_Sigma, {Above(0.0, ThenValue("SVM epsilon not positive: ")), sigmaNotTiny},
+                             NotANumber("Sigma")))
+        .Key("EPSILON", PositiveNumber(m_Epsilon, ThenValue("SVM epsilon not positive: "), NotANumber("Epsilon")))
+        .Key("C", PositiveNumber(m_C, ThenValue("SVM C not positive: "), NotANumber("C")))
+        .Key("SCALEX", Flag(m_ScaleX, NotANumber("ScaleX")))
+        .Key("SCALEY", Flag(m_ScaleY, NotANumber("ScaleY")))
+        .Read(m_ExtraInfo, err);
 }
 
-bool SVMMortBuildMethod::SetMinAge(const std::string& text, std::string& err) {
-    return one_year_smoothing::ParseMinAge(text, m_MinAge, err);
-}
-
-// The message names epsilon, as the method has always answered for SIGMA.
-// A tiny SIGMA would make gamma infinite and the kernel NaN at distance 0.
-bool SVMMortBuildMethod::SetSigma(const std::string& text, std::string& err) {
-    double sigma = 0.0;
-    if (!ParsePositive(text, "Sigma", "SVM epsilon not positive: ", sigma, err)) return false;
-    if (!std::isfinite(1.0 / sigma)) {
-        err = "Err: SVM: SIGMA " + text + " is too small: the kernel coefficient 1 / SIGMA is not finite.";
-        return false;
-    }
-    m_Sigma = sigma;
-    return true;
-}
-
-bool SVMMortBuildMethod::SetEpsilon(const std::string& text, std::string& err) {
-    return ParsePositive(text, "Epsilon", "SVM epsilon not positive: ", m_Epsilon, err);
-}
-
-bool SVMMortBuildMethod::SetC(const std::string& text, std::string& err) {
-    return ParsePositive(text, "C", "SVM C not positive: ", m_C, err);
-}
-
-bool SVMMortBuildMethod::SetScaleX(const std::string& text, std::string& err) {
-    return ParseFlag(text, "ScaleX", m_ScaleX, err);
-}
-
-bool SVMMortBuildMethod::SetScaleY(const std::string& text, std::string& err) {
-    return ParseFlag(text, "ScaleY", m_ScaleY, err);
-}
-
-bool SVMMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -142,6 +80,6 @@ bool SVMMortBuildMethod::Fit(OneYearKind kind, std::string& err) {
     return one_year_smoothing::RebuildFromOneYear(m_Curve, kind, one_year_smoothing::OneYearRecord(v), err);
 }
 
-bool SVMMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool SVMMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve.SF(x, sf, cumYears, err);
 }

@@ -23,17 +23,12 @@ public:
 
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The smoothed curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
-    bool SetMinAge(const std::string& text, std::string& err);
-    bool SetSigma(const std::string& text, std::string& err);
-    bool SetEpsilon(const std::string& text, std::string& err);
-    bool SetC(const std::string& text, std::string& err);
-    bool SetScaleX(const std::string& text, std::string& err);
-    bool SetScaleY(const std::string& text, std::string& err);
     // The fitting passes on the raw curve held in m_Curve.
     bool FitRates(std::string& err);
     bool FitProbabilities(std::string& err);
@@ -44,6 +39,10 @@ public:
     double MinAge() const { return m_MinAge; }
     bool ScaleX() const { return m_ScaleX; }
     bool ScaleY() const { return m_ScaleY; }
+
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     bool Fit(one_year_smoothing::OneYearKind kind, std::string& err);

@@ -1,6 +1,5 @@
 #include "multi/ratio_multi_dec.h"
 
 namespace {
-const bool kRegistered =
-    RegisterClass<ConstantRatioMultiDecBuildMethod>(MultiDecBuildMethodRegistry(), "CONSTANT_RATIO");
+const bool kRegistered = MultiDecBuildMethodFamily::Register<ConstantRatioMultiDecBuildMethod>("CONSTANT_RATIO");
 }  // namespace

@@ -1,5 +1,5 @@
 #include "multi/ratio_multi_dec.h"
 
 namespace {
-const bool kRegistered = RegisterClass<HybridRatioMultiDecBuildMethod>(MultiDecBuildMethodRegistry(), "HYBRID_RATIO");
+const bool kRegistered = MultiDecBuildMethodFamily::Register<HybridRatioMultiDecBuildMethod>("HYBRID_RATIO");
 }  // namespace

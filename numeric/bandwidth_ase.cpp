@@ -61,7 +61,7 @@ bool ASEBandwidthSelector::DoSelect(const std::vector<double>& x, const std::vec
     const auto criterion = [&](double bandwidth) {
         return AseCriterion(x, y, degree, kernel, index, xmin, xmax, bandwidth);
     };
-    h = GoldenSearch(criterion, lower, 0.5 * (lower + 0.5 * width), 0.5 * width, 0.001).h;
+    h = SearchBandwidth(criterion, lower, 0.5 * width, 0.001);
     return true;
 }
 

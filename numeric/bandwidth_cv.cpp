@@ -37,7 +37,7 @@ protected:
         const auto criterion = [&](double bandwidth) {
             return CvCriterion(x, y, degree, kernel, xmin, xmax, bandwidth);
         };
-        h = GoldenSearch(criterion, lower, 0.5 * (lower + 0.5 * width), 0.5 * width, 0.001).h;
+        h = SearchBandwidth(criterion, lower, 0.5 * width, 0.001);
         return true;
     }
 };

@@ -79,7 +79,7 @@ bool MSEBandwidthSelector::SelectForDerivative(const std::vector<double>& x,
     const auto criterion = [&](double bandwidth) {
         return MseCriterion(x, y, kernel, p, v, a, grid, pilot, bandwidth);
     };
-    h = GoldenSearch(criterion, lower, 0.5 * (lower + 0.5 * width), 0.5 * width, 0.0001).h;
+    h = SearchBandwidth(criterion, lower, 0.5 * width, 0.0001);
     return true;
 }
 

@@ -45,7 +45,7 @@ bool RSCBandwidthSelector::SelectForDerivative(const std::vector<double>& x,
         return RscCriterion(x, y, kernel, p, grid, bandwidth);
     };
     const double hRsc =
-        GoldenSearch(criterion, lower, 0.5 * (lower + 0.5 * width), 0.5 * width, 0.0001).h;
+        SearchBandwidth(criterion, lower, 0.5 * width, 0.0001);
     double adjustment = 0.0;
     if (!LPolyUtils::RSCAdjustment(kernel, p, v, adjustment, error)) return false;
     h = hRsc * adjustment;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/line_search.h"
 #include "numeric/local_poly_fit.h"
 
 using LPolyUtils::SelectionFailure;
@@ -40,11 +41,6 @@ bool CheckLocalDegree(int degree, std::string& error) {
 
 bool BandwidthSelector::CheckDegree(int degree, std::string& error) const { return CheckLocalDegree(degree, error); }
 
-NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() {
-    static NameRegistry<BandwidthSelector> registry;
-    return registry;
-}
-
 bool CheckSelectionData(const std::vector<double>& x, const std::vector<double>& y,
                         std::string& error) {
     if (x.size() != y.size()) {
@@ -76,39 +72,15 @@ void DataRange(const std::vector<double>& x, double& xmin, double& xmax) {
     xmax = *hi;
 }
 
-SearchResult GoldenSearch(const std::function<double(double)>& criterion, double a, double b,
-                          double c, double tol) {
-    constexpr double c1 = 0.38196601, c2 = 0.61803399;
-    // Each pass shrinks the interval by c2, so this cap is never reached from
-    // a bracket of finite positive bandwidths; it only guards the loop.
-    constexpr int kMaxPasses = 2000;
-    double x0 = a, x3 = c, x1 = 0.0, x2 = 0.0;
-    if (std::abs(c - b) > std::abs(b - a)) {
-        x1 = b;
-        x2 = b + c1 * (c - b);
-    } else {
-        x1 = b - c1 * (b - a);
-        x2 = b;
-    }
-    double f1 = criterion(x1);
-    double f2 = criterion(x2);
-    for (int pass = 0; pass < kMaxPasses && std::abs(x3 - x0) > tol * (std::abs(x1) + std::abs(x2));
-         ++pass) {
-        if (f1 > f2) {
-            x0 = x1;
-            x1 = x2;
-            x2 = c2 * x2 + c1 * x3;
-            f1 = f2;
-            f2 = criterion(x2);
-        } else {
-            x3 = x2;
-            x2 = x1;
-            x1 = c2 * x1 + c1 * x0;
-            f2 = f1;
-            f1 = criterion(x1);
-        }
-    }
-    return f1 < f2 ? SearchResult{x1, f1} : SearchResult{x2, f2};
+double SearchBandwidth(const std::function<double(double)>& criterion, double lower,
+                       double upper, double tol) {
+    // Each step shrinks the interval by 0.618, so this cap is never reached
+    // from an interval of finite positive bandwidths; it only guards the loop.
+    constexpr int kMaxSteps = 2000;
+    LineMinimum minimum;
+    std::string unused;  // a criterion that cannot fail
+    SearchInterval(NeverFails(criterion), lower, upper, tol, kMaxSteps, minimum, unused);
+    return minimum.x;
 }
 
 std::vector<double> EvaluationGrid(const std::vector<double>& x) {

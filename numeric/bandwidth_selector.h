@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 
 class KernelFunction;
 
@@ -60,11 +60,13 @@ private:
 };
 
 // The family registry: upper-case name to creator, created on first use.
-NameRegistry<BandwidthSelector>& BandwidthSelectorFactory();
+using BandwidthSelectorFamily = MethodFamily<BandwidthSelector>;
+inline NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() { return BandwidthSelectorFamily::Registry(); }
 
 template <class Derived>
-bool RegisterBandwidthSelector(const char* name) {
-    return RegisterClass<Derived>(BandwidthSelectorFactory(), name);
+bool RegisterBandwidthSelector(const char* name,
+                               const std::source_location& where = std::source_location::current()) {
+    return BandwidthSelectorFamily::Register<Derived>(name, where);
 }
 
 // The data checks of Select, for the methods that can also be called
@@ -75,16 +77,12 @@ bool CheckSelectionData(const std::vector<double>& x, const std::vector<double>&
 // The smallest and the largest x (x not empty).
 void DataRange(const std::vector<double>& x, double& xmin, double& xmax);
 
-// Golden-section minimisation of criterion from the triple a, b, c, until
-// |x3 - x0| <= tol (|x1| + |x2|): h is the better of the two inner points
-// and value its criterion. A NaN value compares as not greater, so the
-// interval then shrinks downwards.
-struct SearchResult {
-    double h = 0.0;
-    double value = 0.0;
-};
-SearchResult GoldenSearch(const std::function<double(double)>& criterion, double a, double b,
-                          double c, double tol);
+// The bandwidth minimising criterion by golden-section search from lower,
+// the midpoint of lower and upper, and upper, to the relative tolerance tol
+// (SearchInterval, numeric/line_search.h). A failed fit inside the criterion
+// makes its value NaN and the search goes on, shrinking towards lower.
+double SearchBandwidth(const std::function<double(double)>& criterion, double lower,
+                       double upper, double tol);
 
 // k equally spaced points from the smallest to the largest x, k being the
 // number of distinct x values (one point xmin when k = 1).

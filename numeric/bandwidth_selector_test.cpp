@@ -255,18 +255,6 @@ TEST(ASEBandwidthSelector, PenaltiesOfTheHatValue) {
     EXPECT_TRUE(std::isinf(ASEBandwidthSelector::Penalty(0, 1.0)));
 }
 
-TEST(GoldenSearch, FindsTheMinimumAndShrinksDownOnNaN) {
-    int calls = 0;
-    const auto parabola = [&calls](double h) { ++calls; return (h - 0.3) * (h - 0.3); };
-    SearchResult r = GoldenSearch(parabola, 0.01, 0.2, 1.0, 1e-4);
-    EXPECT_NEAR(r.h, 0.3, 1e-4);
-    EXPECT_NEAR(r.value, 0.0, 1e-8);
-    EXPECT_LT(calls, 60);
-    // A criterion that is NaN everywhere ends at the lower end of the bracket.
-    r = GoldenSearch([](double) { return std::nan(""); }, 0.01, 0.2, 1.0, 1e-3);
-    EXPECT_NEAR(r.h, 0.01, 1e-4);
-}
-
 TEST(LeaveOneOut, DropsOneObservation) {
     Vector x, y;
     std::string message;

@@ -39,11 +39,6 @@ bool KernelFunction::EvenIntK2(int /*j*/, double& /*out*/, std::string& error) c
     return false;
 }
 
-NameRegistry<KernelFunction>& KernelFunctionFactory() {
-    static NameRegistry<KernelFunction> registry;
-    return registry;
-}
-
 namespace KernelMath {
 double IntegerPower(double base, int exponent) {
     double result = 1.0;

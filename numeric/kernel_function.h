@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "store/name_registry.h"
+#include "store/method_family.h"
 
 class KernelFunction {
 public:
@@ -51,13 +51,14 @@ protected:
 };
 
 // The family registry: upper-case name to creator, created on first use.
-NameRegistry<KernelFunction>& KernelFunctionFactory();
+using KernelFunctionFamily = MethodFamily<KernelFunction>;
+inline NameRegistry<KernelFunction>& KernelFunctionFactory() { return KernelFunctionFamily::Registry(); }
 
 // Registers Derived under name; initialises a namespace-scope constant in
 // the kernel's own source file.
 template <class Derived>
-bool RegisterKernelFunction(const char* name) {
-    return RegisterClass<Derived>(KernelFunctionFactory(), name);
+bool RegisterKernelFunction(const char* name, const std::source_location& where = std::source_location::current()) {
+    return KernelFunctionFamily::Register<Derived>(name, where);
 }
 
 namespace KernelMath {

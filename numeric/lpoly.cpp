@@ -7,20 +7,12 @@
 
 std::unique_ptr<KernelFunction> CreateKernelFunction(const std::string& name,
                                                      std::string& error) {
-    if (!IsRegistered(KernelFunctionFactory(), name)) {
-        error = "Unknown Kernel: " + name;
-        return nullptr;
-    }
-    return CreateFromRegistry(KernelFunctionFactory(), name);
+    return KernelFunctionFamily::Create(name, "Unknown Kernel: ", error);
 }
 
 std::unique_ptr<BandwidthSelector> CreateBandwidthSelector(const std::string& name,
                                                            std::string& error) {
-    if (!IsRegistered(BandwidthSelectorFactory(), name)) {
-        error = "Unknown BandwidthSelector: " + name;
-        return nullptr;
-    }
-    return CreateFromRegistry(BandwidthSelectorFactory(), name);
+    return BandwidthSelectorFamily::Create(name, "Unknown BandwidthSelector: ", error);
 }
 
 bool LPoly::SetDegree(int degree, std::string& error) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
+
+#include "numeric/line_search.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ constexpr double kPowellTiny = 1e-25;
 // Fractional tolerance of every line minimisation of powell.
 constexpr double kLineTolerance = 1e-8;
 
-constexpr double kGold = 1.618034;        // golden ratio: default magnification
-constexpr double kGlimit = 100.0;         // largest parabolic magnification
-constexpr double kTiny = 1e-20;           // smallest divisor of the parabolic step
 constexpr int kBracketMaxExtensions = 1000;
-
-constexpr int kBrentMaxIterations = 100;
-constexpr double kCGold = 0.381966;       // 1 - 1/golden ratio
-constexpr double kZeps = 2.220446049250313e-19;
 
 constexpr double kEps = 2.220446049250313e-16;
 constexpr int kDfpminMaxIterations = 200;
@@ -29,9 +23,6 @@ constexpr double kDfpminTolX = 4.0 * kEps;
 constexpr double kStepMax = 100.0;
 constexpr double kAlf = 1e-4;             // sufficient decrease of lnsrch
 constexpr double kLnsrchTolX = kEps;
-
-// |a| with the sign of b, b = 0 counting as positive.
-double WithSignOf(double a, double b) { return b >= 0.0 ? std::abs(a) : -std::abs(a); }
 
 double Dot(const std::vector<double>& a, const std::vector<double>& b) {
     double sum = 0.0;
@@ -47,6 +38,14 @@ std::vector<double> Column(const Matrix& m, std::size_t j) {
 
 void SetColumn(Matrix& m, std::size_t j, const std::vector<double>& column) {
     for (std::size_t i = 0; i < m.size(); ++i) m[i][j] = column[i];
+}
+
+// The signed objective along the optimizer's current line; it cannot fail.
+LineFunction AlongLine(const Optimizer& optimizer) {
+    return [&optimizer](double t, double& value, std::string&) {
+        value = optimizer.LineValue(t);
+        return true;
+    };
 }
 
 bool HasObjective(const ObjectiveFunction& objective, std::string& error) {
@@ -198,137 +197,32 @@ double Optimizer::LineValue(double t) const {
 
 bool Optimizer::Bracket(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc,
                         std::string& error) {
-    fa = LineValue(ax);
-    fb = LineValue(bx);
-    if (fb > fa) {  // go downhill from a to b
-        std::swap(ax, bx);
-        std::swap(fa, fb);
-    }
-    cx = bx + kGold * (bx - ax);
-    fc = LineValue(cx);
-    for (int extension = 0; fb > fc; ++extension) {
-        // A line along which the objective falls without bound would extend
-        // the bracket until the abscissae overflow.
-        if (extension == kBracketMaxExtensions || !std::isfinite(cx)) {
-            error = "Err: Optimizer: no minimum found along a search line; "
-                    "the objective keeps decreasing";
-            return false;
-        }
-        const double r = (bx - ax) * (fb - fc);
-        const double q = (bx - cx) * (fb - fa);
-        const double s = WithSignOf(std::max(std::abs(q - r), kTiny), q - r);
-        double u = bx - ((bx - cx) * q - (bx - ax) * r) / (2.0 * s);
-        const double ulim = bx + kGlimit * (cx - bx);
-        double fu = 0.0;
-        if ((bx - u) * (u - cx) > 0.0) {  // parabolic u between b and c
-            fu = LineValue(u);
-            if (fu < fc) {  // minimum between b and c
-                ax = bx;
-                bx = u;
-                fa = fb;
-                fb = fu;
-                return true;
-            }
-            if (fu > fb) {  // minimum between a and u
-                cx = u;
-                fc = fu;
-                return true;
-            }
-            u = cx + kGold * (cx - bx);
-            fu = LineValue(u);
-        } else if ((cx - u) * (u - ulim) > 0.0) {  // between c and its limit
-            fu = LineValue(u);
-            if (fu < fc) {
-                bx = cx;
-                cx = u;
-                u = cx + kGold * (cx - bx);
-                fb = fc;
-                fc = fu;
-                fu = LineValue(u);
-            }
-        } else if ((u - ulim) * (ulim - cx) >= 0.0) {  // at or beyond the limit
-            u = ulim;
-            fu = LineValue(u);
-        } else {
-            u = cx + kGold * (cx - bx);
-            fu = LineValue(u);
-        }
-        ax = bx;
-        bx = cx;
-        cx = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
+    LineBracket bracket;
+    BracketEnd end = BracketEnd::kClosed;
+    BracketMinimum(AlongLine(*this), ax, bx, kBracketMaxExtensions, bracket, end, error);
+    ax = bracket.a;
+    bx = bracket.b;
+    cx = bracket.c;
+    fa = bracket.fa;
+    fb = bracket.fb;
+    fc = bracket.fc;
+    // A line along which the objective falls without bound would extend the
+    // bracket until the abscissae overflow.
+    if (end != BracketEnd::kClosed) {
+        error = "Err: Optimizer: no minimum found along a search line; "
+                "the objective keeps decreasing";
+        return false;
     }
     return true;
 }
 
 bool Optimizer::brent(double ax, double bx, double cx, double tol, double& xmin, double& fmin,
                       std::string& error) {
-    double a = std::min(ax, cx);
-    double b = std::max(ax, cx);
-    double x = bx, w = bx, v = bx;
-    double fx = LineValue(x);
-    double fw = fx, fv = fx;
-    fmin = fx;
-    double d = 0.0, e = 0.0;
-    for (int iteration = 0; iteration < kBrentMaxIterations; ++iteration) {
-        const double xm = 0.5 * (a + b);
-        const double tol1 = tol * std::abs(x) + kZeps;
-        const double tol2 = 2.0 * tol1;
-        if (std::abs(x - xm) <= tol2 - 0.5 * (b - a)) {
-            xmin = x;
-            fmin = fx;
-            return true;
-        }
-        bool golden = true;
-        if (std::abs(e) > tol1) {  // try a parabola through x, w, v
-            const double r = (x - w) * (fx - fv);
-            double q = (x - v) * (fx - fw);
-            double p = (x - v) * q - (x - w) * r;
-            q = 2.0 * (q - r);
-            if (q > 0.0) p = -p;
-            q = std::abs(q);
-            const double etemp = e;
-            e = d;
-            if (!(std::abs(p) >= std::abs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x))) {
-                golden = false;
-                d = p / q;
-                const double u = x + d;
-                if (u - a < tol2 || b - u < tol2) d = WithSignOf(tol1, xm - x);
-            }
-        }
-        if (golden) {
-            e = (x >= xm) ? a - x : b - x;
-            d = kCGold * e;
-        }
-        const double u = std::abs(d) >= tol1 ? x + d : x + WithSignOf(tol1, d);
-        const double fu = LineValue(u);
-        if (fu <= fx) {
-            (u >= x ? a : b) = x;
-            v = w;
-            w = x;
-            x = u;
-            fv = fw;
-            fw = fx;
-            fx = fu;
-            fmin = fx;
-        } else {
-            (u < x ? a : b) = u;
-            if (fu <= fw || w == x) {
-                v = w;
-                w = u;
-                fv = fw;
-                fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u;
-                fv = fu;
-            }
-        }
-    }
-    error = "Too many iterations in brent";
-    xmin = x;
-    return false;
+    LineMinimum minimum;
+    const bool found = BrentMinimum(AlongLine(*this), ax, bx, cx, tol, minimum, error);
+    xmin = minimum.x;
+    fmin = minimum.value;
+    return found;
 }
 
 bool Optimizer::dfpmin(std::vector<double>& p, double gtol, int& iter, double& fret,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using Vector = std::vector<double>;
 using Matrix = std::vector<std::vector<double>>;
 
-constexpr double kGold = 1.618034;
 // Limits of the penalty search: an expanding bracket whose criterion still
 // falls after this many steps (lambda beyond about 1e20) has no minimum to
 // find, and 200 golden-section steps shrink any bracket by 0.618^200, about
@@ -59,6 +59,43 @@ Matrix PenaltyMatrix(int count, int d) {
         }
     }
     return dtd;
+}
+
+// Downhill bracketing of the criterion's minimum from the penalties 0 and 1:
+// 1 is halved up to 20 times while the criterion rises from 0; if it still
+// does, the bracket is 0, 0, 0.
+bool BracketPenalty(const LineFunction& criterion, double& a, double& b, double& c,
+                    std::string& message) {
+    LineBracket bracket;
+    bracket.a = 0.0;
+    bracket.b = 1.0;
+    if (!criterion(bracket.a, bracket.fa, message) || !criterion(bracket.b, bracket.fb, message))
+        return false;
+    for (int halvings = 0; halvings < 20 && bracket.fa < bracket.fb; ++halvings) {
+        bracket.b /= 2.0;
+        if (!criterion(bracket.b, bracket.fb, message)) return false;
+    }
+    if (bracket.fa < bracket.fb) {
+        // The criterion rises from 0 on: the penalty is 0.
+        a = b = c = bracket.a;
+        return true;
+    }
+    BracketEnd end = BracketEnd::kClosed;
+    if (!ExtendBracket(criterion, kMaxBracketSteps, bracket, end, message)) return false;
+    if (end != BracketEnd::kClosed) {
+        message = "Err: PSpline: the criterion still falls at penalty " + Number(bracket.c) +
+                  "; no minimum found in " + std::to_string(kMaxBracketSteps) +
+                  " bracketing steps";
+        return false;
+    }
+    if (bracket.a < 0.0) {
+        message = "PSpline: bracketing failed";
+        return false;
+    }
+    a = bracket.a;
+    b = bracket.b;
+    c = bracket.c;
+    return true;
 }
 
 }  // namespace
@@ -212,119 +249,16 @@ bool PSpline::Criterion(double lambda, double& value, std::string& message) {
     return true;
 }
 
-bool PSpline::Bracket(double& a, double& b, double& c, std::string& message) {
-    a = 0.0;
-    b = 1.0;
-    double fa = 0.0, fb = 0.0, fc = 0.0, fu = 0.0;
-    if (!Criterion(a, fa, message) || !Criterion(b, fb, message)) return false;
-    for (int halvings = 0; halvings < 20 && fa < fb; ++halvings) {
-        b /= 2.0;
-        if (!Criterion(b, fb, message)) return false;
-    }
-    if (fa < fb) {
-        // The criterion rises from 0 on: the penalty is 0.
-        b = c = a;
-        return true;
-    }
-    c = b + kGold * (b - a);
-    if (!Criterion(c, fc, message)) return false;
-    for (int step = 0; fc < fb; ++step) {
-        if (step == kMaxBracketSteps || !std::isfinite(c)) {
-            message = "Err: PSpline: the criterion still falls at penalty " + Number(c) +
-                      "; no minimum found in " + std::to_string(kMaxBracketSteps) +
-                      " bracketing steps";
-            return false;
-        }
-        const double r = (b - a) * (fb - fc);
-        const double q = (b - c) * (fb - fa);
-        const double s = std::copysign(std::max(std::abs(q - r), 1e-20), q - r);
-        double u = b - ((b - c) * q - (b - a) * r) / (2.0 * s);
-        const double ulim = b + 100.0 * (c - b);
-        if ((b - u) * (u - c) > 0.0) {
-            if (!Criterion(u, fu, message)) return false;
-            if (fu < fc) {
-                a = b;
-                b = u;
-                break;
-            }
-            if (fu > fb) {
-                c = u;
-                break;
-            }
-            u = c + kGold * (c - b);
-            if (!Criterion(u, fu, message)) return false;
-        } else if ((c - u) * (u - ulim) > 0.0) {
-            if (!Criterion(u, fu, message)) return false;
-            if (fu < fc) {
-                b = c;
-                c = u;
-                u = c + kGold * (c - b);
-                fb = fc;
-                fc = fu;
-                if (!Criterion(u, fu, message)) return false;
-            }
-        } else if ((u - ulim) * (ulim - c) >= 0.0) {
-            u = ulim;
-            if (!Criterion(u, fu, message)) return false;
-        } else {
-            u = c + kGold * (c - b);
-            if (!Criterion(u, fu, message)) return false;
-        }
-        a = b;
-        b = c;
-        c = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
-    }
-    if (a < 0.0) {
-        message = "PSpline: bracketing failed";
-        return false;
-    }
-    return true;
-}
-
-bool PSpline::GoldenSearch(double a, double b, double c, double tol, double& lambda,
-                           std::string& message) {
-    const double r = 0.61803399;
-    const double g = 0.38196601;
-    double x0 = a, x1 = 0.0, x2 = 0.0, x3 = c;
-    if (std::abs(c - b) > std::abs(b - a)) {
-        x1 = b;
-        x2 = b + g * (c - b);
-    } else {
-        x2 = b;
-        x1 = b - g * (b - a);
-    }
-    double f1 = 0.0, f2 = 0.0;
-    if (!Criterion(x1, f1, message) || !Criterion(x2, f2, message)) return false;
-    // At the step limit the better inner point is the best one met so far.
-    for (int step = 0;
-         step < kMaxGoldenSteps && std::abs(x3 - x0) > tol * (std::abs(x1) + std::abs(x2));
-         ++step) {
-        if (f2 < f1) {
-            x0 = x1;
-            x1 = x2;
-            x2 = r * x2 + g * x3;
-            f1 = f2;
-            if (!Criterion(x2, f2, message)) return false;
-        } else {
-            x3 = x2;
-            x2 = x1;
-            x1 = r * x1 + g * x0;
-            f2 = f1;
-            if (!Criterion(x1, f1, message)) return false;
-        }
-    }
-    lambda = f1 < f2 ? x1 : x2;
-    return true;
-}
-
 bool PSpline::SearchPenalty(std::string& message) {
-    double a = 0.0, b = 0.0, c = 0.0, lambda = 0.0;
-    if (!Bracket(a, b, c, message)) return false;
-    if (!GoldenSearch(a, b, c, m_MinTol, lambda, message)) return false;
-    return Fit(lambda, message);
+    const LineFunction criterion = [this](double lambda, double& value, std::string& error) {
+        return Criterion(lambda, value, error);
+    };
+    double a = 0.0, b = 0.0, c = 0.0;
+    if (!BracketPenalty(criterion, a, b, c, message)) return false;
+    LineMinimum minimum;
+    if (!GoldenSearch(criterion, a, b, c, m_MinTol, kMaxGoldenSteps, minimum, message))
+        return false;
+    return Fit(minimum.x, message);
 }
 
 bool PSpline::FitFixed(const std::vector<double>& x, const std::vector<double>& y, double lambda,

@@ -66,9 +66,6 @@ private:
     // criteria of the fit are undefined.
     bool Criterion(double lambda, double& value, std::string& message);
     bool CriteriaDefined(std::string& message) const;
-    bool Bracket(double& a, double& b, double& c, std::string& message);
-    bool GoldenSearch(double a, double b, double c, double tol, double& lambda,
-                      std::string& message);
     bool SearchPenalty(std::string& message);
 
     int m_InfoType = 0;

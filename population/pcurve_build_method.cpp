@@ -5,6 +5,22 @@
 #include "numeric/interpolation.h"
 #include "store/build_method.h"
 
+bool PCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+    return CheckPCurveData(data, err) && DoBuildFromNumbers(data, err);
+}
+
+bool PCurveBuildMethod::GetNumber(double x, double& density, double& cumulative, std::string& err) const {
+    if (!IsBuilt()) {
+        err = NotBuiltMessage();
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the population curve.";
+        return false;
+    }
+    return DoGetNumber(x, density, cumulative, err);
+}
+
 bool PCurveBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
     err = "GetParametersTable not implemented for this buildmethod.";
     return false;
@@ -23,15 +39,6 @@ bool CheckPCurveData(const PCurveData& data, std::string& err) {
     err = "Err: PCurveData must hold " + std::to_string(data.m_N) +
           " values in each of m_X, m_Xend, m_Use and m_Number.";
     return false;
-}
-
-NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry() {
-    static NameRegistry<PCurveBuildMethod> registry;
-    return registry;
-}
-
-std::unique_ptr<PCurveBuildMethod> CreatePCurveBuildMethod(const std::string& name) {
-    return CreateFromRegistry(PCurveBuildMethodRegistry(), name);
 }
 
 bool ParsePCurveBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,

@@ -25,12 +25,52 @@ install_tools() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends wine wine32 g++-mingw-w64-i686
 }
 
+# libsvm for the Windows build. Debian has no mingw package of it, so the
+# upstream source tarball of the release that libsvm-dev was built from (the
+# Linux build's libsvm) is fetched through apt's source index, which checks
+# its hash against the signed index. The source list, the lists and the cache
+# are the build folder's own, made from the machine's deb lines: the machine's
+# apt configuration is not touched. Fetched once; sets libsvm_source to the
+# unpacked folder holding svm.cpp and svm.h. No tarball, no Windows build.
+fetch_libsvm() {
+  local apt="$windows/libsvm" version upstream tarball
+  version=$(dpkg-query -W -f='${source:Version}' libsvm-dev)
+  upstream=${version%-*}
+  upstream=${upstream#*:}
+  libsvm_source="$apt/libsvm-$upstream"
+  [ -f "$libsvm_source/svm.cpp" ] && return
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/source"
+  tarball=$(ls "$apt/source/libsvm_$upstream.orig.tar."* 2>/dev/null | head -1 || true)
+  if [ -z "$tarball" ]; then
+    apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
+      awk '$1 == "deb" { print "deb-src", $2, $3, $4 }' | sort -u >"$apt/sources.list"
+    local options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+      -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
+    if ! [ -s "$apt/sources.list" ] ||
+      ! apt-get "${options[@]}" update >"$apt/fetch.log" 2>&1 ||
+      ! (cd "$apt/source" && apt-get "${options[@]}" source --download-only --tar-only "libsvm=$version") \
+        >>"$apt/fetch.log" 2>&1; then
+      cat "$apt/fetch.log" >&2 || true
+      echo "windows.sh: could not fetch the source of libsvm $version through apt's source index" \
+        "(source list $apt/sources.list); the Windows add-in is not built without libsvm." >&2
+      exit 1
+    fi
+    tarball=$(ls "$apt/source/libsvm_$upstream.orig.tar."*)
+  fi
+  rm -rf "$libsvm_source" "$libsvm_source.partial"
+  mkdir -p "$libsvm_source.partial"
+  tar -xf "$tarball" -C "$libsvm_source.partial" --strip-components=1
+  mv "$libsvm_source.partial" "$libsvm_source"
+}
+
 build() {
   "$here/scripts/install-deps.sh"
   cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$native" -j"$jobs" --target ombry addin
+  fetch_libsvm
   cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DOMBRY_TESTS=OFF -DOMBRY_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DOMBRY_TESTS=OFF -DOMBRY_BENCH=OFF \
+    -DOMBRY_LIBSVM_SOURCE="$libsvm_source" >/dev/null
   cmake --build "$windows" -j"$jobs" --target ombry addin
 }
 

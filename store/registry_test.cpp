@@ -148,4 +148,80 @@ TEST(NameRegistry, CreatesByExactName) {
     EXPECT_EQ(RegisteredNames(ShapeRegistry()), (std::vector<std::string>{"SQUARE", "TRIANGLE"}));
 }
 
+TEST(NameRegistry, KeepsTheFirstOfTwoRegistrationsAndRecordsBoth) {
+    NameRegistry<Shape> registry;
+    const std::size_t clashesBefore = RegistryClashes().size();
+    const int firstLine = __LINE__ + 1;
+    EXPECT_TRUE(RegisterClass<Square>(registry, "SHAPE"));
+    const int secondLine = __LINE__ + 1;
+    EXPECT_FALSE(RegisterClass<Triangle>(registry, "SHAPE"));
+    const auto shape = CreateFromRegistry(registry, "SHAPE");
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->Sides(), 4);
+    EXPECT_EQ(registry.size(), 1u);
+
+    ASSERT_EQ(RegistryClashes().size(), clashesBefore + 1);
+    const RegistryClash& clash = RegistryClashes().back();
+    EXPECT_EQ(clash.name, "SHAPE");
+    EXPECT_EQ(clash.kept, "store/registry_test.cpp:" + std::to_string(firstLine));
+    EXPECT_EQ(clash.refused, "store/registry_test.cpp:" + std::to_string(secondLine));
+    EXPECT_NE(DescribeRegistryClashes().find("Name SHAPE registered twice: kept " + clash.kept + ", refused " +
+                                             clash.refused),
+              std::string::npos);
+}
+
+TEST(NameRegistry, RefusesANullCreatorWithoutAClash) {
+    NameRegistry<Shape> registry;
+    const std::size_t clashesBefore = RegistryClashes().size();
+    EXPECT_FALSE(RegisterCreator<Shape>(registry, "NONE", nullptr));
+    EXPECT_TRUE(registry.empty());
+    EXPECT_EQ(RegistryClashes().size(), clashesBefore);
+}
+
+// A family base with build-method extra info, as the model families have.
+struct Tool {
+    virtual ~Tool() = default;
+    virtual int Kind() const = 0;
+    std::vector<PropertyValue> m_ExtraInfo;
+};
+struct Hammer final : Tool { int Kind() const override { return 1; } };
+struct Saw final : Tool { int Kind() const override { return 2; } };
+const bool kHammer = MethodFamily<Tool>::Register<Hammer>("HAMMER");
+const bool kSaw = MethodFamily<Tool>::RegisterCreator(
+    "SAW", []() -> std::unique_ptr<Tool> { return std::make_unique<Saw>(); });
+
+TEST(MethodFamily, RegistersAndCreatesByName) {
+    ASSERT_TRUE(kHammer && kSaw);
+    EXPECT_EQ(MethodFamily<Tool>::Names(), (std::vector<std::string>{"HAMMER", "SAW"}));
+    EXPECT_TRUE(MethodFamily<Tool>::IsRegistered("SAW"));
+    EXPECT_FALSE(MethodFamily<Tool>::IsRegistered("saw"));
+    const auto saw = MethodFamily<Tool>::Create("SAW");
+    ASSERT_TRUE(saw);
+    EXPECT_EQ(saw->Kind(), 2);
+    EXPECT_EQ(&MethodFamily<Tool>::Registry(), &MethodFamily<Tool>::Registry());
+}
+
+TEST(MethodFamily, CreatesWithExtraInfoOrNamesTheUnknownMethod) {
+    std::string err;
+    const auto hammer = MethodFamily<Tool>::CreateWithExtraInfo("HAMMER", {PropertyValue("K=1")}, "Unknown tool: ", err);
+    ASSERT_TRUE(hammer);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(hammer->m_ExtraInfo.size(), 1u);
+    EXPECT_EQ(hammer->m_ExtraInfo[0].ToString(), "K=1");
+
+    EXPECT_FALSE(MethodFamily<Tool>::CreateWithExtraInfo("DRILL", {PropertyValue("K=1")}, "Unknown tool: ", err));
+    EXPECT_EQ(err, "Unknown tool: DRILL");
+    EXPECT_FALSE(MethodFamily<Tool>::CreateWithExtraInfo("DRILL", {}));
+}
+
+TEST(MethodFamily, ASecondRegistrationOfANameIsRefused) {
+    EXPECT_FALSE(MethodFamily<Tool>::Register<Saw>("HAMMER"));
+    const auto hammer = MethodFamily<Tool>::Create("HAMMER");
+    ASSERT_TRUE(hammer);
+    EXPECT_EQ(hammer->Kind(), 1);
+    ASSERT_FALSE(RegistryClashes().empty());
+    EXPECT_EQ(RegistryClashes().back().name, "HAMMER");
+    EXPECT_NE(RegistryClashes().back().kept.find("store/registry_test.cpp:"), std::string::npos);
+}
+
 }  // namespace
