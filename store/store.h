@@ -16,5 +16,6 @@
 #include "store/parameter_table.h"
 #include "store/property_value.h"
 #include "store/registry_access.h"
+#include "store/results_object.h"
 #include "store/text.h"
 #include "store/typed_pool.h"
