@@ -29,6 +29,12 @@
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
 // - svm_method.h: "SVM", support-vector regression of the log rates.
 // - elandt_johnson.h: "ELANDT_JOHNSON" and "OLD_ELANDT_JOHNSON".
+// - calibration_data.h: CalibrationData and LoadCSData, the "CSDATA" results
+//   objects of the calibrated-spline methods.
+// - calibrated_spline_model.h: CalibratedSplineModel, the single-year model
+//   they fit, with its derivatives.
+// - calibrated_spline.h: "CALIBRATED_SPLINE", "MOD_CALIBRATED_SPLINE" and
+//   their "MALE_" and "FEMALE_" variants.
 // - multi_dec.h: the cause-of-death interface a decrement subsystem fills.
 // - mortality_curve.h: Mortality and the curve classes by data subtable.
 // - mortality_pool.h: MortalityPool and GetMortality.
@@ -37,6 +43,9 @@
 // - scenario.h: CreateScenarioMort.
 #pragma once
 
+#include "mortality/calibrated_spline.h"
+#include "mortality/calibrated_spline_model.h"
+#include "mortality/calibration_data.h"
 #include "mortality/constant_force.h"
 #include "mortality/cubic_sf.h"
 #include "mortality/elandt_johnson.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/calibration_data_testing.h"
 #include "mortality/constant_force.h"
 #include "mortality/life_table_testing.h"
 #include "mortality/mort_build_method.h"
@@ -29,7 +30,8 @@ using contract_testing::RowsOfRegistered;
 // One row per registered method. A row needs the name and the relative
 // tolerance within which the method gives back each row's death rate on both
 // fixtures; add extraInfo when the method needs some ("$DURATIONS" stands for
-// the handle of the fixture's separation factors), parameters = true when
+// the handle of the fixture's separation factors, "$CSDATA" for its
+// calibration data), parameters = true when
 // GetParametersTable -> SetParametersTable on a new method gives the same
 // curve, and a reason in mayRise when the method's definition lets l rise on
 // these fixtures. lifeTableTol > 0 also builds the method from a life table
@@ -79,6 +81,17 @@ constexpr MethodRow kMethods[] = {
     // The eight-parameter law meets these rates within 31% (age 5 of the
     // abridged rows; 19% at 99 on single years).
     {.name = "HELIGMAN_POLLARD", .rateTol = 0.32, .parameters = true},
+    // The calibrated splines smooth under their penalty, on the grid 1 ..
+    // 110 of the fixture's calibration data ("$CSDATA"), with a flat
+    // exposure of 100000: within 7% but for the single years 98 and 99 next
+    // to the open row, whose rate (1.09) the model carries over 100 .. 110
+    // (19.6% above at 99).
+    {.name = "CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MALE_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "FEMALE_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "FEMALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
 };
 
 double Rate(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
@@ -125,23 +138,36 @@ std::string StoreSeparationFactors(const std::string& name, const MortData& d) {
     return name;
 }
 
+// Calibration data for the calibrated splines: cubic B-splines on 0, 10,
+// .., 110, the grid 1 .. 110 (beyond the open row's start at 100).
+std::string StoreCalibrationData(const std::string& name) {
+    cs_testing::StoreCSData(name, {.breakpointCount = 12, .omega = 110});
+    return name;
+}
+
 // The stored objects a row's extra info may name, one set per fixture.
 struct Handles {
     std::string durations;
+    std::string csdata;
 };
 
 Handles StoreHandles(const std::string& prefix, const MortData& d) {
-    return {StoreSeparationFactors(prefix + "Dur", d)};
+    return {StoreSeparationFactors(prefix + "Dur", d), StoreCalibrationData(prefix + "CS")};
 }
 
-void DeleteHandles(const Handles& h) { ObjectPool::Instance().Delete(h.durations, "RESULTS"); }
+void DeleteHandles(const Handles& h) {
+    ObjectPool::Instance().Delete(h.durations, "RESULTS");
+    ObjectPool::Instance().Delete(h.csdata, "RESULTS");
+}
 
 // A new method of the row with its extra info, placeholders replaced.
 std::unique_ptr<MortBuildMethod> Create(const MethodRow& row, const Handles& handles) {
     std::string extra = row.extraInfo;
-    const std::string placeholder = "$DURATIONS";
-    for (std::size_t at = extra.find(placeholder); at != std::string::npos; at = extra.find(placeholder)) {
-        extra.replace(at, placeholder.size(), "\"" + handles.durations + "\"");
+    for (const auto& [placeholder, handle] : {std::pair<std::string, std::string>{"$DURATIONS", handles.durations},
+                                              std::pair<std::string, std::string>{"$CSDATA", handles.csdata}}) {
+        for (std::size_t at = extra.find(placeholder); at != std::string::npos; at = extra.find(placeholder)) {
+            extra.replace(at, placeholder.size(), "\"" + handle + "\"");
+        }
     }
     std::string name, err;
     std::vector<PropertyValue> elements;
