@@ -352,6 +352,22 @@ bool CalibratedSplineFrame::BuildFromSF(const std::vector<double>& xend, const s
            Finish(calibration, model, theta, err);
 }
 
+bool CalibratedSplineFrame::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    const std::vector<double> coefficients = m_Coefficients;
+    const HybridForceMortBuildMethod curve = m_Curve;
+    std::string ignored;
+    if (BootstrapFromDP(data, openLifeExp, ignored)) return true;
+    std::vector<double> xend(data.n), sf(data.n);
+    double openYears = 0.0;
+    if (InitSFFromDP(data, openLifeExp, xend, sf, openYears, err) && BuildFromSF(xend, sf, openYears, err)) {
+        return true;
+    }
+    // A sweep may have built before the bootstrap failed.
+    m_Coefficients = coefficients;
+    m_Curve = curve;
+    return false;
+}
+
 bool CalibratedSplineFrame::Iterate(const CalibrationData& calibration, const Evaluate& evaluate,
                                     const std::vector<double>& start, const std::vector<double>& end,
                                     const std::vector<double>& observed, const std::vector<double>& exposure,

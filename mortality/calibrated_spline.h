@@ -60,6 +60,13 @@ protected:
     // The first row must be the infant year [0, 1) ("BuildFromDR: No infant
     // mortality rate"); the others are fitted.
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // The base bootstrap, which refits at every rebuild. Its sweeps move the
+    // nodes toward probabilities a smoothed curve may not give, and can hand
+    // the fit nodes it refuses (survival that rises where the curve passes
+    // above a node); then the curve is the one fit of the bootstrap's first
+    // nodes (the running products of 1 - q, a gap bridged by the constant
+    // force of the row after it).
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
     // The observations at theta: observed values, the model's values fit

@@ -465,4 +465,58 @@ TEST_F(CalibratedSplineTest, BuildsFromProbabilitiesWithAGap) {
     }
 }
 
+// A realistic schedule (infant decline, an accident hump near 21, a Gompertz
+// rise of 9.5% a year) as probabilities over 0-1, 1-5, 5-10, ..., 80-85
+// with a gap from 40 to 45, and 85+. On the grid 1 .. 110 the Poisson
+// step's curve passes above the node at 5 after a refit, so that the
+// bootstrap's next nodes rise from 5 to 10 and the refit refuses them: the
+// build falls back to the one fit of the bootstrap's first nodes. The
+// plain step's bootstrap settles and is kept.
+TEST_F(CalibratedSplineTest, ABootstrapThatCannotRefitFallsBackToOneFit) {
+    const auto rate = [](double x) {
+        const double infant = x < 1 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
+        return infant + 0.00008 + 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2)) + 0.000035 * std::exp(0.095 * x);
+    };
+    MortData q;
+    for (double x = 0; x < 85; x = x == 0 ? 1 : x == 1 ? 5 : x + 5) {
+        const double end = x == 0 ? 1 : x == 1 ? 5 : x + 5;
+        if (x == 40) continue;
+        q.x.push_back(x);
+        q.xend.push_back(end);
+        q.value.push_back(-std::expm1(-rate((x + end) / 2) * (end - x)));
+    }
+    q.x.push_back(85);
+    q.xend.push_back(kInf);
+    q.value.push_back(1.0);
+    q.n = static_cast<std::uint32_t>(q.x.size());
+    q.use.assign(q.n, 1.0);
+    cs_testing::StoreCSData("CsGrid110", {.breakpointCount = 12, .omega = 110});
+    for (const char* name : {"CALIBRATED_SPLINE", "MOD_CALIBRATED_SPLINE"}) {
+        SCOPED_TRACE(name);
+        const bool poisson = std::string(name) == "MOD_CALIBRATED_SPLINE";
+        auto m = Create(name, "1000,\"CsGrid110\""), once = Create(name, "1000,\"CsGrid110\"");
+        std::string err;
+        ASSERT_TRUE(m->BuildFromDP(q, 6.0, err)) << err;
+        std::vector<double> xend, sf;
+        double openYears = 0;
+        ASSERT_TRUE(once->InitSFFromDP(q, 6.0, xend, sf, openYears, err) &&
+                    once->BuildFromSF(xend, sf, openYears, err))
+            << err;
+        if (poisson) {
+            EXPECT_EQ(m->Coefficients(), once->Coefficients());
+        } else {
+            EXPECT_NE(m->Coefficients(), once->Coefficients());
+        }
+        // A refused build leaves the curve.
+        const double l60 = At(*m, 60).sf;
+        MortData one = q;
+        one.n = 1;
+        for (std::vector<double>* v : {&one.x, &one.xend, &one.use, &one.value}) v->resize(1);
+        EXPECT_FALSE(m->BuildFromDP(one, 6.0, err));
+        EXPECT_EQ(err, "BuildFromSF: Num survival fractions <= 1");
+        EXPECT_EQ(At(*m, 60).sf, l60);
+    }
+    ObjectPool::Instance().Delete("CsGrid110", "RESULTS");
+}
+
 }  // namespace
