@@ -1,8 +1,8 @@
 #include "host/evaluator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <set>
 
@@ -367,8 +367,11 @@ private:
     ComputedSheet m_Sheet;
 };
 
+// Tabs and line breaks inside a text would split the printed row.
+char PrintableChar(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
+
 std::string Printable(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::transform(text.begin(), text.end(), text.begin(), PrintableChar);
     return text;
 }
 
@@ -396,11 +399,20 @@ ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostic
     return Evaluator(book, functions, diagnostics).Run();
 }
 
+std::size_t FormatNumber(double value, NumberText& text) {
+    if (value == 0.0) {  // also negative zero
+        text[0] = '0';
+        return 1;
+    }
+    // The general format at 15 significant digits: the text of "%.15g".
+    const std::to_chars_result written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 15);
+    return static_cast<std::size_t>(written.ptr - text.data());
+}
+
 std::string FormatNumber(double value) {
-    if (value == 0.0) return "0";  // also negative zero
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    NumberText text;
+    return std::string(text.data(), FormatNumber(value, text));
 }
 
 std::string DisplayText(const CellValue& value) {
@@ -414,16 +426,32 @@ std::string DisplayText(const CellValue& value) {
     return std::visit(Visitor{}, value);
 }
 
+namespace {
+
+// DisplayText written straight to out, without a text of its own.
+void WriteDisplayText(const CellValue& value, std::ostream& out) {
+    if (const auto* x = std::get_if<double>(&value)) {
+        NumberText text;
+        out.write(text.data(), static_cast<std::streamsize>(FormatNumber(*x, text)));
+    } else if (const auto* s = std::get_if<std::string>(&value)) {
+        for (const char c : *s) out.put(PrintableChar(c));
+    } else {
+        out << DisplayText(value);
+    }
+}
+
+}  // namespace
+
 void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
     int row = 0;
     int column = 0;
     for (const auto& [cell, value] : sheet.Cells()) {
         for (; row < cell.row; ++row) {
-            out << '\n';
+            out.put('\n');
             column = 0;
         }
-        for (; column < cell.column; ++column) out << '\t';
-        out << DisplayText(value);
+        for (; column < cell.column; ++column) out.put('\t');
+        WriteDisplayText(value, out);
     }
-    if (!sheet.Cells().empty()) out << '\n';
+    if (!sheet.Cells().empty()) out.put('\n');
 }

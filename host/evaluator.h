@@ -3,6 +3,7 @@
 // sheet written back as tab-separated text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <map>
@@ -40,7 +41,7 @@ public:
 struct CallArgument {
     enum class Kind { Missing, Value, Range };
     Kind kind = Kind::Missing;
-    CellBlock value;
+    CellBlock value{0, 0, {}};  // Value; empty (no storage) for the other kinds
     CellRect range;
 };
 
@@ -78,6 +79,9 @@ ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostic
 
 // %.15g, with negative zero written as 0.
 std::string FormatNumber(double value);
+// The same into a buffer of the caller's; the length written.
+using NumberText = std::array<char, 32>;
+std::size_t FormatNumber(double value, NumberText& text);
 // The text a cell shows; tabs and line breaks inside texts become spaces.
 std::string DisplayText(const CellValue& value);
 // One line per row up to the last non-empty row, fields separated by tabs,
