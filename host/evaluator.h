@@ -6,10 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/cell.h"
@@ -63,13 +63,16 @@ public:
 
 class ComputedSheet final : public CellReader {
 public:
+    // The non-empty cells of one row as (column, value), columns ascending.
+    using Row = std::vector<std::pair<int, CellValue>>;
+
     CellValue Read(CellAddress cell) const override;
     void Set(CellAddress cell, CellValue value);
-    // Non-empty cells in row-major order.
-    const std::map<CellAddress, CellValue>& Cells() const { return m_Cells; }
+    // Every row from the first to the last that ever held a value.
+    const std::vector<Row>& Rows() const { return m_Rows; }
 
 private:
-    std::map<CellAddress, CellValue> m_Cells;
+    std::vector<Row> m_Rows;
 };
 
 // Computes every formula of the book once. Calls that cannot be made (too

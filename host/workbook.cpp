@@ -97,7 +97,7 @@ bool ReadLine(std::string_view line, std::size_t rowIndex, Workbook& book, std::
             messages.push_back(CellMessage(book.path, cell, failure.message));
             ++book.badCells;
         }
-        book.cells.emplace(cell, std::move(parsed));
+        book.cells.emplace_back(cell, std::move(parsed));
     }
     return true;
 }
