@@ -160,6 +160,11 @@ int HostDispatcher::Call(int function, HostValue* result, int count, HostValue* 
 }
 
 std::optional<std::size_t> HostDispatcher::Find(std::string_view worksheetName) const {
+    // Names are unique ignoring case, so the row found last is the answer
+    // whenever it still has this name, whatever changed since.
+    if (m_LastFound < m_Functions.size() && EqualsNoCase(m_Functions[m_LastFound].worksheetName, worksheetName)) {
+        return m_LastFound;
+    }
     const auto found = std::lower_bound(m_ByName.begin(), m_ByName.end(), worksheetName,
                                         [this](std::size_t i, std::string_view name) {
                                             return LessNoCase(m_Functions[i].worksheetName, name);
@@ -167,6 +172,7 @@ std::optional<std::size_t> HostDispatcher::Find(std::string_view worksheetName) 
     if (found == m_ByName.end() || !EqualsNoCase(m_Functions[*found].worksheetName, worksheetName)) {
         return std::nullopt;
     }
+    m_LastFound = *found;
     return *found;
 }
 

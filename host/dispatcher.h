@@ -88,6 +88,7 @@ private:
     std::ostream& m_Warnings;
     std::vector<RegisteredFunction> m_Functions;
     std::vector<std::size_t> m_ByName;  // the rows by worksheet name, ignoring case
+    mutable std::size_t m_LastFound = 0;  // the row Find found last
     HostValueStore m_Store;
     const CellReader* m_Sheet = nullptr;
     std::size_t m_BadReleases = 0;

@@ -480,15 +480,15 @@ std::string DisplayText(const CellValue& value) {
 
 namespace {
 
-// DisplayText written straight to out, without a text of its own.
-void WriteDisplayText(const CellValue& value, std::ostream& out) {
+// DisplayText appended to line, without a text of its own.
+void AppendDisplayText(const CellValue& value, std::string& line) {
     if (const auto* x = std::get_if<double>(&value)) {
         NumberText text;
-        out.write(text.data(), static_cast<std::streamsize>(FormatNumber(*x, text)));
+        line.append(text.data(), FormatNumber(*x, text));
     } else if (const auto* s = std::get_if<std::string>(&value)) {
-        for (const char c : *s) out.put(PrintableChar(c));
+        for (const char c : *s) line.push_back(PrintableChar(c));
     } else {
-        out << DisplayText(value);
+        line += DisplayText(value);
     }
 }
 
@@ -496,15 +496,20 @@ void WriteDisplayText(const CellValue& value, std::ostream& out) {
 
 void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
     // Rows up to the last non-empty one; an empty row is a bare line end.
+    // Each row is made in one text and written at once.
     const std::vector<ComputedSheet::Row>& rows = sheet.Rows();
     std::size_t end = rows.size();
     while (end > 0 && rows[end - 1].empty()) --end;
+    std::string line;
     for (std::size_t r = 0; r < end; ++r) {
+        line.clear();
         int column = 0;
         for (const auto& [c, value] : rows[r]) {
-            for (; column < c; ++column) out.put('\t');
-            WriteDisplayText(value, out);
+            line.append(static_cast<std::size_t>(c - column), '\t');
+            column = c;
+            AppendDisplayText(value, line);
         }
-        out.put('\n');
+        line.push_back('\n');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 }
