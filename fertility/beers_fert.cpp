@@ -113,10 +113,6 @@ bool BeersFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     return true;
 }
 
-bool BeersFertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
-    if (!m_Curve) {
-        err = "Fertility curve has not been built";
-        return false;
-    }
+bool BeersFertBuildMethod::DoGetFR(double x, double& f, double& F, std::string& err) const {
     return m_Curve->GetFR(x, f, F, err);
 }

@@ -27,15 +27,7 @@ bool ConstantFertBuildMethod::BuildFromFR(const FertData& data, std::string& err
     return true;
 }
 
-bool ConstantFertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
-    if (m_X.empty()) {
-        err = "Empty fertility function";
-        return false;
-    }
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the fertility curve.";
-        return false;
-    }
+bool ConstantFertBuildMethod::DoGetFR(double x, double& f, double& F, std::string& /*err*/) const {
     std::size_t i = 0;
     if (AnswerOutsideFertNodes(m_X, m_SFR, x, f, F, i)) return true;
     f = m_FR[i];

@@ -7,6 +7,18 @@
 #include "numeric/interpolation.h"
 #include "store/build_method.h"
 
+bool FertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
+    if (!IsBuilt()) {
+        err = NotBuiltMessage();
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the fertility curve.";
+        return false;
+    }
+    return DoGetFR(x, f, F, err);
+}
+
 bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
     err = "GetParametersTable not implemented for this buildmethod.";
     return false;

@@ -7,6 +7,10 @@
 // registered by name from a static initialiser:
 //
 //   const bool kRegistered = RegisterFertBuildMethod<HybridFertBuildMethod>("HYBRID_FERT");
+//
+// and given a row in the family's contract test
+// (fertility/fertility_contract_test.cpp). The public query does the checks
+// every method shares and then calls the method's DoGetFR.
 #pragma once
 
 #include <memory>
@@ -39,8 +43,15 @@ public:
 
     virtual bool BuildFromFR(const FertData& data, std::string& err) = 0;
     // f = f(x) and F = F(x) of the built curve; x may be +infinity, which
-    // gives f = 0 and F = the total. Outputs are written only on success.
-    virtual bool GetFR(double x, double& f, double& F, std::string& err) const = 0;
+    // gives f = 0 and F = the total. Outputs are written only on success. A
+    // method not built fails with NotBuiltMessage(), an age that is not a
+    // number with "Err: Age is not a number in the fertility curve."; DoGetFR
+    // answers the rest.
+    bool GetFR(double x, double& f, double& F, std::string& err) const;
+    // Whether the method holds a curve to query, and the text GetFR fails
+    // with before that (each method's own).
+    virtual bool IsBuilt() const = 0;
+    virtual std::string NotBuiltMessage() const = 0;
     // Defaults fail with "GetParametersTable not implemented for this
     // buildmethod." and "SetParametersTable not implemented for this buildmethod.".
     virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
@@ -60,6 +71,9 @@ protected:
     FertBuildMethod() = default;
     FertBuildMethod(const FertBuildMethod&) = default;
     FertBuildMethod& operator=(const FertBuildMethod&) = default;
+
+    // GetFR of a built method at an age that is a number.
+    virtual bool DoGetFR(double x, double& f, double& F, std::string& err) const = 0;
 
     double m_MinAge = kDefaultFertMinAge;
     double m_MaxAge = kDefaultFertMaxAge;

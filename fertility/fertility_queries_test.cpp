@@ -17,8 +17,10 @@ using namespace fertility_testing;
 // +infinity, so that an integration over the fertile span meets a failure.
 class FailingDensityPCurveBuildMethod final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData&, std::string&) override { return true; }
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoBuildFromNumbers(const PCurveData&, std::string&) override { return true; }
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override {
         if (x > 30.0 && x < kInf) {
             err = "Err: test density is undefined above 30";
             return false;
@@ -32,13 +34,13 @@ const bool kDensityRegistered = RegisterPCurveBuildMethod<FailingDensityPCurveBu
 
 // Constant-force survival that cannot be evaluated between 30 and +infinity.
 class FailingSurvivalMortBuildMethod final : public ConstantForceMortBuildMethod {
-public:
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override {
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override {
         if (x > 30.0 && x < kInf) {
             err = "Err: test survival is undefined above 30";
             return false;
         }
-        return ConstantForceMortBuildMethod::SF(x, sf, cumYears, err);
+        return ConstantForceMortBuildMethod::DoSF(x, sf, cumYears, err);
     }
 };
 const bool kSurvivalRegistered = RegisterMortBuildMethod<FailingSurvivalMortBuildMethod>("TEST_FAILS_ABOVE_30");

@@ -55,15 +55,7 @@ bool HybridFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) 
     return true;
 }
 
-bool HybridFertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
-    if (m_X.empty()) {
-        err = "HybridFertBuildMethod:: m_X has zero size.";
-        return false;
-    }
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the fertility curve.";
-        return false;
-    }
+bool HybridFertBuildMethod::DoGetFR(double x, double& f, double& F, std::string& /*err*/) const {
     std::size_t i = 0;
     if (AnswerOutsideFertNodes(m_X, m_SFR, x, f, F, i)) return true;
     const double h = m_X[i + 1] - m_X[i];

@@ -20,13 +20,16 @@ public:
     // Fails with "BuildFromFR: not fertility data." when there are no rows.
     // Sets the fertile span to [X_0, X_n].
     bool BuildFromFR(const FertData& data, std::string& err) override;
-    // f = F = 0 below X_0; f = 0 and F = SFR_n above X_n. Fails with
-    // "HybridFertBuildMethod:: m_X has zero size." before a build.
-    bool GetFR(double x, double& f, double& F, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "HybridFertBuildMethod:: m_X has zero size."; }
     // "X", "FR", "C", "SFR": n + 1 values each.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Fails with "SetParametersTable not implemented yet".
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    // f = F = 0 below X_0; f = 0 and F = SFR_n above X_n.
+    bool DoGetFR(double x, double& f, double& F, std::string& err) const override;
 
 private:
     std::vector<double> m_X;    // node ages: the first start, then every row's end

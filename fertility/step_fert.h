@@ -17,14 +17,17 @@ class ConstantFertBuildMethod final : public FertBuildMethod {
 public:
     // Fails with "Empty fertility curve" when there are no rows.
     bool BuildFromFR(const FertData& data, std::string& err) override;
-    // f = F = 0 below X_0; f = 0 and F = SFR_n above X_n (X_n itself still
-    // belongs to the last step). Fails with "Empty fertility function"
-    // before a build.
-    bool GetFR(double x, double& f, double& F, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "Empty fertility function"; }
     // "X", "FR", "SFR": n + 1 values each.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Fails with "SetParametersTable not yet implemented".
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    // f = F = 0 below X_0; f = 0 and F = SFR_n above X_n (X_n itself still
+    // belongs to the last step).
+    bool DoGetFR(double x, double& f, double& F, std::string& err) const override;
 
 private:
     std::vector<double> m_X;    // node ages: the first start, then every row's end
@@ -42,14 +45,18 @@ private:
 class BeersFertBuildMethod final : public FertBuildMethod {
 public:
     bool BuildFromFR(const FertData& data, std::string& err) override;
-    // The single-year curve's values; "Fertility curve has not been built"
+    // The single-year curve answers; "Fertility curve has not been built"
     // before a build.
-    bool GetFR(double x, double& f, double& F, std::string& err) const override;
+    bool IsBuilt() const override { return m_Curve != nullptr; }
+    std::string NotBuiltMessage() const override { return "Fertility curve has not been built"; }
 
     // The single-year values of the ages 15 .. 54 from the eight group
     // totals: Beers' subdivision, zero groups set to 0, and the repair of
     // negative values at the ends of the positive groups.
     static bool SingleYears(const std::vector<double>& groups, std::vector<double>& years, std::string& err);
+
+protected:
+    bool DoGetFR(double x, double& f, double& F, std::string& err) const override;
 
 private:
     std::unique_ptr<ConstantFertBuildMethod> m_Curve;

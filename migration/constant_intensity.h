@@ -20,12 +20,18 @@ public:
     // previous end (so it also covers a gap before the row) to its own end.
     // A row starting before the previous one ended fails.
     bool BuildFromMR(const MigrationRateData& data, std::string& err) override;
-    // Beyond a finite last end the last intensity continues.
-    bool SF(double x, double& S, double& SSF, std::string& err) const override;
+    bool IsBuilt() const override { return !m_Xend.empty(); }
+    std::string NotBuiltMessage() const override {
+        return "ConsantIntensityMigrationBuildMethod::SF: m_Xend has zero size.";
+    }
     // Columns "Xend", "Intensity", "SF" and "SSF".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Reads the four columns; on failure the curve is unchanged.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    // Beyond a finite last end the last intensity continues.
+    bool DoSF(double x, double& S, double& SSF, std::string& err) const override;
 
 private:
     std::vector<double> m_Xend;

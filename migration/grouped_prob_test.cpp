@@ -22,7 +22,9 @@ public:
     bool BuildFromSF(const std::vector<double>&, const std::vector<double>&, double, std::string&) override {
         return true;
     }
-    bool SF(double x, double& S, double& SSF, std::string&) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoSF(double x, double& S, double& SSF, std::string&) const override {
         S = std::clamp(1.0 - x / 50.0, 0.0, 1.0);
         SSF = 0.0;
         return true;
@@ -33,8 +35,10 @@ public:
 // within a human age span.
 class EndlessPopulation : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData&, std::string&) override { return true; }
-    bool GetNumber(double x, double& density, double& cumulative, std::string&) const override {
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoBuildFromNumbers(const PCurveData&, std::string&) override { return true; }
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string&) const override {
         const double capped = std::clamp(x, 0.0, 1000.0);
         density = x < 1000.0 ? 1.0 : 0.0;
         cumulative = capped;
@@ -97,7 +101,7 @@ TEST_F(GroupedProbTest, AnOpenGroupEndsBelowAge150) {
     // group from 100 averages 1 - S(a + 1)/S(a) over the ages 100 to 149 alone.
     class Quadratic : public LinearSurvival {
     public:
-        bool SF(double x, double& S, double& SSF, std::string&) const override {
+        bool DoSF(double x, double& S, double& SSF, std::string&) const override {
             S = std::exp(-x * x / 10000.0);
             SSF = 0.0;
             return true;
@@ -273,7 +277,7 @@ TEST_F(GroupedProbTest, GroupedBuildFailures) {
     // A curve that never migrates gives group probabilities of 0.
     class Still : public LinearSurvival {
     public:
-        bool SF(double, double& S, double& SSF, std::string&) const override {
+        bool DoSF(double, double& S, double& SSF, std::string&) const override {
             S = 1.0;
             SSF = 0.0;
             return true;

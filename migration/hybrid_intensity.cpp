@@ -11,6 +11,7 @@
 #include "numeric/interpolation.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -244,20 +245,7 @@ bool HybridIntensityMigrationBuildMethod::OpenPersonYears(double x, double& out,
     return true;
 }
 
-bool HybridIntensityMigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: HybridIntensityMigrationBuildMethod::SF: the age is not a number.";
-        return false;
-    }
-    if (x <= 0.0) {
-        S = x < 0.0 ? 0.0 : 1.0;
-        SSF = 0.0;
-        return true;
-    }
-    if (m_X.empty()) {
-        err = "HybridIntensityMigrationBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridIntensityMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     const int n = NodeCount();
     if (IsInfinite(x)) {
         double tail = 0.0;
@@ -472,40 +460,33 @@ bool HybridIntensityMigrationBuildMethod::GetParametersTable(PropertyTable& tabl
     return true;
 }
 
+// The curve locates ages among the nodes and reads the last two for its tail.
 bool HybridIntensityMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    constexpr std::array<const char*, 5> kKeys = {"X", "SF", "Intensity", "Curvature", "SSF"};
-    std::array<std::vector<double>, 5> columns;
-    for (std::size_t c = 0; c < kKeys.size(); ++c) {
-        const PropertyVector* column = table.Find(kKeys[c]);
-        if (column == nullptr) {
-            err = std::string("No ") + kKeys[c] + " property in parameter table";
-            return false;
-        }
-        columns[c] = ToDoubleVector(*column);
-    }
-    const std::size_t n = columns[0].size();
-    for (const std::vector<double>& column : columns) {
-        if (column.size() != n) {
-            err = "X, SF, Intensity, Curvature, and SSF must have same size";
-            return false;
-        }
-    }
-    // The curve locates ages among the nodes and reads the last two for its tail.
-    bool valid = n >= 2;
-    for (std::size_t i = 0; valid && i < n; ++i) {
-        for (const std::vector<double>& column : columns) valid = valid && std::isfinite(column[i]);
-        valid = valid && (i == 0 || columns[0][i] > columns[0][i - 1]);
-    }
-    if (!valid) {
-        err = "Err: The parameter table of HYBRID_INTENSITY needs at least two nodes, with finite values and "
-              "strictly ascending X.";
+    const std::string invalid =
+        "Err: The parameter table of HYBRID_INTENSITY needs at least two nodes, with finite values and strictly "
+        "ascending X.";
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(table,
+                           {{"X", ParameterValues::Ages},
+                            {"SF", ParameterValues::Fraction},
+                            {"Intensity", ParameterValues::NonNegative},
+                            {"Curvature"},
+                            {"SSF", ParameterValues::Cumulative}},
+                           {.method = "HYBRID_INTENSITY",
+                            .sizes = "X, SF, Intensity, Curvature, and SSF must have same size",
+                            .ages = invalid},
+                           v, err)) {
         return false;
     }
-    m_X = std::move(columns[0]);
-    m_SF = std::move(columns[1]);
-    m_Intensity = std::move(columns[2]);
-    m_Curvature = std::move(columns[3]);
-    m_SSF = std::move(columns[4]);
+    if (v[0].size() < 2) {
+        err = invalid;
+        return false;
+    }
+    m_X = std::move(v[0]);
+    m_SF = std::move(v[1]);
+    m_Intensity = std::move(v[2]);
+    m_Curvature = std::move(v[3]);
+    m_SSF = std::move(v[4]);
     m_OpenInterval = false;
     m_OpenRate = 0.0;
     m_OpenSlope = 0.0;

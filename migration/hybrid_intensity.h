@@ -36,7 +36,8 @@ public:
     // First end values from a constant-intensity curve built from the rates.
     bool MRToSF(const MigrationRateData& data, std::vector<double>& xend, std::vector<double>& sf,
                 double& openPersonYears, std::string& err) override;
-    bool SF(double x, double& S, double& SSF, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "HybridIntensityMigrationBuildMethod:: m_X has zero size."; }
     // Columns "X", "SF", "Intensity", "Curvature" and "SSF", one row per node.
     // The open interval is not part of the table: a curve restored from it is
     // closed and extrapolates by the chord rule of TailSlope.
@@ -50,6 +51,9 @@ public:
     double TailSlope() const;
     // Number of nodes (0 before a build).
     int NodeCount() const { return static_cast<int>(m_X.size()); }
+
+protected:
+    bool DoSF(double x, double& S, double& SSF, std::string& err) const override;
 
 private:
     // Sizes the node vectors to n and zeroes intensities and curvatures, so

@@ -10,8 +10,11 @@
 //   const bool kRegistered =
 //       RegisterMigrationBuildMethod<ConstantIntensityMigrationBuildMethod>("CONSTANT_INTENSITY");
 //
-// A derived method must supply BuildFromSF and SF; the base supplies the
-// conversions from probabilities and rates, the refinement passes that make a
+// and given a row in the family's contract test
+// (migration/migration_contract_test.cpp). A derived method must supply
+// BuildFromSF, DoSF (the query at ages above 0), IsBuilt and
+// NotBuiltMessage; the base does the checks every query shares and supplies
+// the conversions from probabilities and rates, the refinement passes that make a
 // curve reproduce data with gaps or overlaps, and the builds from single-age
 // and grouped probabilities.
 #pragma once
@@ -87,9 +90,16 @@ public:
     // reproduces every group's probability; it ignores openLifeExp.
     virtual bool BuildFromGP(const GroupedProbData& data, double openLifeExp, std::string& err);
     // The one query of a built curve: S = S(x) and SSF = the integral of S
-    // from 0 to x. x below 0 gives S = SSF = 0; at +infinity SSF is the whole
-    // area under the curve.
-    virtual bool SF(double x, double& S, double& SSF, std::string& err) const = 0;
+    // from 0 to x; at +infinity SSF is the whole area under the curve. Shared
+    // answers come first: an age that is not a number fails with "Err: Age is
+    // not a number in the migration curve."; below 0 S = SSF = 0 and at 0
+    // S = 1, SSF = 0 (built or not); a method not built fails with
+    // NotBuiltMessage(). DoSF answers the rest.
+    bool SF(double x, double& S, double& SSF, std::string& err) const;
+    // Whether the method holds a curve to query, and the text SF fails with
+    // before that (each method's own).
+    virtual bool IsBuilt() const = 0;
+    virtual std::string NotBuiltMessage() const = 0;
     virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
     virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
 
@@ -103,6 +113,9 @@ protected:
     MigrationBuildMethod() = default;
     MigrationBuildMethod(const MigrationBuildMethod&) = default;
     MigrationBuildMethod& operator=(const MigrationBuildMethod&) = default;
+
+    // SF of a built method at an age x > 0 (+infinity included).
+    virtual bool DoSF(double x, double& S, double& SSF, std::string& err) const = 0;
 
     // The default builds, callable by name from a derived class that
     // overrides the virtual one.

@@ -232,7 +232,9 @@ TEST(MigrationBuildMethod, DefaultParameterTablesFail) {
         bool BuildFromSF(const std::vector<double>&, const std::vector<double>&, double, std::string&) override {
             return true;
         }
-        bool SF(double, double& S, double& SSF, std::string&) const override {
+        bool IsBuilt() const override { return true; }
+        std::string NotBuiltMessage() const override { return ""; }
+        bool DoSF(double, double& S, double& SSF, std::string&) const override {
             S = 1.0;
             SSF = 0.0;
             return true;

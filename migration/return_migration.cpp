@@ -6,6 +6,7 @@
 
 #include "migration/migration_queries.h"
 #include "numeric/linear_algebra.h"
+#include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 #include "store/extra_info.h"
@@ -361,115 +362,33 @@ double ReturnMigrationCalibrator::Criterion(const FitResult& fit) const {
     return fit.deviance + penaltyPerDimension * fit.dimension;
 }
 
-double ReturnMigrationCalibrator::Criterion(double lambda) const {
-    FitResult fit;
-    std::string ignored;
-    if (!Fit(lambda, fit, ignored)) return std::numeric_limits<double>::quiet_NaN();
-    return Criterion(fit);
-}
-
+// Bracketing on the penalty itself from 1 and 50, then golden section. A fit
+// that fails at the first trial ends the choice with its message; later
+// failed fits only score NaN.
 bool ReturnMigrationCalibrator::ChoosePenalty(double& lambda, std::string& err) const {
-    constexpr double kGold = 1.618034;
-    double a = 1.0, b = 50.0, c = 1.0;
-    FitResult first;
-    if (!Fit(a, first, err)) return false;
-    double fa = Criterion(first), fb = Criterion(b), fc = 0.0;
-    // A criterion without a value at the first trial would otherwise halve
-    // its way to a silent choice of 1.
-    if (!std::isfinite(fa)) {
-        err = "Err: The information criterion of the return calibration is not a number at penalty 1";
-        return false;
-    }
-    int halvings = 0;
-    while (!(fa >= fb) && halvings < 20) {
-        b /= 2.0;
-        fb = Criterion(b);
-        ++halvings;
-    }
-    if (!(fa >= fb)) {
-        b = c = 1.0;
-        fb = fc = fa;
-    } else {
-        c = b + kGold * (b - a);
-        fc = Criterion(c);
-        while (fc < fb) {
-            const double p = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
-            const double diff = q - p;
-            const double denominator = 2.0 * (diff < 0.0 ? -1.0 : 1.0) * std::max(std::abs(diff), 1e-20);
-            double u = b - ((b - c) * q - (b - a) * p) / denominator;
-            const double ulim = b + 100.0 * (c - b);
-            double fu = 0.0;
-            if ((b - u) * (u - c) > 0.0) {
-                fu = Criterion(u);
-                if (fu < fc) {
-                    a = b;
-                    b = u;
-                    fa = fb;
-                    fb = fu;
-                    break;
-                }
-                if (fu > fb) {
-                    c = u;
-                    fc = fu;
-                    break;
-                }
-                u = c + kGold * (c - b);
-                fu = Criterion(u);
-            } else if ((c - u) * (u - ulim) > 0.0) {
-                fu = Criterion(u);
-                if (fu < fc) {
-                    b = c;
-                    c = u;
-                    u = c + kGold * (c - b);
-                    fb = fc;
-                    fc = fu;
-                    fu = Criterion(u);
-                }
-            } else if ((u - ulim) * (ulim - c) >= 0.0) {
-                u = ulim;
-                fu = Criterion(u);
-            } else {
-                u = c + kGold * (c - b);
-                fu = Criterion(u);
-            }
-            a = b;
-            b = c;
-            c = u;
-            fa = fb;
-            fb = fc;
-            fc = fu;
+    PenaltySearchRule rule;
+    rule.start = 1.0;
+    rule.second = 50.0;
+    rule.halving = PenaltyHalving::kWhileNotAtOrBelow;
+    rule.bracketScale = PenaltyScale::kLinear;
+    rule.bracketFailure = "PTopals: bracketing failed";
+    rule.notFinite = "Err: The information criterion of the return calibration is not a number at penalty ";
+    bool first = true;
+    const LineFunction criterion = [this, &first](double penalty, double& value, std::string& message) {
+        FitResult fit;
+        std::string fitError;
+        const bool fitted = Fit(penalty, fit, fitError);
+        if (first && !fitted) {
+            message = fitError;
+            return false;
         }
-    }
-    if (a < 0.0) {
-        err = "PTopals: bracketing failed";
-        return false;
-    }
-    constexpr double kR = 0.61803399, kC = 0.38196601;
-    double x0 = a, x3 = c, x1 = 0.0, x2 = 0.0;
-    if (std::abs(b - a) >= std::abs(c - b)) {
-        x1 = b - kC * (b - a);
-        x2 = b;
-    } else {
-        x1 = b;
-        x2 = b + kC * (c - b);
-    }
-    double f1 = Criterion(x1), f2 = Criterion(x2);
-    for (int step = 0; step < 200 && 0.01 * (std::abs(x1) + std::abs(x2)) < std::abs(x3 - x0); ++step) {
-        if (f2 < f1) {
-            x0 = x1;
-            x1 = x2;
-            x2 = kR * x2 + kC * x3;
-            f1 = f2;
-            f2 = Criterion(x2);
-        } else {
-            x3 = x2;
-            x2 = x1;
-            x1 = kR * x1 + kC * x0;
-            f2 = f1;
-            f1 = Criterion(x1);
-        }
-    }
-    lambda = f1 < f2 ? x1 : x2;
+        first = false;
+        value = fitted ? Criterion(fit) : std::numeric_limits<double>::quiet_NaN();
+        return true;
+    };
+    PenaltyChoice choice;
+    if (!SearchPenalty(criterion, rule, choice, err)) return false;
+    lambda = choice.penalty;
     return true;
 }
 

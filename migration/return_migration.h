@@ -91,8 +91,6 @@ private:
     // The whole ages [a, b) of row i.
     void Years(std::size_t i, int& a, int& b) const;
     bool Fit(double lambda, FitResult& result, std::string& err) const;
-    // The information criterion of a fit at lambda; NaN when the fit fails.
-    double Criterion(double lambda) const;
     double Criterion(const FitResult& fit) const;
     bool ChoosePenalty(double& lambda, std::string& err) const;
     bool BuildCurve(const std::vector<double>& coefficients, std::string& err);

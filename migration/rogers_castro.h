@@ -41,7 +41,9 @@ public:
     // dropped: the schedule has no probability for an endless interval).
     bool BuildFromMP(const MigrationProbData& data, double openLifeExp, std::string& err) override;
     bool BuildFromGP(const GroupedProbData& data, double openLifeExp, std::string& err) override;
-    bool SF(double x, double& S, double& SSF, std::string& err) const override;
+    // The schedule's curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
     // "A1", "Alpha1", ..., "C" in the PARAMS order, then "SSE".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     // Reads the thirteen entries (SSE becomes 0) and builds the curve to age 90.
@@ -59,6 +61,9 @@ public:
 
     // The highest age a curve is built to.
     static constexpr double kMaxCurveAge = 1000.0;
+
+protected:
+    bool DoSF(double x, double& S, double& SSF, std::string& err) const override;
 
 private:
     bool ApplyParams(const std::string& value, RogersCastroModel& model, std::string& err);

@@ -13,25 +13,30 @@ class ConstantForceMortBuildMethod : public MortBuildMethod {
 public:
     ConstantForceMortBuildMethod() = default;
 
-    // Each row's rate is the force from the previous row's end (age 0 for
-    // the first row) to its own end, so it covers a gap before the row.
-    // Fails on a row that starts before the previous end, and on a rate of
-    // an open row that is not positive.
-    bool BuildFromDR(const MortData& data, std::string& err) override;
     // Force -ln(sf[i] / sf[i-1]) / (xend[i] - xend[i-1]) per interval; an
     // infinite last node needs sf = 0 there and positive openYears, and gets
     // the force l(last finite node) / openYears.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // l(x) and its integral from 0; x < 0 gives 0 and 0, and beyond a finite
-    // last node the last force continues.
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override;
+    // "ConsantForceMortBuildMethod::SF: m_Xend has zero size."
+    std::string NotBuiltMessage() const override;
     // The keys "Xend", "Force", "SF" and "SSF" (node ages, forces, l and
     // cumulative years at the nodes), as real values.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
     bool GetSFNodes(std::vector<double>& xend, std::vector<double>& sf, std::string& err) const;
+
+protected:
+    // Each row's rate is the force from the previous row's end (age 0 for
+    // the first row) to its own end, so it covers a gap before the row.
+    // Fails on a row that starts before the previous end, and on a rate of
+    // an open row that is not positive.
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // l(x) and its integral from 0; beyond a finite last node the last force
+    // continues.
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     // Force of the interval that ends at m_Xend[i] applied over t years

@@ -27,6 +27,11 @@ bool CubicSurvFracMortBuildMethod::SetExtraInfo(std::string& err) {
 
 bool CubicSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                double openYears, std::string& err) {
+    return BuildOnCopy(*this, [&](CubicSurvFracMortBuildMethod& next) { return next.Build(xend, sf, openYears, err); });
+}
+
+bool CubicSurvFracMortBuildMethod::Build(const std::vector<double>& xend, const std::vector<double>& sf,
+                                         double openYears, std::string& err) {
     m_Built = false;
     if (!SetExtraInfo(err)) return false;
     if (xend.empty() || xend.size() != sf.size()) {
@@ -124,16 +129,7 @@ bool CubicSurvFracMortBuildMethod::SplineAt(double x, double& sf, double& years,
     return true;
 }
 
-bool CubicSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (!m_Built) {
-        err = "CubicSurvFracMortBuildMethod: the curve has not been built.";
-        return false;
-    }
-    if (x < 0.0) {
-        sf = 0.0;
-        cumYears = 0.0;
-        return true;
-    }
+bool CubicSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (m_ChildhoodOn && x < m_Xc) {
         return m_Childhood.SurvFrac(x, sf, err) && m_Childhood.IntSurvFrac(0.0, x, cumYears, err);
     }

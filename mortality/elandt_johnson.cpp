@@ -237,15 +237,7 @@ bool ElandtJohnson2MortBuildMethod::BuildFromSF(const std::vector<double>& xend,
     return true;
 }
 
-bool ElandtJohnson2MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (m_Middle.empty()) {
-        err = "Mortality curve has not yet been built";
-        return false;
-    }
-    if (std::isnan(x)) {
-        err = "Err: ElandtJohnson: age is not a number";
-        return false;
-    }
+bool ElandtJohnson2MortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (x < m_OldStart) {
         int j = -1;
         LocateIndex(m_Starts, x, j);
@@ -280,7 +272,6 @@ bool ElandtJohnson2MortBuildMethod::InitSFFromDR(const MortData& data, std::vect
                                                  std::vector<double>& sf, double& openYears, std::string& err) {
     HybridForceMortBuildMethod curve;
     std::string inner;
-    if (!CheckMortData(data, err)) return false;
     if (!curve.BuildFromDR(data, inner)) {
         err = "ElandtJohnsonMortBuildMethod: failed to initialize SF";
         return false;
@@ -402,10 +393,6 @@ bool ElandtJohnsonMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
     return m_Curve->BuildFromSF(ages, values, tailYears, err);
 }
 
-bool ElandtJohnsonMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (!m_Curve) {
-        err = "Mortality curve has not yet been built";
-        return false;
-    }
+bool ElandtJohnsonMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Curve->SF(x, sf, cumYears, err);
 }

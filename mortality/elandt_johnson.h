@@ -37,13 +37,16 @@ public:
     // The death-rate bootstrap starts from the nodes of a hybrid-force curve.
     bool InitSFFromDR(const MortData& data, std::vector<double>& xend, std::vector<double>& sf,
                       double& openYears, std::string& err) override;
-    // Ages from 0 on; a negative age or NaN fails.
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_Middle.empty(); }
+    std::string NotBuiltMessage() const override { return "Mortality curve has not yet been built"; }
 
     // Counts of the pieces of the last build.
     std::size_t MiddleSegmentCount() const { return m_Middle.size(); }
     std::size_t OldSegmentCount() const { return m_Old.size(); }
     double OldAgeStart() const { return m_OldStart; }
+
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     struct Middle {
@@ -68,9 +71,14 @@ class ElandtJohnsonMortBuildMethod : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // The inner curve's answer; "Mortality curve has not yet been built"
-    // before the first build that reached it.
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // "Mortality curve has not yet been built" before the first build that
+    // reached the inner curve; after it, the inner curve's own answer.
+    bool IsBuilt() const override { return m_Curve != nullptr; }
+    std::string NotBuiltMessage() const override { return "Mortality curve has not yet been built"; }
+
+protected:
+    // The inner curve's answer.
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     std::unique_ptr<HybridForceMortBuildMethod> m_Curve;

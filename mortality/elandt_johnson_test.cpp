@@ -278,7 +278,7 @@ TEST(ElandtJohnson, RefusesBadNodeValues) {
     EXPECT_EQ(err, "Err: ElandtJohnson: node age 1e+09 is beyond the last age 1000 that is sampled by whole years");
 }
 
-TEST(ElandtJohnson, QueriesBeforeABuildFail) {
+TEST(ElandtJohnson, QueriesBeforeABuildFailAndBelowBirthAnswer) {
     for (const char* name : {"ELANDT_JOHNSON", "OLD_ELANDT_JOHNSON"}) {
         SCOPED_TRACE(name);
         double s = 0, y = 0;
@@ -290,9 +290,11 @@ TEST(ElandtJohnson, QueriesBeforeABuildFail) {
     ElandtJohnson2MortBuildMethod method;
     std::string err;
     ASSERT_TRUE(method.BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
-    double s = 0, y = 0;
-    EXPECT_FALSE(method.SF(-1, s, y, err));
-    EXPECT_EQ(err, "ElandtJohnson: x out of range in middle years");
+    // Below birth it answers as every mortality curve does.
+    double s = -1, y = -1;
+    EXPECT_TRUE(method.SF(-1, s, y, err)) << err;
+    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(y, 0.0);
 }
 
 // Death rates of the test schedule at single ages 0 .. 100 (the last open)

@@ -184,7 +184,7 @@ bool HermiteMortBuildMethodBase::BuildFromSF(const std::vector<double>& xend, co
            CheckNodes(nodes, err) && BuildFromNodes(nodes, err);
 }
 
-bool HermiteMortBuildMethodBase::BuildFromDR(const MortData& data, std::string& err) {
+bool HermiteMortBuildMethodBase::DoBuildFromDR(const MortData& data, std::string& err) {
     LifeTableNodes nodes;
     return ReadHandle(err) && LifeTableFromDuration(data, m_DurationHandle, "RESULTS", nodes, err) &&
            CheckNodes(nodes, err) && BuildFromNodes(nodes, err);
@@ -219,12 +219,7 @@ bool HermiteForceMortBuildMethod::BuildFromNodes(const LifeTableNodes& nodes, st
     return true;
 }
 
-bool HermiteForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_X.empty()) {
-        err = "x < m_X[0]";
-        return false;
-    }
+bool HermiteForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     int j = 0;
     LocateIndex(m_X, x, j);
     if (j < 0) {
@@ -292,12 +287,7 @@ bool HermiteSurvFracMortBuildMethod::BuildFromNodes(const LifeTableNodes& nodes,
     return true;
 }
 
-bool HermiteSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (!m_Built) {
-        err = "Empty grid";
-        return false;
-    }
+bool HermiteSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (x <= m_LastX) return m_Spline.Value(x, cumYears, sf, err);
     if (m_GompertzOn) {
         double years = 0.0;

@@ -39,10 +39,10 @@ class HermiteMortBuildMethodBase : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
     bool BuildFromLifeTable(const LifeTable& table, std::string& err) override;
 
 protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
     // The curve through nodes (first age 0, l = 1, years 0) and openYears.
     virtual bool BuildFromNodes(const LifeTableNodes& nodes, std::string& err) = 0;
 
@@ -53,9 +53,11 @@ private:
 
 class HermiteForceMortBuildMethod : public HermiteMortBuildMethodBase {
 public:
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "x < m_X[0]"; }
 
 protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
     bool BuildFromNodes(const LifeTableNodes& nodes, std::string& err) override;
 
 private:
@@ -66,9 +68,11 @@ private:
 
 class HermiteSurvFracMortBuildMethod : public HermiteMortBuildMethodBase {
 public:
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return m_Built; }
+    std::string NotBuiltMessage() const override { return "Empty grid"; }
 
 protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
     bool BuildFromNodes(const LifeTableNodes& nodes, std::string& err) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "mortality/constant_force.h"
 #include "mortality/format.h"
 #include "numeric/quadrature.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -70,12 +71,12 @@ bool HybridForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, co
     return m_Curve.ExtrapFromSF(ages, fractions, err, openYears);
 }
 
-bool HybridForceMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (data.n == 0) {
         err = "BuildFromDR: drates has zero size.";
         return false;
     }
-    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err)) return false;
     const int n = static_cast<int>(data.n);
     const bool open = IsPositiveInfinity(data.xend[n - 1]);
     const int nodes = open ? n : n + 1;
@@ -268,12 +269,7 @@ bool HybridForceMortBuildMethod::InitSFFromDR(const MortData& data, std::vector<
     return true;
 }
 
-bool HybridForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Curve.NodeCount() == 0) {
-        err = "HybridForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     double dsf = 0.0;
     return m_Curve.SF(x, sf, cumYears, dsf, err);
 }
@@ -293,50 +289,44 @@ bool HybridForceMortBuildMethod::GetParametersTable(PropertyTable& table, std::s
 }
 
 bool HybridForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    const char* keys[] = {"X", "SF", "Force", "Curvature", "SSF"};
-    const PropertyVector* rows[5] = {};
-    for (int k = 0; k < 5; ++k) {
-        rows[k] = table.Find(keys[k]);
-        if (rows[k] == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table";
-            return false;
-        }
+    std::vector<std::vector<double>> v;
+    const ParameterTableForm form{.method = "HYBRID_FORCE",
+                                  .sizes = "X, SF, Force, Curvature, and SSF must have same size"};
+    if (!ReadParameterRows(table,
+                           {{"X", ParameterValues::AgesFromZero},
+                            {"SF", ParameterValues::Fraction},
+                            {"Force", ParameterValues::NonNegative},
+                            {"Curvature"},
+                            {"SSF", ParameterValues::Cumulative}},
+                           form, v, err)) {
+        return false;
     }
-    const std::size_t n = rows[0]->size();
-    for (const PropertyVector* row : rows) {
-        if (row->size() != n) {
-            err = "X, SF, Force, Curvature, and SSF must have same size";
-            return false;
-        }
+    // The tail, absent from tables of closed curves written before it was kept.
+    std::vector<double> tail;
+    if (!ReadParameterValues(table,
+                             {{"Open", ParameterValues::Any, 0.0},
+                              {"OpenRate", ParameterValues::NonNegative, 0.0},
+                              {"TailSlope", ParameterValues::Any, 0.0}},
+                             form, tail, err)) {
+        return false;
     }
     // The tail and the interval search read the last two nodes and node 0.
+    const std::size_t n = v[0].size();
     if (n < 2) {
         err = "Err: The parameter table of HYBRID_FORCE needs at least two nodes in X, SF, Force, Curvature, and "
               "SSF, not " + std::to_string(n) + ".";
         return false;
     }
-    const std::vector<double> x = ToDoubleVector(*rows[0]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(x[i]) || (i == 0 ? x[0] != 0.0 : !(x[i] > x[i - 1]))) {
-            err = "Err: X in the parameter table of HYBRID_FORCE must start at 0 and ascend; it holds " +
-                  FormatNumber(x[i]) + " at position " + std::to_string(i + 1) + ".";
-            return false;
-        }
-    }
-    const auto single = [&table](const char* key, double fallback) {
-        const PropertyVector* row = table.Find(key);
-        return row == nullptr || row->empty() ? fallback : row->front().GetDouble();
-    };
     HybridForce& c = m_Curve;
     c.m_X0 = 0.0;
     c.m_SF0 = 1.0;
-    c.m_X = x;
-    c.m_SF = ToDoubleVector(*rows[1]);
-    c.m_Force = ToDoubleVector(*rows[2]);
-    c.m_Curvature = ToDoubleVector(*rows[3]);
-    c.m_SSF = ToDoubleVector(*rows[4]);
-    c.m_Open = single("Open", 0.0) != 0.0;
-    c.m_OpenRate = single("OpenRate", 0.0);
-    c.m_TailSlope = single("TailSlope", 0.0);
+    c.m_X = std::move(v[0]);
+    c.m_SF = std::move(v[1]);
+    c.m_Force = std::move(v[2]);
+    c.m_Curvature = std::move(v[3]);
+    c.m_SSF = std::move(v[4]);
+    c.m_Open = tail[0] != 0.0;
+    c.m_OpenRate = tail[1];
+    c.m_TailSlope = tail[2];
     return true;
 }

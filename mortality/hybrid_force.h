@@ -18,16 +18,11 @@ public:
     // the open interval, whose person-years are openYears.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // Solves each age interval in turn so that the curve reproduces its
-    // death rate exactly over the data interval itself (rows may leave gaps,
-    // never overlap); an open last row gives the tail its rate. The rate of
-    // an open row must be positive.
-    bool BuildFromDR(const MortData& data, std::string& err) override;
     // Survival fractions of the constant-force curve of the same rates.
     bool InitSFFromDR(const MortData& data, std::vector<double>& xend, std::vector<double>& sf,
                       double& openYears, std::string& err) override;
-    // l(x) and the person-years from 0 to x; 0 and 0 before age 0.
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return m_Curve.NodeCount() != 0; }
+    std::string NotBuiltMessage() const override { return "HybridForceMortBuildMethod:: m_X has zero size."; }
     // The rows "X", "SF", "Force", "Curvature" and "SSF" (one value per
     // node), then the tail: "Open" (1 or 0), "OpenRate" and "TailSlope".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
@@ -35,6 +30,15 @@ public:
     // without them the curve is closed. Needs at least two nodes, the first
     // at age 0, ages ascending.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    // Solves each age interval in turn so that the curve reproduces its
+    // death rate exactly over the data interval itself (rows may leave gaps,
+    // never overlap); an open last row gives the tail its rate. The rate of
+    // an open row must be positive.
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // l(x) and the person-years from 0 to x.
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     enum class Unknown { LowerForce, Curvature, UpperForce };

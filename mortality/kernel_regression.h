@@ -26,8 +26,9 @@ public:
 
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The smoothed curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
@@ -40,7 +41,15 @@ public:
     const std::string& BandwidthText() const { return m_BandwidthText; }
     double MinAge() const { return m_MinAge; }
 
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
+
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err);
 
     int m_Degree = 1;

@@ -59,15 +59,11 @@ void TailSegment(double s, double f, double t, double& sf, double& years) {
     years = s == 0.0 ? 0.0 : (s - sf) / f;
 }
 
+// l and the years at an age x > 0 of a built curve: interval answers inside
+// the nodes, the open force beyond the last.
 template <class Curve>
 bool Query(const std::vector<double>& X, const std::vector<double>& S, const std::vector<double>& SSF,
-           double openForce, double x, double& sf, double& cumYears, const char* emptyMessage, Curve interval,
-           std::string& err) {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (X.empty()) {
-        err = emptyMessage;
-        return false;
-    }
+           double openForce, double x, double& sf, double& cumYears, Curve interval) {
     int j = 0;
     LocateIndex(X, x, j);
     const std::size_t last = X.size() - 1;
@@ -86,8 +82,7 @@ bool Query(const std::vector<double>& X, const std::vector<double>& S, const std
 
 }  // namespace
 
-bool LinearSurvFracMortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
-    if (!CheckMortData(data, err)) return false;
+bool LinearSurvFracMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     // Each build from rates decides its own switch row: a method rebuilt
     // many times (TOPALS) must not keep the row of an earlier build.
     m_SwitchRow = -1;
@@ -137,9 +132,8 @@ bool LinearSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend,
     return true;
 }
 
-bool LinearSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool LinearSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const {
     return Query(m_X, m_SF, m_SSF, m_OpenForce, x, sf, cumYears,
-                 "LinearSurvFracMortBuildMethod:: m_X has zero size.",
                  [&](std::size_t j, double age, double& s, double& years) {
                      const double t = age - m_X[j];
                      const double d = m_X[j + 1] - m_X[j];
@@ -152,8 +146,7 @@ bool LinearSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, s
                      const double v = (m_X[j + 1] - age) / d;
                      s = (1.0 - v) * s1 + v * s0;
                      years = t * (s + s0) / 2.0;
-                 },
-                 err);
+                 });
 }
 
 bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
@@ -186,15 +179,14 @@ bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     return true;
 }
 
-bool LinearInvSurvFracMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+bool LinearInvSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears,
+                                            std::string& /*err*/) const {
     return Query(m_X, m_SF, m_SSF, m_OpenForce, x, sf, cumYears,
-                 "LinearInvSurvFracMortBuildMethod:: m_X has zero size.",
                  [&](std::size_t j, double age, double& s, double& years) {
                      const double t = age - m_X[j];
                      const double g = 1.0 / m_SF[j];
                      const double h = (1.0 / m_SF[j + 1] - g) / (m_X[j + 1] - m_X[j]);
                      s = 1.0 / (g + h * t);
                      years = h == 0.0 ? t * m_SF[j] : std::log1p(h * t / g) / h;
-                 },
-                 err);
+                 });
 }

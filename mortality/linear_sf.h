@@ -12,12 +12,16 @@
 
 class LinearSurvFracMortBuildMethod : public MortBuildMethod {
 public:
-    // From the first row whose rate times its length reaches 1.9 (an open row
-    // always does), intervals use a constant force; then the bootstrap.
-    bool BuildFromDR(const MortData& data, std::string& err) override;
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "LinearSurvFracMortBuildMethod:: m_X has zero size."; }
+
+protected:
+    // From the first row whose rate times its length reaches 1.9 (an open row
+    // always does), intervals use a constant force; then the bootstrap.
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     bool Exponential(std::size_t interval) const {
@@ -35,7 +39,11 @@ class LinearInvSurvFracMortBuildMethod : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "LinearInvSurvFracMortBuildMethod:: m_X has zero size."; }
+
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     std::vector<double> m_X;

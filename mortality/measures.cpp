@@ -5,6 +5,7 @@
 
 #include "mortality/mortality_pool.h"
 #include "numeric/ode_solver.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -345,12 +346,6 @@ bool GetMortParamsTable(std::string_view handle, PropertyTable& table, std::stri
 bool GetMortParams(std::string_view handle, PropertyMatrix& out, std::string& err) {
     PropertyTable table;
     if (!GetMortParamsTable(handle, table, err)) return false;
-    out.clear();
-    for (const std::string& name : table.Keys()) {
-        PropertyVector column{PropertyValue(name)};
-        const PropertyVector& values = *table.Find(name);
-        column.insert(column.end(), values.begin(), values.end());
-        out.push_back(std::move(column));
-    }
+    out = LabelledColumns(table);
     return true;
 }

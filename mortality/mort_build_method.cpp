@@ -55,6 +55,16 @@ double MovedNode(double base, double start, double end, double rate, double s0, 
     return base / std::exp(std::log(base / s1) * rate * (y1 - y0) / (s0 - s1));
 }
 
+// The answer of SF at and below birth, where every curve agrees: for x < 0
+// nobody is alive yet (sf = 0), at x = 0 sf = 1, and no years are lived.
+// Returns whether x was such an age; other ages (NaN too) leave sf and cumYears.
+bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears) {
+    if (!(x <= 0.0)) return false;
+    sf = x == 0.0 ? 1.0 : 0.0;
+    cumYears = 0.0;
+    return true;
+}
+
 }  // namespace
 
 bool CheckMortData(const MortData& data, std::string& err) {
@@ -86,16 +96,31 @@ bool IsContiguousFromZero(const MortData& data) {
     return true;
 }
 
-bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears) {
-    if (!(x <= 0.0)) return false;
-    sf = x == 0.0 ? 1.0 : 0.0;
-    cumYears = 0.0;
-    return true;
+
+bool MortBuildMethod::BuildFromDR(const MortData& data, std::string& err) {
+    return CheckMortData(data, err) && DoBuildFromDR(data, err);
 }
 
-bool MortBuildMethod::BuildFromDR(const MortData& data, std::string& err) { return BootstrapFromDR(data, err); }
-
 bool MortBuildMethod::BuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return CheckMortData(data, err) && DoBuildFromDP(data, openLifeExp, err);
+}
+
+bool MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number.";
+        return false;
+    }
+    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
+    if (!IsBuilt()) {
+        err = NotBuiltMessage();
+        return false;
+    }
+    return DoSF(x, sf, cumYears, err);
+}
+
+bool MortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) { return BootstrapFromDR(data, err); }
+
+bool MortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
     return BootstrapFromDP(data, openLifeExp, err);
 }
 
@@ -202,7 +227,7 @@ bool MortBuildMethod::RefineSFFromDP(const MortData& data, double openLifeExp, s
 }
 
 bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
-    if (!CheckMortData(data, err) || !CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err)) return false;
     std::vector<double> xend(data.n), sf(data.n);
     double openYears = 0.0;
     if (!InitSFFromDR(data, xend, sf, openYears, err)) return false;
@@ -215,7 +240,6 @@ bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
 }
 
 bool MortBuildMethod::BootstrapFromDP(const MortData& data, double openLifeExp, std::string& err) {
-    if (!CheckMortData(data, err)) return false;
     std::vector<double> xend(data.n), sf(data.n);
     double openYears = 0.0;
     if (!InitSFFromDP(data, openLifeExp, xend, sf, openYears, err)) return false;

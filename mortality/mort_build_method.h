@@ -7,7 +7,13 @@
 //
 //   const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
 //
-// so that a new method needs no change anywhere else.
+// so that a new method needs no change anywhere else but its row in the
+// family's contract test (mortality/mortality_contract_test.cpp).
+//
+// The public queries and builds do the checks every method shares and then
+// call the method's protected implementation: a method supplies DoSF (for
+// ages above 0), IsBuilt and NotBuiltMessage, BuildFromSF, and overrides
+// DoBuildFromDR or DoBuildFromDP where it does not use the bootstrap.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +49,9 @@ public:
     // person-years lived beyond the last finite node in the same radix.
     virtual bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                              std::string& err) = 0;
-    // Builds from central death rates; the default is the bootstrap below.
-    virtual bool BuildFromDR(const MortData& data, std::string& err);
+    // Builds from central death rates: the record's sizes are checked
+    // (CheckMortData), then DoBuildFromDR builds.
+    bool BuildFromDR(const MortData& data, std::string& err);
     // First survival-fraction nodes from death probabilities; openLifeExp is
     // the expectation of life at the start of the open interval.
     virtual bool InitSFFromDP(const MortData& data, double openLifeExp, std::vector<double>& xend,
@@ -58,13 +65,20 @@ public:
                                 std::vector<double>& sf, double& openYears, std::string& err);
     virtual bool RefineSFFromDR(const MortData& data, std::vector<double>& xend, std::vector<double>& sf,
                                 double& openYears, std::string& err);
-    // Builds from death probabilities; the default is the bootstrap below.
-    virtual bool BuildFromDP(const MortData& data, double openLifeExp, std::string& err);
+    // Builds from death probabilities: CheckMortData, then DoBuildFromDP.
+    bool BuildFromDP(const MortData& data, double openLifeExp, std::string& err);
     virtual bool BuildFromLifeTable(const LifeTable& table, std::string& err);
     // The one query of a built curve: sf = l(x), cumYears = the integral of
     // l from 0 to x (person-years per birth). At +infinity cumYears is the
-    // expectation of life at birth.
-    virtual bool SF(double x, double& sf, double& cumYears, std::string& err) const = 0;
+    // expectation of life at birth. Shared answers come first: an age that
+    // is not a number fails with "Err: Age is not a number."; below birth
+    // l = 0 and at birth l = 1, with no years lived (built or not); a method
+    // not built fails with NotBuiltMessage(). DoSF answers the rest.
+    bool SF(double x, double& sf, double& cumYears, std::string& err) const;
+    // Whether the method holds a curve to query, and the text SF fails with
+    // before that (each method's own).
+    virtual bool IsBuilt() const = 0;
+    virtual std::string NotBuiltMessage() const = 0;
     virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
     virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
 
@@ -79,8 +93,15 @@ protected:
     MortBuildMethod(const MortBuildMethod&) = default;
     MortBuildMethod& operator=(const MortBuildMethod&) = default;
 
+    // SF of a built method at an age x > 0 (+infinity included).
+    virtual bool DoSF(double x, double& sf, double& cumYears, std::string& err) const = 0;
+    // The builds behind BuildFromDR and BuildFromDP, on a record whose sizes
+    // agree; the defaults are the bootstraps below.
+    virtual bool DoBuildFromDR(const MortData& data, std::string& err);
+    virtual bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err);
+
     // The default operations, callable by name from a derived class that
-    // overrides the virtual one.
+    // overrides the virtual one. They expect a record CheckMortData accepts.
     bool BootstrapFromDR(const MortData& data, std::string& err);
     bool BootstrapFromDP(const MortData& data, double openLifeExp, std::string& err);
 
@@ -109,10 +130,6 @@ bool CheckMortData(const MortData& data, std::string& err);
 bool CheckOpenRate(const MortData& data, std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
 bool IsContiguousFromZero(const MortData& data);
-// The answer of SF at and below birth, where every curve agrees: for x < 0
-// nobody is alive yet (sf = 0), at x = 0 sf = 1, and no years are lived.
-// Returns whether x was such an age; other ages (NaN too) leave sf and cumYears.
-bool SFAtOrBeforeBirth(double x, double& sf, double& cumYears);
 
 // The mortality build methods by exact, case-sensitive name.
 using MortBuildMethodFamily = MethodFamily<MortBuildMethod>;

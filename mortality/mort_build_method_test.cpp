@@ -46,12 +46,9 @@ public:
         lastBuiltSF = sf;
         return true;
     }
-    bool SF(double x, double& sf, double& cumYears, std::string& /*err*/) const override {
-        if (x <= 0.0) {
-            sf = x < 0.0 ? 0.0 : 1.0;
-            cumYears = 0.0;
-            return true;
-        }
+    bool IsBuilt() const override { return !m_Ages.empty(); }
+    std::string NotBuiltMessage() const override { return "Err: LinearTestMethod is not built"; }
+    bool DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const override {
         std::size_t j = 0;
         while (j + 1 < m_Ages.size() && m_Ages[j + 1] < x) ++j;
         if (j + 1 < m_Ages.size()) {

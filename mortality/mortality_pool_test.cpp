@@ -15,14 +15,14 @@ using namespace mortality_testing;
 // builds.
 class StandardReadingMethod : public ConstantForceMortBuildMethod {
 public:
-    bool BuildFromDR(const MortData& data, std::string& err) override {
+    bool DoBuildFromDR(const MortData& data, std::string& err) override {
         if (m_ExtraInfo.empty() || !m_ExtraInfo[0].IsString()) {
             err = "Err: no standard handle";
             return false;
         }
         double rate = 0.0;
         if (!DeathRate(m_ExtraInfo[0].GetString(), 0.0, 1.0, rate, err)) return false;
-        return ConstantForceMortBuildMethod::BuildFromDR(data, err);
+        return ConstantForceMortBuildMethod::DoBuildFromDR(data, err);
     }
 };
 const bool kReadsStandard = RegisterMortBuildMethod<StandardReadingMethod>("TEST_READS_STANDARD");
@@ -31,7 +31,7 @@ const bool kReadsStandard = RegisterMortBuildMethod<StandardReadingMethod>("TEST
 int g_FailedBuilds = 0;
 class FailingMethod : public ConstantForceMortBuildMethod {
 public:
-    bool BuildFromDR(const MortData& /*data*/, std::string& err) override {
+    bool DoBuildFromDR(const MortData& /*data*/, std::string& err) override {
         ++g_FailedBuilds;
         err = "Err: this build always fails";
         return false;
@@ -42,9 +42,9 @@ const bool kFails = RegisterMortBuildMethod<FailingMethod>("TEST_FAILS");
 // A method that replaces its own object in the store while it builds.
 class SelfReplacingMethod : public ConstantForceMortBuildMethod {
 public:
-    bool BuildFromDR(const MortData& data, std::string& err) override {
+    bool DoBuildFromDR(const MortData& data, std::string& err) override {
         Store(ConstantHazardObject(m_ExtraInfo.at(0).GetString(), 0.07, 2));
-        return ConstantForceMortBuildMethod::BuildFromDR(data, err);
+        return ConstantForceMortBuildMethod::DoBuildFromDR(data, err);
     }
 };
 const bool kReplaces = RegisterMortBuildMethod<SelfReplacingMethod>("TEST_REPLACES_ITSELF");

@@ -7,6 +7,7 @@
 #include "numeric/interpolation.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -260,12 +261,7 @@ bool QuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend,
     return true;
 }
 
-bool QuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Spline.Empty()) {
-        err = "QuadraticForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool QuadraticForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     return m_Spline.Eval(x, sf, cumYears, err);
 }
 
@@ -285,30 +281,22 @@ bool QuadraticForceMortBuildMethod::GetParametersTable(PropertyTable& table, std
 }
 
 bool QuadraticForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    const char* const keys[5] = {"X", "IntForce", "dForce", "SF", "SSF"};
-    std::vector<double> values[5];
-    for (int k = 0; k < 5; ++k) {
-        const PropertyVector* column = table.Find(keys[k]);
-        if (column == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table.";
-            return false;
-        }
-        values[k] = ToDoubleVector(*column);
-    }
-    for (int k = 1; k < 5; ++k) {
-        if (values[k].size() != values[0].size()) {
-            err = "X, IntForce, dForce, SF, and SSF must have same size";
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < values[0].size(); ++i) {
-        if (!(i == 0 ? values[0][0] == 0.0 : values[0][i] > values[0][i - 1])) {
-            err = "Err: QuadraticForceMortBuildMethod: the X row must start at 0 and ascend.";
-            return false;
-        }
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(table,
+                           {{"X", ParameterValues::AgesFromZero},
+                            {"IntForce", ParameterValues::Cumulative},
+                            {"dForce"},
+                            {"SF", ParameterValues::Fraction},
+                            {"SSF", ParameterValues::Cumulative}},
+                           {.method = "QUADRATIC_FORCE",
+                            .missingEnd = ".",
+                            .sizes = "X, IntForce, dForce, SF, and SSF must have same size",
+                            .ages = "Err: QuadraticForceMortBuildMethod: the X row must start at 0 and ascend."},
+                           v, err)) {
+        return false;
     }
     QuadraticForceSpline spline;
-    if (!spline.Restore(values[0], values[1], values[2], values[3], values[4], err)) return false;
+    if (!spline.Restore(v[0], v[1], v[2], v[3], v[4], err)) return false;
     m_Spline = spline;
     return true;
 }
@@ -358,12 +346,7 @@ bool ModQuadraticForceMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     return true;
 }
 
-bool ModQuadraticForceMortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (m_Spline.Empty()) {
-        err = "ModQuadraticForceMortBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool ModQuadraticForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
     if (m_ChildhoodOn && x < m_JoinAge) {
         return m_Childhood.SurvFrac(x, sf, err) && m_Childhood.IntSurvFrac(0.0, x, cumYears, err);
     }

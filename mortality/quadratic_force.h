@@ -61,10 +61,14 @@ class QuadraticForceMortBuildMethod : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_Spline.Empty(); }
+    std::string NotBuiltMessage() const override { return "QuadraticForceMortBuildMethod:: m_X has zero size."; }
     // "X", "IntForce", "dForce", "SF", "SSF": the node vectors.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     QuadraticForceSpline m_Spline;
@@ -74,7 +78,11 @@ class ModQuadraticForceMortBuildMethod : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool IsBuilt() const override { return !m_Spline.Empty(); }
+    std::string NotBuiltMessage() const override { return "ModQuadraticForceMortBuildMethod:: m_X has zero size."; }
+
+protected:
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     QuadraticForceSpline m_Spline;

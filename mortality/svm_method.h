@@ -23,8 +23,9 @@ public:
 
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    bool BuildFromDR(const MortData& data, std::string& err) override;
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The smoothed curve answers.
+    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
+    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
 
     // Reads m_ExtraInfo; the first failing element ends the reading.
     bool SetExtraInfo(std::string& err);
@@ -39,7 +40,15 @@ public:
     bool ScaleX() const { return m_ScaleX; }
     bool ScaleY() const { return m_ScaleY; }
 
+protected:
+    bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
+
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Fit(one_year_smoothing::OneYearKind kind, std::string& err);
 
     double m_Sigma = 125.0;

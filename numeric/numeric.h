@@ -1,25 +1,32 @@
-// Numerical methods: dense linear algebra, the optimizer, root finding and
-// sorting, quadrature and ODE integration, special functions, interpolation,
-// splines, B-splines with the P-spline smoother, Beers subdivision, and
-// kernel smoothing (kernel functions, bandwidth selectors, local polynomial
+// Numerical methods: dense linear algebra, the optimizer, line searches and
+// the bounded penalty search, nonlinear least squares and the staged fit of
+// parametric laws, root finding and sorting, quadrature and ODE integration,
+// special functions, interpolation, splines, the bootstrap of financial
+// curves, B-splines with the P-spline smoother, Beers subdivision, and kernel
+// smoothing (kernel functions, bandwidth selectors, local polynomial
 // regression).
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
 #include "numeric/bspline.h"
+#include "numeric/curve_bootstrap.h"
 #include "numeric/hermite_spline.h"
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/least_squares.h"
+#include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/local_poly_fit.h"
 #include "numeric/lpoly.h"
 #include "numeric/ode_solver.h"
 #include "numeric/optimizer.h"
+#include "numeric/penalty_search.h"
 #include "numeric/pspline.h"
 #include "numeric/quadrature.h"
 #include "numeric/root_finding.h"
 #include "numeric/sorting.h"
 #include "numeric/special_functions.h"
+#include "numeric/staged_fit.h"
 #include "numeric/tension_spline.h"

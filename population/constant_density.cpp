@@ -11,8 +11,7 @@ constexpr double kOpenEndAge = 110.0;
 
 }  // namespace
 
-bool ConstantDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
-    if (!CheckPCurveData(data, err)) return false;
+bool ConstantDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     if (data.m_N == 0) {
         err = "Empty pcurve";
         return false;
@@ -29,12 +28,8 @@ bool ConstantDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, 
     return true;
 }
 
-bool ConstantDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
-                                                 std::string& err) const {
-    if (m_X.empty()) {
-        err = "Empty pcurve";
-        return false;
-    }
+bool ConstantDensityPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
+                                                   std::string& /*err*/) const {
     int j = -1;
     if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
     density = m_AD[j];

@@ -16,11 +16,15 @@
 // later); there is no tail. A single open row is accepted.
 class ConstantDensityPCurveBuildMethod final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData& data, std::string& err) override;
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "Empty pcurve"; }
     // "X", "AD", "NUM".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override;
 
 private:
     std::vector<double> m_X;
@@ -34,11 +38,15 @@ private:
 // node.
 class QuadraticDensityPCurveBuildMethod final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData& data, std::string& err) override;
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "Empty pcurve"; }
     // "X", "Number" (Num at the nodes), "dAgeDensity" (the spline's second derivatives).
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override;
 
 private:
     std::vector<double> m_X;
@@ -53,11 +61,15 @@ private:
 // exponential tail from the last node's density.
 class HybridDensityPCurveBuildMethod final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData& data, std::string& err) override;
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "HybridDensityPCurveBuildMethod:: m_X has zero size."; }
     // "X", "AD", "C", "NUM".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override;
 
 private:
     std::vector<double> m_X;

@@ -23,7 +23,6 @@ DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow) {
 }
 
 bool MakeTailedNodes(const PCurveData& data, DensityNodes& nodes, std::string& err) {
-    if (!CheckPCurveData(data, err)) return false;
     nodes = MakeDensityNodes(data, true);
     if (data.m_N <= 0) {
         err = "Empty pcurve";

@@ -19,7 +19,7 @@ struct DensityNodes {
 
 DensityNodes MakeDensityNodes(const PCurveData& data, bool separateOpenRow);
 
-// The nodes of the interpolants with a tail (separate open row), after
-// CheckPCurveData: "Empty pcurve" for no rows, "Only one point in
+// The nodes of the interpolants with a tail (separate open row), from a
+// record CheckPCurveData accepts: "Empty pcurve" for no rows, "Only one point in
 // PCurveData" for fewer than two nodes.
 bool MakeTailedNodes(const PCurveData& data, DensityNodes& nodes, std::string& err);

@@ -10,7 +10,7 @@ double Limit(double v, double upper) { return std::min(std::max(v, 0.0), upper);
 
 }  // namespace
 
-bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+bool HybridDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     DensityNodes nodes;
     if (!MakeTailedNodes(data, nodes, err)) return false;
     m_X = nodes.x;
@@ -49,12 +49,8 @@ bool HybridDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, st
     return m_Tail.Start(m_AD[last], err);
 }
 
-bool HybridDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
-                                               std::string& err) const {
-    if (m_X.empty()) {
-        err = "HybridDensityPCurveBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridDensityPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
+                                                 std::string& /*err*/) const {
     if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
     if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;

@@ -119,8 +119,8 @@ double IntegrateHybridExponential(double A, double B, double C, double x0, doubl
     return scale * std::exp(-A + p * p) * (std::erf(p) + std::erf(q));
 }
 
-bool HybridExponentialPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
-    if (!CheckPCurveData(data, err) || !SetNodes(data, err)) return false;
+bool HybridExponentialPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
+    if (!SetNodes(data, err)) return false;
     SetLevels();
     const int last = static_cast<int>(m_X.size()) - 2;  // the last closed interval
     for (int j = 1; j < last; ++j) {
@@ -234,12 +234,8 @@ bool HybridExponentialPCurveBuildMethod::SolveCurvature(int j, std::string& err)
     return solver.Solve(content, target, low, high, m_C[j], err);
 }
 
-bool HybridExponentialPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
-                                                   std::string& err) const {
-    if (m_X.empty()) {
-        err = "HybridExponentialPCurveBuildMethod:: m_X has zero size.";
-        return false;
-    }
+bool HybridExponentialPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
+                                                     std::string& /*err*/) const {
     if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
     if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;

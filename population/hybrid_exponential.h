@@ -21,16 +21,20 @@ double IntegrateHybridExponential(double A, double B, double C, double x0, doubl
 // L = m_Lambda, so n(X_j) = n0 e^(-L_j) at both ends of every interval.
 class HybridExponentialPCurveBuildMethod final : public PCurveBuildMethod {
 public:
-    // Keeps the rows with Number > 0 (Use plays no part). Fails with "Empty
-    // pcurve", "Only one point in PCurveData", "n0 <= 0", the bisection's
-    // messages, "Zero density in tail" or "Impossible exponential tail".
-    bool BuildFromNumbers(const PCurveData& data, std::string& err) override;
-    // 0 and 0 below the first node; 0 and the closed total between the last
-    // node and the start of the open interval.
-    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const override;
+    bool IsBuilt() const override { return !m_X.empty(); }
+    std::string NotBuiltMessage() const override { return "HybridExponentialPCurveBuildMethod:: m_X has zero size."; }
     // "X", "AD", "LAMBDA", "NUM", "C" and "n0" (one value).
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+
+protected:
+    // Keeps the rows with Number > 0 (Use plays no part). Fails with "Empty
+    // pcurve", "Only one point in PCurveData", "n0 <= 0", the bisection's
+    // messages, "Zero density in tail" or "Impossible exponential tail".
+    bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
+    // 0 and 0 below the first node; 0 and the closed total between the last
+    // node and the start of the open interval.
+    bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override;
 
 private:
     // The kept rows, the open interval, the nodes, Num and n0.

@@ -5,6 +5,22 @@
 #include "numeric/interpolation.h"
 #include "store/build_method.h"
 
+bool PCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+    return CheckPCurveData(data, err) && DoBuildFromNumbers(data, err);
+}
+
+bool PCurveBuildMethod::GetNumber(double x, double& density, double& cumulative, std::string& err) const {
+    if (!IsBuilt()) {
+        err = NotBuiltMessage();
+        return false;
+    }
+    if (std::isnan(x)) {
+        err = "Err: Age is not a number in the population curve.";
+        return false;
+    }
+    return DoGetNumber(x, density, cumulative, err);
+}
+
 bool PCurveBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
     err = "GetParametersTable not implemented for this buildmethod.";
     return false;

@@ -7,6 +7,11 @@
 // registered by name from a static initialiser:
 //
 //   const bool kRegistered = RegisterPCurveBuildMethod<ConstantDensityPCurveBuildMethod>("CONSTANT_DENSITY");
+//
+// and given a row in the family's contract test
+// (population/population_contract_test.cpp). The public build and query do
+// the checks every method shares and then call the method's protected
+// DoBuildFromNumbers and DoGetNumber.
 #pragma once
 
 #include <memory>
@@ -33,11 +38,18 @@ class PCurveBuildMethod {
 public:
     virtual ~PCurveBuildMethod() = default;
 
-    virtual bool BuildFromNumbers(const PCurveData& data, std::string& err) = 0;
+    // Checks the record's sizes (CheckPCurveData), then DoBuildFromNumbers.
+    bool BuildFromNumbers(const PCurveData& data, std::string& err);
     // density = n(x), cumulative = N(x) of the built curve; x may be
     // +infinity (cumulative is then the whole population). Outputs are
-    // written only on success.
-    virtual bool GetNumber(double x, double& density, double& cumulative, std::string& err) const = 0;
+    // written only on success. A method not built fails with
+    // NotBuiltMessage(), an age that is not a number with "Err: Age is not a
+    // number in the population curve."; DoGetNumber answers the rest.
+    bool GetNumber(double x, double& density, double& cumulative, std::string& err) const;
+    // Whether the method holds a curve to query, and the text GetNumber
+    // fails with before that (each method's own).
+    virtual bool IsBuilt() const = 0;
+    virtual std::string NotBuiltMessage() const = 0;
     virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
     virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
 
@@ -51,10 +63,15 @@ protected:
     PCurveBuildMethod() = default;
     PCurveBuildMethod(const PCurveBuildMethod&) = default;
     PCurveBuildMethod& operator=(const PCurveBuildMethod&) = default;
+
+    // The build, on a record whose sizes agree.
+    virtual bool DoBuildFromNumbers(const PCurveData& data, std::string& err) = 0;
+    // GetNumber of a built method at an age that is a number.
+    virtual bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const = 0;
 };
 
-// Every vector of data holds data.m_N (>= 0) elements; else a message. Each
-// build checks its data with it first.
+// Every vector of data holds data.m_N (>= 0) elements; else a message.
+// BuildFromNumbers checks every record with it.
 bool CheckPCurveData(const PCurveData& data, std::string& err);
 
 // The population build methods by exact, case-sensitive name.

@@ -52,8 +52,10 @@ TEST(PCurveBuildMethodRegistry, CreatesTheRegisteredMethodsByExactName) {
 // A method that keeps the defaults of the base.
 class Bare final : public PCurveBuildMethod {
 public:
-    bool BuildFromNumbers(const PCurveData&, std::string&) override { return true; }
-    bool GetNumber(double, double&, double&, std::string&) const override { return true; }
+    bool IsBuilt() const override { return true; }
+    std::string NotBuiltMessage() const override { return ""; }
+    bool DoBuildFromNumbers(const PCurveData&, std::string&) override { return true; }
+    bool DoGetNumber(double, double&, double&, std::string&) const override { return true; }
 };
 
 TEST(PCurveBuildMethod, DefaultsFailWithTheirMessages) {

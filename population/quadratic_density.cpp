@@ -2,7 +2,7 @@
 #include "population/density_interpolants.h"
 #include "population/density_nodes.h"
 
-bool QuadraticDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& err) {
+bool QuadraticDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     DensityNodes nodes;
     if (!MakeTailedNodes(data, nodes, err)) return false;
     m_X = nodes.x;
@@ -16,12 +16,8 @@ bool QuadraticDensityPCurveBuildMethod::BuildFromNumbers(const PCurveData& data,
     return m_Tail.Start((m_Num[last] - m_Num[last - 1]) / h + h * m_D2[last - 1] / 6.0, err);
 }
 
-bool QuadraticDensityPCurveBuildMethod::GetNumber(double x, double& density, double& cumulative,
-                                                  std::string& err) const {
-    if (m_X.empty()) {
-        err = "Empty pcurve";
-        return false;
-    }
+bool QuadraticDensityPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
+                                                    std::string& /*err*/) const {
     if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
     if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
