@@ -137,14 +137,14 @@ bool HostText::Read(const HostValue* value) {
     Release();
     if (value == nullptr) return false;
     const std::uint16_t type = HostBaseType(*value);
-    if (type == kHostMulti) {
-        const HostArray& array = value->val.array;
-        return array.rows == 1 && array.columns == 1 && array.values != nullptr && ViewCell(array.values[0]);
-    }
+    if (type == kHostMulti) return ViewOnlyCell(value->val.array);
     if (!IsRange(type)) return ViewCell(*value);
     if (!CoerceHostValue(value, m_Copy, kHostMulti)) return false;
     m_Coerced = true;
-    const HostArray& array = m_Copy.val.array;
+    return ViewOnlyCell(m_Copy.val.array);
+}
+
+bool HostText::ViewOnlyCell(const HostArray& array) {
     return array.rows == 1 && array.columns == 1 && array.values != nullptr && ViewCell(array.values[0]);
 }
 

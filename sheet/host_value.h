@@ -80,6 +80,7 @@ public:
 private:
     void Release() noexcept;
     bool ViewCell(const HostValue& cell);
+    bool ViewOnlyCell(const HostArray& array);  // the cell of a one-by-one array
 
     HostValue m_Copy{};      // the coerced copy of a reference, while m_Coerced
     bool m_Coerced = false;
