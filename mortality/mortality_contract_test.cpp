@@ -54,11 +54,7 @@ constexpr MethodRow kMethods[] = {
     {.name = "HYBRID_FORCE", .rateTol = 5e-8, .parameters = true},
     {.name = "LINEAR_SF", .rateTol = 1e-5, .lifeTableTol = 0.5},
     {.name = "LINEAR_INVSF", .rateTol = 1e-5, .lifeTableTol = 0.5},
-    // The cubic spline of H overshoots after the steep fall of the force
-    // from the infant rate 0.005 to 0.0002 at age 1, so its force dips
-    // below 0 between ages 1 and 3 on both fixtures (its formula allows it).
-    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true,
-     .mayRise = "the cubic spline of H overshoots after age 1", .lifeTableTol = 1.5},
+    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true, .lifeTableTol = 1.5},
     {.name = "MOD_QUADRATIC_FORCE", .rateTol = 1e-5, .lifeTableTol = 1.5},
     {.name = "CUBIC_SF", .rateTol = 1e-5, .lifeTableTol = 1.25},
     {.name = "HERMITE_FORCE", .rateTol = 1e-6, .extraInfo = "$DURATIONS"},
