@@ -7,11 +7,16 @@
 
 #include "mortality/constant_force.h"
 #include "mortality/sf_testing.h"
+#include "mortality/testing.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+using mortality_testing::AbridgedAges;
+using mortality_testing::MakehamRate;
+using mortality_testing::RateRows;
+using mortality_testing::SingleAges;
 using sf_testing::At;
 using sf_testing::Point;
 
@@ -173,36 +178,6 @@ TEST(QuadraticForce, ParameterTableRoundTripAndRefusals) {
     EXPECT_EQ(err, "Zero person years lived in open interval");
 }
 
-// Death rates by age interval: the rows start at the given ages, the last
-// is open; the infant rate is infant, the others rate(mid-age) (the open
-// row's at its start plus 5).
-MortData Rates(const std::vector<double>& ages, double infant, double (*rate)(double)) {
-    MortData d;
-    for (std::size_t i = 0; i < ages.size(); ++i) {
-        const bool open = i + 1 == ages.size();
-        d.x.push_back(ages[i]);
-        d.xend.push_back(open ? kInf : ages[i + 1]);
-        d.use.push_back(1);
-        d.value.push_back(i == 0 ? infant : rate(open ? ages[i] + 5 : (ages[i] + ages[i + 1]) / 2));
-    }
-    d.n = static_cast<std::uint32_t>(ages.size());
-    return d;
-}
-
-std::vector<double> SingleAges(int last) {
-    std::vector<double> ages;
-    for (int a = 0; a <= last; ++a) ages.push_back(a);
-    return ages;
-}
-
-std::vector<double> AbridgedAges() {
-    std::vector<double> ages = {0, 1};
-    for (int a = 5; a <= 85; a += 5) ages.push_back(a);
-    return ages;
-}
-
-double Makeham(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
-
 // The rates of the mortality example book: 0.0045 at age 0, then
 // 2e-4 + 2e-5 e^(0.105 a) at each age a = 1 .. 101 (the last row open),
 // written to six significant digits.
@@ -227,8 +202,8 @@ MortData ExampleBookRates() {
 // [0, 1], and the bootstrap still gives back every row's rate.
 TEST(QuadraticForce, NoNegativeRateOrProbabilityAfterASteepFall) {
     struct FixtureCase { const char* name; MortData data; };
-    const FixtureCase fixtures[] = {{"single years", Rates(SingleAges(100), 0.005, Makeham)},
-                                    {"abridged", Rates(AbridgedAges(), 0.005, Makeham)},
+    const FixtureCase fixtures[] = {{"single years", RateRows(SingleAges(100), 0.005, MakehamRate)},
+                                    {"abridged", RateRows(AbridgedAges(), 0.005, MakehamRate)},
                                     {"example book", ExampleBookRates()}};
     for (const FixtureCase& f : fixtures) {
         for (const char* name : {"QUADRATIC_FORCE", "MOD_QUADRATIC_FORCE"}) {
