@@ -2,8 +2,9 @@
 // H(x) = -ln l(x) is a cubic spline through the given survival fractions, so
 // the force is piecewise quadratic, continuous with a continuous slope,
 // except in a node interval where that force would dip below 0, which takes
-// a constant force instead (see QuadraticForceSpline). The modified method puts the childhood component below the second data age
-// and starts the spline's force from the childhood force at the join.
+// a constant force instead (see QuadraticForceSpline). The modified method
+// puts the childhood component below the second data age and starts the
+// spline's force from the childhood force at the join.
 #pragma once
 
 #include <string>
