@@ -1,9 +1,8 @@
-// Numbers in messages of the mortality subsystem.
+// Numbers in messages of the mortality subsystem: FormatNumber of the store
+// (store/property_value.h), the stream's default form (six significant
+// digits), as property values show. One definition for the whole add-in.
 #pragma once
 
 #include <string>
 
 #include "store/property_value.h"
-
-// The stream's default form (six significant digits), as property values show.
-inline std::string FormatNumber(double x) { return PropertyValue(x).ToString(); }

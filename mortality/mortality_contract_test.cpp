@@ -56,11 +56,7 @@ constexpr MethodRow kMethods[] = {
     {.name = "HYBRID_FORCE", .rateTol = 5e-8, .parameters = true},
     {.name = "LINEAR_SF", .rateTol = 1e-5, .lifeTableTol = 0.5},
     {.name = "LINEAR_INVSF", .rateTol = 1e-5, .lifeTableTol = 0.5},
-    // The cubic spline of H overshoots after the steep fall of the force
-    // from the infant rate 0.005 to 0.0002 at age 1, so its force dips
-    // below 0 between ages 1 and 3 on both fixtures (its formula allows it).
-    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true,
-     .mayRise = "the cubic spline of H overshoots after age 1", .lifeTableTol = 1.5},
+    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true, .lifeTableTol = 1.5},
     {.name = "MOD_QUADRATIC_FORCE", .rateTol = 1e-5, .lifeTableTol = 1.5},
     {.name = "CUBIC_SF", .rateTol = 1e-5, .lifeTableTol = 1.25},
     {.name = "HERMITE_FORCE", .rateTol = 1e-6, .extraInfo = "$DURATIONS"},
@@ -94,33 +90,10 @@ constexpr MethodRow kMethods[] = {
     {.name = "FEMALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
 };
 
-double Rate(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
-
-// Rows from the given start ages, the last open; the infant rate 0.005.
-MortData Fixture(const std::vector<double>& ages) {
-    MortData d;
-    for (std::size_t i = 0; i < ages.size(); ++i) {
-        const bool open = i + 1 == ages.size();
-        d.x.push_back(ages[i]);
-        d.xend.push_back(open ? kInf : ages[i + 1]);
-        d.use.push_back(1);
-        d.value.push_back(i == 0 ? 0.005 : Rate(open ? ages[i] + 5 : (ages[i] + ages[i + 1]) / 2));
-    }
-    d.n = static_cast<std::uint32_t>(ages.size());
-    return d;
-}
-
-MortData SingleYears() {
-    std::vector<double> ages;
-    for (int a = 0; a <= 100; ++a) ages.push_back(a);
-    return Fixture(ages);
-}
-
-MortData Abridged() {
-    std::vector<double> ages = {0, 1};
-    for (int a = 5; a <= 85; a += 5) ages.push_back(a);
-    return Fixture(ages);
-}
+// Gompertz-Makeham rates after the infant rate 0.005, by single year to an
+// open row from 100 and by the abridged ages to an open row from 85.
+MortData SingleYears() { return RateRows(SingleAges(100), 0.005, MakehamRate); }
+MortData Abridged() { return RateRows(AbridgedAges(), 0.005, MakehamRate); }
 
 // A "RESULTS" object of separation factors at the rows' ages: half the
 // interval for closed rows, 1/m (the expectation of life) for the open row.
