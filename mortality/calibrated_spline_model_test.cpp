@@ -12,6 +12,8 @@
 
 namespace {
 
+using cs_testing::CurvedTheta;
+using cs_testing::LinearTheta;
 using Matrix = CalibratedSplineModel::Matrix;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFirstSF = 0.99;
@@ -24,20 +26,6 @@ CalibrationData Fixture() {
     EXPECT_TRUE(LoadCSData("CsmFixture", data, err)) << err;
     ObjectPool::Instance().Delete("CsmFixture", "RESULTS");
     return data;
-}
-
-// ln(force) about linear in the index: 3e-4 at age 0 to 0.3 at age 100.
-std::vector<double> LinearTheta() {
-    std::vector<double> theta;
-    for (int k = 0; k < 13; ++k) theta.push_back(std::log(3e-4) + k * std::log(1000.0) / 12);
-    return theta;
-}
-
-// The same with a bump, so that the second differences do not vanish.
-std::vector<double> CurvedTheta() {
-    std::vector<double> theta = LinearTheta();
-    for (int k = 0; k < 13; ++k) theta[k] += 0.6 * std::sin(0.9 * k);
-    return theta;
 }
 
 MortData Intervals(const std::vector<double>& x, const std::vector<double>& xend) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using cs_testing::CurvedTheta;
+using cs_testing::LinearTheta;
 using Matrix = CalibratedSplineModel::Matrix;
 using sf_testing::At;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -21,20 +23,6 @@ constexpr double kFirstSF = 0.993;
 
 const char* const kNames[] = {"CALIBRATED_SPLINE",     "MALE_CALIBRATED_SPLINE",     "FEMALE_CALIBRATED_SPLINE",
                               "MOD_CALIBRATED_SPLINE", "MALE_MOD_CALIBRATED_SPLINE", "FEMALE_MOD_CALIBRATED_SPLINE"};
-
-// ln(force) linear in the index, 3e-4 at age 0 to 0.3 at age 100: the
-// second differences vanish, so the penalty costs nothing.
-std::vector<double> LinearTheta() {
-    std::vector<double> theta;
-    for (int k = 0; k < 13; ++k) theta.push_back(std::log(3e-4) + k * std::log(1000.0) / 12);
-    return theta;
-}
-
-std::vector<double> CurvedTheta() {
-    std::vector<double> theta = LinearTheta();
-    for (int k = 0; k < 13; ++k) theta[k] += 0.6 * std::sin(0.9 * k);
-    return theta;
-}
 
 // The fixture's calibration data under both default names, and the model
 // of its grid for making data.

@@ -5,6 +5,7 @@
 // linear in the basis index costs nothing), with M = K.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,21 @@ inline Object CSDataObject(const std::string& name, const CSDataFixture& f = {})
     o.SetSubtable("Age", Column0(ages));
     o.SetSubtable("ShapeMatrix", MatrixColumns(SecondDifferencePenalty(BasisCount(f), f.penalty)));
     return o;
+}
+
+// Coefficients of the default fixture (13 functions): ln(force) about linear
+// in the index, 3e-4 at age 0 to 0.3 at age 100, which the penalty does not
+// see; and the same with a bump, which it does.
+inline std::vector<double> LinearTheta() {
+    std::vector<double> theta;
+    for (int k = 0; k < 13; ++k) theta.push_back(std::log(3e-4) + k * std::log(1000.0) / 12);
+    return theta;
+}
+
+inline std::vector<double> CurvedTheta() {
+    std::vector<double> theta = LinearTheta();
+    for (int k = 0; k < 13; ++k) theta[k] += 0.6 * std::sin(0.9 * k);
+    return theta;
 }
 
 inline std::string StoreCSData(const std::string& name, const CSDataFixture& f = {}) {
