@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "mortality/format.h"
 #include "numeric/optimizer.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 
 namespace {
 

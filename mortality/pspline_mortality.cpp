@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mortality/format.h"
 #include "numeric/pspline.h"
+#include "store/numbers.h"
 
 namespace {
 

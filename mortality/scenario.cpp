@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "mortality/format.h"
 #include "mortality/measures.h"
+#include "store/numbers.h"
 #include "store/object_ops.h"
 #include "store/text.h"
 
