@@ -21,9 +21,13 @@ constexpr CalendarCase kCalendars[] = {
     {"J", "Julian", "YYYYMMDD", "YMD"},
     {"EAST", "Gregorian Easter", "YYYYDDD", "YD"},
     {"RD", "Rata Die Number", "DN", "D"},
+    {"C", "Chinese Lunisolar", "CCCCYYMMLDD", "CYMD"},
+    {"K", "Korean Lunisolar", "CCCCYYMMLDD", "CYMD"},
+    {"CSOL", "Chinese Solar", "YYYYMMDD", "YMD"},
+    {"JSOL", "Japanese Solar", "YYYYMMDD", "YMD"},
 };
 
-TEST(CalendarRegistry, ArithmeticCalendarsAreRegisteredByCode) {
+TEST(CalendarRegistry, CalendarsAreRegisteredByCode) {
     for (const CalendarCase& c : kCalendars) {
         SCOPED_TRACE(c.code);
         EXPECT_TRUE(CalendarRegistry::IsRegistered(c.code));

@@ -1,21 +1,10 @@
 #include "fertility/fertility_curve.h"
 
 #include <cmath>
-#include <limits>
 
 #include "calendar/calendar.h"
+#include "store/age_table.h"
 #include "store/text.h"
-
-namespace {
-
-// The first value of a body property; null when the property is missing or
-// holds no value (both are reported as missing).
-const PropertyValue* FirstValue(const Object& obj, const std::string& property) {
-    const PropertyVector* values = obj.m_Body.Find(property);
-    return values == nullptr || values->empty() ? nullptr : &values->front();
-}
-
-}  // namespace
 
 bool ParseFertPopulation(const std::string& text, std::string& fromPop, std::string& toPop, std::string& err) {
     const std::vector<std::string> pieces = Split(text, '/');
@@ -90,48 +79,31 @@ double Fertility::GetMaxAge() const { return m_BuildMethod ? m_BuildMethod->GetM
 
 bool AsfrFertility::ReadFertilityRates(const Object& obj, FertData& data, std::string& err) {
     const std::string& name = obj.m_Name;
-    const PropertyTable* table = obj.m_Subtables.Find("FertilityRates");
-    if (table == nullptr) {
-        err = "No FertilityRates table in fert object " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in FertilityRates table in fertility " + name;
-        return false;
-    }
-    const PropertyVector* rateColumn = table->Find("Rate");
-    if (rateColumn == nullptr) {
-        err = "No Rate column in FertilityRates table in fertility " + name;
-        return false;
-    }
-    const std::vector<double> age = ToDoubleVector(*ageColumn);
-    const std::vector<double> rate = ToDoubleVector(*rateColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    const std::vector<double> use =
-        useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(age.size(), 1.0);
-    if (rate.size() != age.size() || use.size() != age.size()) {
-        err = "Columns Age, Rate, and Use (if present) must have the same size in fertility " + name;
-        return false;
-    }
+    const PropertyTable* sub = FindSubtable(obj, "FertilityRates", "No FertilityRates table in fert object " + name, err);
     // A repeated or falling age would make a zero or negative interval, whose
     // average rate is 0/0; dropped rows count, since they end their neighbours.
-    for (std::size_t i = 1; i < age.size(); ++i) {
-        if (!(age[i - 1] < age[i])) {
-            err = "Ages must be strictly ascending in FertilityRates table in fertility " + name;
-            return false;
-        }
+    AgeTable table;
+    if (sub == nullptr ||
+        !ReadAgeTable(*sub,
+                      {.where = "FertilityRates table in fertility " + name,
+                       .noAge = "No Age column in FertilityRates table in fertility " + name,
+                       .columns = {{"Rate", "No Rate column in FertilityRates table in fertility " + name}},
+                       .sizes = "Columns Age, Rate, and Use (if present) must have the same size in fertility " + name,
+                       .order = AgeOrder::Strict,
+                       .disorder =
+                           [&name](std::size_t, double, double) {
+                               return "Ages must be strictly ascending in FertilityRates table in fertility " + name;
+                           }},
+                      table, err)) {
+        return false;
     }
-
+    AgeIntervals rows = table.KeptIntervals(0);
     FertData read;
-    for (std::size_t i = 0; i < age.size(); ++i) {
-        if (!(use[i] > 0.0)) continue;
-        read.x.push_back(age[i]);
-        read.xend.push_back(i + 1 < age.size() ? age[i + 1] : std::numeric_limits<double>::infinity());
-        read.use.push_back(use[i]);
-        read.fr.push_back(rate[i]);
-    }
-    read.n = static_cast<int>(read.x.size());
+    read.n = static_cast<int>(rows.x.size());
+    read.x = std::move(rows.x);
+    read.xend = std::move(rows.xend);
+    read.use = std::move(rows.use);
+    read.fr = std::move(rows.value);
     data = std::move(read);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "mortality/mortality_pool.h"
 #include "numeric/ode_solver.h"
 #include "population/pcurve_pool.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -154,13 +155,6 @@ bool GetParamsTableByHandle(const std::string& handle, PropertyTable& table, std
 bool GetFertParams(const std::string& handle, PropertyMatrix& out, std::string& err) {
     PropertyTable table;
     if (!GetParamsTableByHandle(handle, table, err)) return false;
-    PropertyMatrix matrix;
-    for (const std::string& name : table.Keys()) {
-        PropertyVector column{PropertyValue(name)};
-        const PropertyVector& values = *table.Find(name);
-        column.insert(column.end(), values.begin(), values.end());
-        matrix.push_back(std::move(column));
-    }
-    out = std::move(matrix);
+    out = LabelledColumns(table);
     return true;
 }

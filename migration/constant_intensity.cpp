@@ -6,6 +6,7 @@
 
 #include "numeric/interpolation.h"
 #include "store/numbers.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -129,36 +130,28 @@ bool ConstantIntensityMigrationBuildMethod::GetParametersTable(PropertyTable& ta
     return true;
 }
 
+// The curve locates ages in Xend and extrapolates from its last entry; a
+// node where survival drops to 0 has an infinite intensity.
 bool ConstantIntensityMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    constexpr std::array<const char*, 4> keys = {"Xend", "Intensity", "SF", "SSF"};
-    std::array<std::vector<double>, 4> columns;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const PropertyVector* column = table.Find(keys[k]);
-        if (column == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table.";
-            return false;
-        }
-        columns[k] = ToDoubleVector(*column);
-    }
-    const std::size_t n = columns[0].size();
-    if (columns[1].size() != n || columns[2].size() != n || columns[3].size() != n) {
-        err = "Xend, Intensity, SF, and SSF must have same size";
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(
+            table,
+            {{"Xend", ParameterValues::EndAges},
+             {"Intensity", ParameterValues::NonNegativeOrInfinite},
+             {"SF", ParameterValues::Fraction},
+             {"SSF", ParameterValues::Cumulative}},
+            {.method = "CONSTANT_INTENSITY",
+             .missingEnd = ".",
+             .sizes = "Xend, Intensity, SF, and SSF must have same size",
+             .ages = "Err: Xend must be above 0, strictly ascending and finite (only the last may be +infinity) in "
+                     "the parameter table of CONSTANT_INTENSITY."},
+            v, err)) {
         return false;
     }
-    // The curve locates ages in Xend and extrapolates from its last entry.
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool ascending = columns[0][i] > (i == 0 ? 0.0 : columns[0][i - 1]);
-        const bool finite = std::isfinite(columns[0][i]) || (IsPositiveInfinity(columns[0][i]) && i + 1 == n);
-        if (!ascending || !finite) {
-            err = "Err: Xend must be above 0, strictly ascending and finite (only the last may be +infinity) in the "
-                  "parameter table of CONSTANT_INTENSITY.";
-            return false;
-        }
-    }
-    m_Xend = std::move(columns[0]);
-    m_Intensity = std::move(columns[1]);
-    m_SF = std::move(columns[2]);
-    m_SSF = std::move(columns[3]);
+    m_Xend = std::move(v[0]);
+    m_Intensity = std::move(v[1]);
+    m_SF = std::move(v[2]);
+    m_SSF = std::move(v[3]);
     return true;
 }
 

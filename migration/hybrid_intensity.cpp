@@ -8,6 +8,7 @@
 #include "migration/constant_intensity.h"
 #include "numeric/quadrature.h"
 #include "store/numbers.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -306,41 +307,34 @@ bool HybridIntensityMigrationBuildMethod::GetParametersTable(PropertyTable& tabl
     return true;
 }
 
+// The curve locates ages among the nodes and reads the last two for its tail.
 bool HybridIntensityMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    constexpr std::array<const char*, 5> kKeys = {"X", "SF", "Intensity", "Curvature", "SSF"};
-    std::array<std::vector<double>, 5> columns;
-    for (std::size_t c = 0; c < kKeys.size(); ++c) {
-        const PropertyVector* column = table.Find(kKeys[c]);
-        if (column == nullptr) {
-            err = std::string("No ") + kKeys[c] + " property in parameter table";
-            return false;
-        }
-        columns[c] = ToDoubleVector(*column);
+    const std::string invalid =
+        "Err: The parameter table of HYBRID_INTENSITY needs at least two nodes, with finite values and strictly "
+        "ascending X.";
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(table,
+                           {{"X", ParameterValues::Ages},
+                            {"SF", ParameterValues::Fraction},
+                            {"Intensity", ParameterValues::NonNegative},
+                            {"Curvature"},
+                            {"SSF", ParameterValues::Cumulative}},
+                           {.method = "HYBRID_INTENSITY",
+                            .sizes = "X, SF, Intensity, Curvature, and SSF must have same size",
+                            .ages = invalid},
+                           v, err)) {
+        return false;
     }
-    const std::size_t n = columns[0].size();
-    for (const std::vector<double>& column : columns) {
-        if (column.size() != n) {
-            err = "X, SF, Intensity, Curvature, and SSF must have same size";
-            return false;
-        }
-    }
-    // The curve locates ages among the nodes and reads the last two for its tail.
-    bool valid = n >= 2;
-    for (std::size_t i = 0; valid && i < n; ++i) {
-        for (const std::vector<double>& column : columns) valid = valid && std::isfinite(column[i]);
-        valid = valid && (i == 0 || columns[0][i] > columns[0][i - 1]);
-    }
-    if (!valid) {
-        err = "Err: The parameter table of HYBRID_INTENSITY needs at least two nodes, with finite values and "
-              "strictly ascending X.";
+    if (v[0].size() < 2) {
+        err = invalid;
         return false;
     }
     HybridNodes nodes;
-    nodes.x = std::move(columns[0]);
-    nodes.sf = std::move(columns[1]);
-    nodes.intensity = std::move(columns[2]);
-    nodes.curvature = std::move(columns[3]);
-    nodes.ssf = std::move(columns[4]);
+    nodes.x = std::move(v[0]);
+    nodes.sf = std::move(v[1]);
+    nodes.intensity = std::move(v[2]);
+    nodes.curvature = std::move(v[3]);
+    nodes.ssf = std::move(v[4]);
     m_Curve.Restore(std::move(nodes));
     return true;
 }

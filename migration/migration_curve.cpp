@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "calendar/calendar.h"
+#include "store/age_table.h"
 #include "store/build_method.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -12,31 +13,12 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The value of a body property, or null when it is absent or holds no value.
-const PropertyValue* FirstValue(const Object& obj, const std::string& property) {
-    const PropertyVector* values = obj.m_Body.Find(property);
-    return values == nullptr || values->empty() ? nullptr : &values->front();
-}
-
-// "OpenLifeExp" when it is 0 or more (a NaN counts as below 0).
-std::optional<double> UsableOpenLifeExp(const Object& obj) {
-    const PropertyValue* value = FirstValue(obj, "OpenLifeExp");
-    if (value == nullptr || !(value->GetDouble() >= 0.0)) return std::nullopt;
-    return value->GetDouble();
-}
-
-// Finds column name of table, else err = missing + object name.
-const PropertyVector* RequireColumn(const PropertyTable& table, const std::string& name, const std::string& missing,
-                                    const Object& obj, std::string& err) {
-    const PropertyVector* column = table.Find(name);
-    if (column == nullptr) err = missing + obj.m_Name;
-    return column;
-}
-
-// The "Use" column, or 1 for each of n rows.
-std::vector<double> UseOf(const PropertyTable& table, std::size_t n) {
-    const PropertyVector* use = table.Find("Use");
-    return use == nullptr ? std::vector<double>(n, 1.0) : ToDoubleVector(*use);
+// "OpenLifeExp" when it is 0 or more (a NaN counts as below 0); a text is
+// refused.
+bool UsableOpenLifeExp(const Object& obj, std::optional<double>& open, std::string& err) {
+    if (!ReadNumberProperty(obj, "OpenLifeExp", "migration object " + obj.m_Name, open, err)) return false;
+    if (open && !(*open >= 0.0)) open.reset();
+    return true;
 }
 
 // A probability of a kept finite row: a number, 0 or more and below 1.
@@ -71,31 +53,42 @@ const PropertyTable* ProbabilityTable(const Object& obj, std::string& err) {
     return table;
 }
 
+// The message for a probability cell that is not a number; the reader's own
+// for other columns.
+std::function<std::string(const std::string&, std::size_t, const PropertyValue&)> ProbabilityNotANumber(
+    const std::string& table, const Object& obj) {
+    return [table, &obj](const std::string& column, std::size_t row, const PropertyValue& value) {
+        return column == "Probability" ? ProbabilityMessage(value, row, table, obj) : std::string();
+    };
+}
+
 // The StartAge, EndAge, Probability and Use columns of an interval table,
 // checked present and of one size. probColumn keeps the raw Probability
 // cells, whose type the row checks report.
 bool ReadIntervalColumns(const PropertyTable& table, const std::string& tableName, const Object& obj,
                          std::vector<double>& start, std::vector<double>& end, std::vector<double>& prob,
                          std::vector<double>& use, const PropertyVector*& probColumn, std::string& err) {
-    const PropertyVector* startColumn = RequireColumn(
-        table, "StartAge", "No StartAge column in " + tableName + " table in migration object ", obj, err);
-    if (startColumn == nullptr) return false;
-    const PropertyVector* endColumn =
-        RequireColumn(table, "EndAge", "No EndAge column in " + tableName + " table in migration object ", obj, err);
-    if (endColumn == nullptr) return false;
-    probColumn = RequireColumn(table, "Probability", "No Probability column in " + tableName + " table in migration ",
-                               obj, err);
-    if (probColumn == nullptr) return false;
-    const std::size_t n = startColumn->size();
-    use = UseOf(table, n);
-    if (endColumn->size() != n || probColumn->size() != n || use.size() != n) {
-        err = "Columns StartAge, EndAge, Probability, and Use (if present) must have the same size in migration " +
-              obj.m_Name;
+    const std::string in = tableName + " table in migration object " + obj.m_Name;
+    AgeTable read;
+    if (!ReadAgeTable(table,
+                      {.where = in,
+                       .noAge = "No StartAge column in " + in,
+                       .columns = {{"EndAge", "No EndAge column in " + in, false},
+                                   {"Probability",
+                                    "No Probability column in " + tableName + " table in migration " + obj.m_Name,
+                                    false}},
+                       .sizes = "Columns StartAge, EndAge, Probability, and Use (if present) must have the same size "
+                                "in migration " + obj.m_Name,
+                       .notANumber = ProbabilityNotANumber(tableName, obj),
+                       .ageName = "StartAge"},
+                      read, err)) {
         return false;
     }
-    start = ToDoubleVector(*startColumn);
-    end = ToDoubleVector(*endColumn);
-    prob = ToDoubleVector(*probColumn);
+    probColumn = table.Find("Probability");
+    start = std::move(read.ages);
+    end = std::move(read.values[0]);
+    prob = std::move(read.values[1]);
+    use = std::move(read.use);
     return true;
 }
 
@@ -221,20 +214,25 @@ bool AsmpMigration::ReadAgeProbabilities(const Object& obj, MigrationProbData& d
                                          std::optional<double>& openLifeExp, std::string& err) {
     const PropertyTable* table = ProbabilityTable(obj, err);
     if (table == nullptr) return false;
-    const PropertyVector* ageColumn =
-        RequireColumn(*table, "Age", "No Age column in MigrationProbabilities table in migration object ", obj, err);
-    if (ageColumn == nullptr) return false;
-    const PropertyVector* probColumn = RequireColumn(
-        *table, "Probability", "No Probability column in MigrationProbabilities table in migration ", obj, err);
-    if (probColumn == nullptr) return false;
-    const std::size_t n = ageColumn->size();
-    const std::vector<double> use = UseOf(*table, n);
-    if (probColumn->size() != n || use.size() != n) {
-        err = "Columns Age, Probability, and Use (if present) must have the same size in migration " + obj.m_Name;
+    const std::string in = "MigrationProbabilities table in migration object " + obj.m_Name;
+    AgeTable read;
+    if (!ReadAgeTable(*table,
+                      {.where = in,
+                       .noAge = "No Age column in " + in,
+                       .columns = {{"Probability",
+                                    "No Probability column in MigrationProbabilities table in migration " + obj.m_Name,
+                                    false}},
+                       .sizes = "Columns Age, Probability, and Use (if present) must have the same size in migration " +
+                                obj.m_Name,
+                       .notANumber = ProbabilityNotANumber("MigrationProbabilities", obj)},
+                      read, err)) {
         return false;
     }
-    const std::vector<double> age = ToDoubleVector(*ageColumn);
-    const std::vector<double> prob = ToDoubleVector(*probColumn);
+    const PropertyVector* probColumn = table->Find("Probability");
+    const std::size_t n = read.Size();
+    const std::vector<double>& age = read.ages;
+    const std::vector<double>& prob = read.values[0];
+    const std::vector<double>& use = read.use;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(age[i]) || age[i] < 0.0 || (i > 0 && !(age[i] > age[i - 1]))) {
             err = "Err: Age " + FormatNumber(age[i]) + " in row " + std::to_string(i + 1) +
@@ -258,7 +256,8 @@ bool AsmpMigration::ReadAgeProbabilities(const Object& obj, MigrationProbData& d
         }
         Append(record, age[i], endOf(i), use[i], prob[i]);
     }
-    const std::optional<double> open = UsableOpenLifeExp(obj);
+    std::optional<double> open;
+    if (!UsableOpenLifeExp(obj, open, err)) return false;
     if (open) {
         if (record.n == 0) {
             err = "Err: MigrationProbabilities table in migration object " + obj.m_Name +
@@ -316,7 +315,7 @@ bool AsmpMigration::ReadIntervalProbabilities(const Object& obj, MigrationProbDa
     }
     std::optional<double> open;
     if (std::isinf(record.xend.back())) {
-        open = UsableOpenLifeExp(obj);
+        if (!UsableOpenLifeExp(obj, open, err)) return false;
         if (!open) {
             err = "Err: The last row of MigrationProbabilities table in migration object " + obj.m_Name +
                   " ends at +infinity, which needs an OpenLifeExp property of 0 or more.";

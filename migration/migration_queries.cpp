@@ -3,6 +3,7 @@
 #include "migration/grouped_prob.h"
 #include "migration/migration_pool.h"
 #include "store/text.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ bool GetMigrationParamsTable(const std::string& handle, PropertyTable& table, st
 bool GetMigrationParams(const std::string& handle, PropertyMatrix& out, std::string& err) {
     PropertyTable table;
     if (!GetMigrationParamsTable(handle, table, err)) return false;
-    PropertyMatrix matrix;
-    for (const std::string& name : table.Keys()) {
-        PropertyVector column{PropertyValue(name)};
-        const PropertyVector& values = table.At(name);
-        column.insert(column.end(), values.begin(), values.end());
-        matrix.push_back(std::move(column));
-    }
-    out = std::move(matrix);
+    out = LabelledColumns(table);
     return true;
 }
 

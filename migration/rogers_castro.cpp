@@ -7,6 +7,7 @@
 #include "store/extra_info.h"
 #include "store/numbers.h"
 #include "store/text.h"
+#include "store/parameter_table.h"
 
 const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
     kRcA1, kRcAlpha1, kRcA2, kRcAlpha2, kRcMu2, kRcLambda2, kRcA3, kRcAlpha3, kRcMu3, kRcLambda3, kRcA4, kRcAlpha4, kRcC};
@@ -111,19 +112,11 @@ bool RogersCastroMigrationBuildMethod::GetParametersTable(PropertyTable& table, 
 }
 
 bool RogersCastroMigrationBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    for (int p : kRogersCastroTableOrder) {
-        const std::string name = kRogersCastroNames[p];
-        const PropertyVector* entry = table.Find(name);
-        if (entry == nullptr) {
-            err = "No " + name + " property in parameter table";
-            return false;
-        }
-        if (entry->empty() || !entry->front().IsNumber() || !std::isfinite(entry->front().GetDouble())) {
-            err = "Err: The " + name + " property in the parameter table holds no number";
-            return false;
-        }
-        m_Params[p] = entry->front().GetDouble();
-    }
+    std::vector<ParameterRow> rows;
+    for (int p : kRogersCastroTableOrder) rows.push_back({kRogersCastroNames[p]});
+    std::vector<double> v;
+    if (!ReadParameterValues(table, rows, {}, v, err)) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) m_Params[kRogersCastroTableOrder[i]] = v[i];
     m_SSE = 0.0;
     return BuildCurve(m_Params, 90.0, err);
 }

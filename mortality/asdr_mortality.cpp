@@ -38,26 +38,30 @@ bool CheckAges(const std::vector<double>& ages, const std::string& name, std::st
 
 bool AsdrMortality::ReadDeathRates(MortData& data, std::string& err) const {
     const std::string& name = m_Obj.m_Name;
-    std::vector<double> ages, rates, use;
-    if (!ReadAgeColumns(m_Obj, "DeathRates", "Rate", ages, rates, use, err)) return false;
+    AgeTable table;
+    if (!ReadAgeColumns(m_Obj, "DeathRates", "Rate", table, err)) return false;
+    const std::vector<double>& ages = table.ages;
+    const std::vector<double>& rates = table.values[0];
     if (ages.empty()) {
         err = "Err: Empty DeathRates table in mortality " + name;
         return false;
     }
     if (!CheckAges(ages, name, err)) return false;
 
-    data = MortData{};
     for (std::size_t i = 0; i < ages.size(); ++i) {
-        if (!(use[i] > 0.0)) continue;
-        if (!std::isfinite(rates[i])) {
+        if (table.Kept(i) && !std::isfinite(rates[i])) {
             err = "Err: Rate " + FormatNumber(rates[i]) + " at age " + FormatNumber(ages[i]) +
                   " in DeathRates table in mortality " + name + " is not a finite number.";
             return false;
         }
-        // A dropped row still ends the row before it, leaving a gap.
-        const double end = i + 1 < ages.size() ? ages[i + 1] : std::numeric_limits<double>::infinity();
-        AppendRow(data, ages[i], end, use[i], rates[i]);
     }
+    AgeIntervals rows = table.KeptIntervals(0);
+    data = MortData{};
+    data.n = static_cast<std::uint32_t>(rows.x.size());
+    data.x = std::move(rows.x);
+    data.xend = std::move(rows.xend);
+    data.use = std::move(rows.use);
+    data.value = std::move(rows.value);
     return true;
 }
 

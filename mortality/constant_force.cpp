@@ -4,6 +4,7 @@
 
 #include "numeric/interpolation.h"
 #include "store/numbers.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -25,26 +26,28 @@ void ConstantForceMortBuildMethod::Segment(double force, double t, double s, dou
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!CheckOpenRate(data, err)) return false;
-    m_Xend.assign(data.n, 0.0);
-    m_Force.assign(data.n, 0.0);
-    m_SF.assign(data.n, 0.0);
-    m_SSF.assign(data.n, 0.0);
+    // Built aside and kept only when every row is accepted, so that a
+    // refused build leaves the curve as it was.
+    std::vector<double> force(data.n, 0.0), sf(data.n, 0.0), ssf(data.n, 0.0);
     double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
     for (std::uint32_t i = 0; i < data.n; ++i) {
-        m_Xend[i] = data.xend[i];
         // A row may start after the previous end (its rate covers the gap), never before it.
         if (prevEnd > data.x[i]) {
             err = "Overlapping age intervals not allowed";
             return false;
         }
-        m_Force[i] = data.value[i];
+        force[i] = data.value[i];
         double years = 0.0;
-        Segment(m_Force[i], m_Xend[i] - prevEnd, prevSF, m_SF[i], years);
-        m_SSF[i] = prevSSF + years;
-        prevEnd = m_Xend[i];
-        prevSF = m_SF[i];
-        prevSSF = m_SSF[i];
+        Segment(force[i], data.xend[i] - prevEnd, prevSF, sf[i], years);
+        ssf[i] = prevSSF + years;
+        prevEnd = data.xend[i];
+        prevSF = sf[i];
+        prevSSF = ssf[i];
     }
+    m_Xend = data.xend;
+    m_Force = std::move(force);
+    m_SF = std::move(sf);
+    m_SSF = std::move(ssf);
     return true;
 }
 
@@ -55,10 +58,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         return false;
     }
     const std::size_t n = xend.size();
-    m_Xend = xend;
-    m_SF = sf;
-    m_Force.assign(n, 0.0);
-    m_SSF.assign(n, 0.0);
+    std::vector<double> force(n, 0.0), ssf(n, 0.0);
     double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         if (IsPositiveInfinity(xend[i])) {
@@ -75,17 +75,21 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
                 err = "Non-zero survival factory at infinite age";
                 return false;
             }
-            m_Force[i] = prevSF / openYears;
-            m_SSF[i] = prevSSF + openYears;
+            force[i] = prevSF / openYears;
+            ssf[i] = prevSSF + openYears;
         } else {
             const double length = xend[i] - prevEnd;
-            m_Force[i] = -std::log(sf[i] / prevSF) / length;
-            m_SSF[i] = prevSSF + (m_Force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / m_Force[i]);
+            force[i] = -std::log(sf[i] / prevSF) / length;
+            ssf[i] = prevSSF + (force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / force[i]);
         }
         prevEnd = xend[i];
         prevSF = sf[i];
-        prevSSF = m_SSF[i];
+        prevSSF = ssf[i];
     }
+    m_Xend = xend;
+    m_SF = sf;
+    m_Force = std::move(force);
+    m_SSF = std::move(ssf);
     return true;
 }
 
@@ -122,25 +126,23 @@ bool ConstantForceMortBuildMethod::GetParametersTable(PropertyTable& table, std:
     return true;
 }
 
+// A node where survival drops to 0 has an infinite force; the open
+// interval's node is +infinity.
 bool ConstantForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    const PropertyVector* columns[4] = {};
-    const char* keys[4] = {"Xend", "Force", "SF", "SSF"};
-    for (int k = 0; k < 4; ++k) {
-        columns[k] = table.Find(keys[k]);
-        if (columns[k] == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table.";
-            return false;
-        }
-    }
-    const std::size_t n = columns[0]->size();
-    if (columns[1]->size() != n || columns[2]->size() != n || columns[3]->size() != n) {
-        err = "Xend, Force, SF, and SSF must have same size";
+    std::vector<std::vector<double>> v;
+    if (!ReadParameterRows(table,
+                           {{"Xend", ParameterValues::EndAges},
+                            {"Force", ParameterValues::NonNegativeOrInfinite},
+                            {"SF", ParameterValues::Fraction},
+                            {"SSF", ParameterValues::Cumulative}},
+                           {.method = "CONSTANT_FORCE", .missingEnd = ".", .sizes = "Xend, Force, SF, and SSF must have same size"},
+                           v, err)) {
         return false;
     }
-    m_Xend = ToDoubleVector(*columns[0]);
-    m_Force = ToDoubleVector(*columns[1]);
-    m_SF = ToDoubleVector(*columns[2]);
-    m_SSF = ToDoubleVector(*columns[3]);
+    m_Xend = std::move(v[0]);
+    m_Force = std::move(v[1]);
+    m_SF = std::move(v[2]);
+    m_SSF = std::move(v[3]);
     return true;
 }
 

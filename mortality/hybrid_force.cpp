@@ -6,6 +6,7 @@
 #include "mortality/constant_force.h"
 #include "numeric/quadrature.h"
 #include "store/numbers.h"
+#include "store/parameter_table.h"
 
 namespace {
 
@@ -275,49 +276,43 @@ bool HybridForceMortBuildMethod::GetParametersTable(PropertyTable& table, std::s
 }
 
 bool HybridForceMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    const char* keys[] = {"X", "SF", "Force", "Curvature", "SSF"};
-    const PropertyVector* rows[5] = {};
-    for (int k = 0; k < 5; ++k) {
-        rows[k] = table.Find(keys[k]);
-        if (rows[k] == nullptr) {
-            err = std::string("No ") + keys[k] + " property in parameter table";
-            return false;
-        }
+    std::vector<std::vector<double>> v;
+    const ParameterTableForm form{.method = "HYBRID_FORCE",
+                                  .sizes = "X, SF, Force, Curvature, and SSF must have same size"};
+    if (!ReadParameterRows(table,
+                           {{"X", ParameterValues::AgesFromZero},
+                            {"SF", ParameterValues::Fraction},
+                            {"Force", ParameterValues::NonNegative},
+                            {"Curvature"},
+                            {"SSF", ParameterValues::Cumulative}},
+                           form, v, err)) {
+        return false;
     }
-    const std::size_t n = rows[0]->size();
-    for (const PropertyVector* row : rows) {
-        if (row->size() != n) {
-            err = "X, SF, Force, Curvature, and SSF must have same size";
-            return false;
-        }
+    // The tail, absent from tables of closed curves written before it was kept.
+    std::vector<double> tail;
+    if (!ReadParameterValues(table,
+                             {{"Open", ParameterValues::Any, 0.0},
+                              {"OpenRate", ParameterValues::NonNegative, 0.0},
+                              {"TailSlope", ParameterValues::Any, 0.0}},
+                             form, tail, err)) {
+        return false;
     }
     // The tail and the interval search read the last two nodes and node 0.
+    const std::size_t n = v[0].size();
     if (n < 2) {
         err = "Err: The parameter table of HYBRID_FORCE needs at least two nodes in X, SF, Force, Curvature, and "
               "SSF, not " + std::to_string(n) + ".";
         return false;
     }
-    const std::vector<double> x = ToDoubleVector(*rows[0]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(x[i]) || (i == 0 ? x[0] != 0.0 : !(x[i] > x[i - 1]))) {
-            err = "Err: X in the parameter table of HYBRID_FORCE must start at 0 and ascend; it holds " +
-                  FormatNumber(x[i]) + " at position " + std::to_string(i + 1) + ".";
-            return false;
-        }
-    }
-    const auto single = [&table](const char* key, double fallback) {
-        const PropertyVector* row = table.Find(key);
-        return row == nullptr || row->empty() ? fallback : row->front().GetDouble();
-    };
     HybridNodes c;
-    c.x = x;
-    c.sf = ToDoubleVector(*rows[1]);
-    c.intensity = ToDoubleVector(*rows[2]);
-    c.curvature = ToDoubleVector(*rows[3]);
-    c.ssf = ToDoubleVector(*rows[4]);
-    c.open = single("Open", 0.0) != 0.0;
-    c.openRate = single("OpenRate", 0.0);
-    c.tailSlope = single("TailSlope", 0.0);
+    c.x = std::move(v[0]);
+    c.sf = std::move(v[1]);
+    c.intensity = std::move(v[2]);
+    c.curvature = std::move(v[3]);
+    c.ssf = std::move(v[4]);
+    c.open = tail[0] != 0.0;
+    c.openRate = tail[1];
+    c.tailSlope = tail[2];
     m_Curve.Restore(std::move(c));
     return true;
 }

@@ -250,57 +250,38 @@ bool LifeTable::GetDeathsAsSF(std::vector<double>& xendOut, std::vector<double>&
 
 bool ReadLifeTable(const Object& obj, LifeTable& table, std::string& err) {
     const std::string& name = obj.m_Name;
-    const PropertyTable* sub = obj.m_Subtables.Find("LifeTable");
-    if (sub == nullptr) {
-        err = "No LifeTable subtable in mort object " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = sub->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in LifeTable table in mortality " + name;
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
+    const PropertyTable* sub = FindSubtable(obj, "LifeTable", "No LifeTable subtable in mort object " + name, err);
+    if (sub == nullptr) return false;
+    // Every column is optional and holds a rate, probability, fraction, count or years.
+    const char* const names[8] = {"DeathRate", "DeathProb", "SeparationFactor", "SurvivalFraction",
+                                  "Deaths",    "YearsLived", "YearsLivedAfter", "LifeExp"};
+    AgeTableSpec spec{.where = "LifeTable table of mortality " + name,
+                      .noAge = "No Age column in LifeTable table in mortality " + name,
+                      .sizes = "Columns must have the same size the same size in mortality " + name,
+                      .order = AgeOrder::Strict,
+                      .disorder = [&name](std::size_t, double age, double) {
+                          return std::isnan(age) ? "Err: An age in LifeTable table of mortality " + name + " is not a number."
+                                                 : "Err: Ages in LifeTable table of mortality " + name +
+                                                       " must ascend strictly.";
+                      }};
+    for (const char* column : names) spec.columns.push_back({column});
+    AgeTable read;
+    if (!ReadAgeTable(*sub, spec, read, err)) return false;
+    const std::vector<double>& ages = read.ages;
     const std::size_t rows = ages.size();
     // Every end age below refers to the last row.
     if (rows == 0) {
         err = "Err: LifeTable table in mortality " + name + " has no rows.";
         return false;
     }
-    const auto column = [&](const char* columnName) {
-        const PropertyVector* c = sub->Find(columnName);
-        return c != nullptr ? ToDoubleVector(*c) : std::vector<double>();
-    };
-    const char* const names[8] = {"DeathRate", "DeathProb", "SeparationFactor", "SurvivalFraction",
-                                  "Deaths",    "YearsLived", "YearsLivedAfter", "LifeExp"};
-    std::vector<double> columns[8];
-    for (int k = 0; k < 8; ++k) columns[k] = column(names[k]);
-    const PropertyVector* useColumn = sub->Find("Use");
-    const std::vector<double> weights = useColumn != nullptr ? ToDoubleVector(*useColumn)
-                                                             : std::vector<double>(rows, 1.0);
-    bool sameSize = weights.size() == rows;
-    for (const auto& c : columns) sameSize = sameSize && (c.empty() || c.size() == rows);
-    if (!sameSize) {
-        err = "Columns must have the same size the same size in mortality " + name;
-        return false;
-    }
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (std::isnan(ages[i])) {
-            err = "Err: An age in LifeTable table of mortality " + name + " is not a number.";
-            return false;
-        }
-        if (i > 0 && !(ages[i] > ages[i - 1])) {
-            err = "Err: Ages in LifeTable table of mortality " + name + " must ascend strictly.";
-            return false;
-        }
-    }
+    const std::vector<double>* const columns = read.values.data();
     const std::vector<double>& q = columns[1];
     const bool openLast = q.empty() || q.back() == 1.0;
     LifeTable t;
     std::vector<double>* const targets[8] = {&t.deathRate, &t.deathProb, &t.sepFactor, &t.survFrac,
                                              &t.deaths,    &t.yearsLived, &t.yearsLivedAfter, &t.lifeExp};
     for (std::size_t i = 0; i < rows; ++i) {
-        if (!(weights[i] > 0.0)) continue;
+        if (!read.Kept(i)) continue;
         t.x.push_back(ages[i]);
         t.xend.push_back(i + 1 < rows ? ages[i + 1] : (openLast ? kInf : ages[i] + 1.0));
         t.use.push_back(1.0);
@@ -321,9 +302,10 @@ bool ReadLifeTable(const Object& obj, LifeTable& table, std::string& err) {
     t.hasYearsLived = !t.yearsLived.empty();
     t.hasYearsLivedAfter = !t.yearsLivedAfter.empty();
     t.hasLifeExp = !t.lifeExp.empty();
-    const PropertyValue* openLifeExp = FirstValue(obj, "OpenLifeExp");
-    if (openLifeExp != nullptr && openLifeExp->GetDouble() >= 0.0) {
-        t.openLifeExp = openLifeExp->GetDouble();
+    std::optional<double> openLifeExp;
+    if (!ReadNumberProperty(obj, "OpenLifeExp", "mortality " + name, openLifeExp, err)) return false;
+    if (openLifeExp && *openLifeExp >= 0.0) {
+        t.openLifeExp = *openLifeExp;
         t.hasOpenLifeExp = true;
     }
     const PropertyValue* frequency = FirstValue(obj, "LTFrequency");

@@ -2,40 +2,35 @@
 #include <limits>
 
 #include "mortality/life_table.h"
+#include "store/age_table.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Age and measure columns of a duration table, equal in length and not empty.
+// Age and measure columns of a duration table, equal in length and not
+// empty; every row is read (the table has no Use), each measure 0 or more.
 bool ReadColumns(const Object& obj, const std::string& table, const char* column, const char* sizeMessage,
                  std::vector<double>& ages, std::vector<double>& values, std::string& err) {
     const std::string tail = " table in " + obj.m_Type + " object " + obj.m_Name;
-    const PropertyTable* sub = obj.m_Subtables.Find(table);
-    if (sub == nullptr) {
-        err = "No " + table + tail;
+    const PropertyTable* sub = FindSubtable(obj, table, "No " + table + tail, err);
+    AgeTable read;
+    if (sub == nullptr ||
+        !ReadAgeTable(*sub,
+                      {.where = table + tail,
+                       .noAge = "No Age column in " + table + tail,
+                       .columns = {{column, std::string("No ") + column + " column in " + table + tail}},
+                       .sizes = sizeMessage,
+                       .use = false},
+                      read, err)) {
         return false;
     }
-    const PropertyVector* ageColumn = sub->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in " + table + tail;
-        return false;
-    }
-    const PropertyVector* valueColumn = sub->Find(column);
-    if (valueColumn == nullptr) {
-        err = std::string("No ") + column + " column in " + table + tail;
-        return false;
-    }
-    ages = ToDoubleVector(*ageColumn);
-    values = ToDoubleVector(*valueColumn);
-    if (ages.size() != values.size()) {
-        err = sizeMessage;
-        return false;
-    }
-    if (ages.empty()) {
+    if (read.ages.empty()) {
         err = "Err: " + table + tail + " has no rows.";
         return false;
     }
+    ages = std::move(read.ages);
+    values = std::move(read.values[0]);
     return true;
 }
 

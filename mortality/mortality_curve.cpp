@@ -3,39 +3,19 @@
 #include "calendar/calendar.h"
 #include "store/build_method.h"
 
-const PropertyValue* FirstValue(const Object& obj, const std::string& property) {
-    const PropertyVector* values = obj.m_Body.Find(property);
-    return values == nullptr || values->empty() ? nullptr : &values->front();
-}
-
-bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName,
-                    std::vector<double>& ages, std::vector<double>& values, std::vector<double>& use,
+bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName, AgeTable& table,
                     std::string& err) {
     const std::string& name = obj.m_Name;
-    const PropertyTable* table = obj.m_Subtables.Find(tableName);
-    if (table == nullptr) {
-        err = "No " + tableName + " table in mort object " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in " + tableName + " table in mortality " + name;
-        return false;
-    }
-    const PropertyVector* valueColumn = table->Find(valueName);
-    if (valueColumn == nullptr) {
-        err = "No " + valueName + " column in " + tableName + " table in mortality " + name;
-        return false;
-    }
-    ages = ToDoubleVector(*ageColumn);
-    values = ToDoubleVector(*valueColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    use = useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(ages.size(), 1.0);
-    if (values.size() != ages.size() || use.size() != ages.size()) {
-        err = "Columns Age, " + valueName + ", and Use (if present) must have the same size in mortality " + name;
-        return false;
-    }
-    return true;
+    const PropertyTable* sub = FindSubtable(obj, tableName, "No " + tableName + " table in mort object " + name, err);
+    return sub != nullptr &&
+           ReadAgeTable(*sub,
+                        {.where = tableName + " table in mortality " + name,
+                         .noAge = "No Age column in " + tableName + " table in mortality " + name,
+                         .columns = {{valueName, "No " + valueName + " column in " + tableName + " table in mortality " +
+                                                     name}},
+                         .sizes = "Columns Age, " + valueName +
+                                  ", and Use (if present) must have the same size in mortality " + name},
+                        table, err);
 }
 
 bool Mortality::ReadPopulationAndDate(const Object& obj, std::string& err) {

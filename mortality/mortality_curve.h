@@ -10,6 +10,7 @@
 
 #include "mortality/mort_build_method.h"
 #include "mortality/multi_dec.h"
+#include "store/age_table.h"
 #include "store/object.h"
 
 class Mortality {
@@ -116,12 +117,8 @@ private:
     double m_OpenYears = 0.0;
 };
 
-// The value of a body property, or null when it is absent or holds no value.
-const PropertyValue* FirstValue(const Object& obj, const std::string& property);
-
-// The "Age" column, the valueName column and the "Use" column (1 for each
-// row when absent) of the tableName subtable of a mortality object, checked
-// present and of one size.
-bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName,
-                    std::vector<double>& ages, std::vector<double>& values, std::vector<double>& use,
+// The "Age" column, the valueName column (rates or probabilities: numbers, 0
+// or more, in the rows kept) and the "Use" column of the tableName subtable
+// of a mortality object, checked present and of one size.
+bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName, AgeTable& table,
                     std::string& err);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mortality/measures.h"
+#include "store/age_table.h"
 #include "store/numbers.h"
 #include "store/object_ops.h"
 #include "store/text.h"
@@ -36,6 +37,30 @@ bool SingleDecrementRates(const std::string& m, const std::string& causes, const
     return true;
 }
 
+// The ages of every row of the source table (its values are not read: the
+// scenario asks the source curve), which must hold a value column.
+bool ReadScenarioAges(const PropertyTable& table, const std::string& tableName, const std::string& column,
+                      const std::string& m, std::vector<double>& ages, std::string& err) {
+    AgeTable read;
+    if (!ReadAgeTable(table,
+                      {.where = tableName + " table in mortality " + m,
+                       .noAge = "No Age column in " + tableName + " table",
+                       .use = false},
+                      read, err)) {
+        return false;
+    }
+    if (!table.Contains(column)) {
+        err = "No " + column + " column in " + tableName + " table";
+        return false;
+    }
+    if (read.ages.empty()) {
+        err = "Empty Age column in " + tableName + " table";
+        return false;
+    }
+    ages = std::move(read.ages);
+    return true;
+}
+
 bool CopyBody(const Object& source, const std::string& m, Object& target, std::string& err) {
     if (!source.HasProperty("Population")) {
         err = "No Population property in mort object " + m;
@@ -49,21 +74,8 @@ bool CopyBody(const Object& source, const std::string& m, Object& target, std::s
 
 bool FromDeathRates(const Object& source, const std::string& m, const std::string& causes, Object& target,
                     std::string& err) {
-    const PropertyTable& table = *source.m_Subtables.Find("DeathRates");
-    const PropertyVector* ageColumn = table.Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in DeathRates table";
-        return false;
-    }
-    if (table.Find("Rate") == nullptr) {
-        err = "No Rate column in DeathRates table";
-        return false;
-    }
-    if (ageColumn->empty()) {
-        err = "Empty Age column in DeathRates table";
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
+    std::vector<double> ages;
+    if (!ReadScenarioAges(*source.m_Subtables.Find("DeathRates"), "DeathRates", "Rate", m, ages, err)) return false;
     std::vector<double> rates;
     if (!SingleDecrementRates(m, causes, ages, rates, err) || !CopyBody(source, m, target, err)) return false;
     PropertyTable out;
@@ -75,21 +87,11 @@ bool FromDeathRates(const Object& source, const std::string& m, const std::strin
 
 bool FromSurvivalFractions(const Object& source, const std::string& m, const std::string& causes, Object& target,
                            std::string& err) {
-    const PropertyTable& table = *source.m_Subtables.Find("SurvivalFractions");
-    const PropertyVector* ageColumn = table.Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in SurvivalFractions table";
+    std::vector<double> ages;
+    if (!ReadScenarioAges(*source.m_Subtables.Find("SurvivalFractions"), "SurvivalFractions", "SurvivalFraction", m,
+                          ages, err)) {
         return false;
     }
-    if (table.Find("SurvivalFraction") == nullptr) {
-        err = "No SurvivalFraction column in SurvivalFractions table";
-        return false;
-    }
-    if (ageColumn->empty()) {
-        err = "Empty Age column in SurvivalFractions table";
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
     std::vector<double> fractions(ages.size(), 0.0);
     for (std::size_t i = 0; i < ages.size(); ++i) {
         if (!SDSurvFrac(m, causes, ages[i], fractions[i], err)) return false;

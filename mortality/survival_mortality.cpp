@@ -48,39 +48,32 @@ bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, 
 bool SurvivalMortality::ReadSurvivalFractions(std::vector<double>& xend, std::vector<double>& sf,
                                               double& openYears, std::string& err) const {
     const std::string& name = m_Obj.m_Name;
-    const PropertyTable* table = m_Obj.m_Subtables.Find("SurvivalFractions");
-    if (table == nullptr) {
-        err = "Mort object " + name + " has no SurvivalFractions table";
-        return false;
-    }
-    const PropertyVector* sfColumn = table->Find("SurvivalFraction");
-    if (sfColumn == nullptr) {
-        err = "Mort object " + name + " has no SurvivalFraction column in SurvivalFractions table.";
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "Mort object " + name + " has no Age column in SurvivalFractions table.";
-        return false;
-    }
-    const std::vector<double> ages = ToDoubleVector(*ageColumn);
-    const std::vector<double> fractions = ToDoubleVector(*sfColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    const std::vector<double> use = useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(ages.size(), 1.0);
-    if (fractions.size() != ages.size() || use.size() != ages.size()) {
-        err = "SurvivalFraction, Age and Use columns must have the same size";
+    const PropertyTable* sub =
+        FindSubtable(m_Obj, "SurvivalFractions", "Mort object " + name + " has no SurvivalFractions table", err);
+    // The fractions are checked as nodes below.
+    AgeTable table;
+    if (sub == nullptr ||
+        !ReadAgeTable(*sub,
+                      {.where = "SurvivalFractions table of mortality " + name,
+                       .noAge = "Mort object " + name + " has no Age column in SurvivalFractions table.",
+                       .columns = {{"SurvivalFraction",
+                                    "Mort object " + name + " has no SurvivalFraction column in SurvivalFractions table.",
+                                    false}},
+                       .sizes = "SurvivalFraction, Age and Use columns must have the same size"},
+                      table, err)) {
         return false;
     }
     xend.clear();
     sf.clear();
     bool unreadAge = false;
-    for (std::size_t i = 0; i < ages.size(); ++i) {
-        if (!(use[i] > 0.0)) continue;
-        if (std::isnan(ages[i])) unreadAge = true;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        if (!table.Kept(i)) continue;
+        const double age = table.ages[i];
+        if (std::isnan(age)) unreadAge = true;
         // Age 0 is never a node: l(0) = 1.
-        if (!(ages[i] > 0.0)) continue;
-        xend.push_back(ages[i]);
-        sf.push_back(fractions[i]);
+        if (!(age > 0.0)) continue;
+        xend.push_back(age);
+        sf.push_back(table.values[0][i]);
     }
     if (xend.empty()) {
         err = "Empty SurvivalFractions table";
@@ -91,13 +84,14 @@ bool SurvivalMortality::ReadSurvivalFractions(std::vector<double>& xend, std::ve
         return false;
     }
     if (!CheckNodes(xend, sf, name, err)) return false;
-    const PropertyValue* openLifeExp = FirstValue(m_Obj, "OpenLifeExp");
-    if (openLifeExp != nullptr && openLifeExp->GetDouble() >= 0.0) {
-        if (!std::isfinite(openLifeExp->GetDouble())) {
+    std::optional<double> openLifeExp;
+    if (!ReadNumberProperty(m_Obj, "OpenLifeExp", "mortality " + name, openLifeExp, err)) return false;
+    if (openLifeExp && *openLifeExp >= 0.0) {
+        if (!std::isfinite(*openLifeExp)) {
             err = "Err: OpenLifeExp of mortality " + name + " is not a finite number.";
             return false;
         }
-        openYears = openLifeExp->GetDouble() * sf.back();
+        openYears = *openLifeExp * sf.back();
         xend.push_back(std::numeric_limits<double>::infinity());
         sf.push_back(0.0);
     }

@@ -24,8 +24,11 @@ bool CurveAtAges(const Mortality& curve, const std::vector<double>& xend, std::v
 
 bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, std::string& err) const {
     const std::string& name = m_Obj.m_Name;
-    std::vector<double> ages, q, use;
-    if (!ReadAgeColumns(m_Obj, "DeathProbabilities", "Probability", ages, q, use, err)) return false;
+    AgeTable table;
+    if (!ReadAgeColumns(m_Obj, "DeathProbabilities", "Probability", table, err)) return false;
+    const std::vector<double>& ages = table.ages;
+    const std::vector<double>& q = table.values[0];
+    const std::vector<double>& use = table.use;
     // The end of the last row is its age + 1 or +infinity.
     if (ages.empty()) {
         err = "Err: DeathProbabilities table in mortality " + name + " has no rows.";
@@ -48,9 +51,10 @@ bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, 
         data.use.push_back(use[i]);
         data.value.push_back(q[i]);
     }
-    const PropertyValue* open = FirstValue(m_Obj, "OpenLifeExp");
-    if (open != nullptr && open->GetDouble() >= 0.0) {
-        openLifeExp = open->GetDouble();
+    std::optional<double> open;
+    if (!ReadNumberProperty(m_Obj, "OpenLifeExp", "mortality " + name, open, err)) return false;
+    if (open && *open >= 0.0) {
+        openLifeExp = *open;
         if (use[last] > 0.0 && !std::isfinite(endAge(last))) {
             data.x.push_back(ages[last]);
             data.use.push_back(use[last]);

@@ -3,19 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "store/age_table.h"
 #include "store/text.h"
 
 namespace {
 
-bool ReadNumbers(const PropertyVector& column, std::vector<double>& out, const std::string& what,
-                 std::string& err) {
-    out.clear();
-    for (const PropertyValue& value : column) {
-        if (!value.IsNumber() || !std::isfinite(value.GetDouble())) {
-            err = "DeathRatios table holds a value that is not a number in column " + what;
+std::string NotANumber(const std::string& column) {
+    return "DeathRatios table holds a value that is not a number in column " + column;
+}
+
+// What the methods need: finite values, at least one row and one cause, and
+// ages that never fall (they locate ages by bisection and split each
+// interval's deaths).
+bool CheckRatios(const AgeTable& read, const std::vector<std::string>& codes, const Object& obj, std::string& err) {
+    const auto finite = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    if (!finite(read.ages)) {
+        err = NotANumber("Age");
+        return false;
+    }
+    if (read.ages.empty()) {
+        err = "DeathRatios table has zero rows";
+        return false;
+    }
+    if (!std::is_sorted(read.ages.begin(), read.ages.end())) {
+        err = "DeathRatios ages must not decrease in mortality object " + obj.m_Name;
+        return false;
+    }
+    if (codes.empty()) {
+        err = "DeathRatios table has no cause columns";
+        return false;
+    }
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        if (!finite(read.values[k])) {
+            err = NotANumber(codes[k]);
             return false;
         }
-        out.push_back(value.GetDouble());
     }
     return true;
 }
@@ -40,46 +64,31 @@ bool NormaliseRow(std::vector<double>& row, std::string& err) {
 }  // namespace
 
 bool ReadDeathRatios(const Object& obj, DeathRatiosData& out, std::string& err) {
-    const PropertyTable* found = obj.m_Subtables.Find("DeathRatios");
-    if (found == nullptr) {
-        err = "Mort object " + obj.m_Name + " has no DeathRatios table";
-        return false;
-    }
-    const PropertyTable table = *found;
-    const PropertyVector* ageColumn = table.Find("Age");
-    if (ageColumn == nullptr) {
-        err = "Mort object " + obj.m_Name + " has no Age column in DeathRatios table.";
-        return false;
-    }
-    std::vector<double> ages;
-    if (!ReadNumbers(*ageColumn, ages, "Age", err)) return false;
-    if (ages.empty()) {
-        err = "DeathRatios table has zero rows";
-        return false;
-    }
-    // The methods locate ages by bisection and split each interval's deaths.
-    if (!std::is_sorted(ages.begin(), ages.end())) {
-        err = "DeathRatios ages must not decrease in mortality object " + obj.m_Name;
-        return false;
-    }
+    const PropertyTable* table =
+        FindSubtable(obj, "DeathRatios", "Mort object " + obj.m_Name + " has no DeathRatios table", err);
+    if (table == nullptr) return false;
+    // Every column but Age and Use is a cause; a Use column has no effect.
+    AgeTableSpec spec{.where = "DeathRatios table in mortality object " + obj.m_Name,
+                      .noAge = "Mort object " + obj.m_Name + " has no Age column in DeathRatios table.",
+                      .sizes = "DeathRatios table is not rectangular",
+                      .use = false,
+                      .notANumber = [](const std::string& column, std::size_t, const PropertyValue&) {
+                          return NotANumber(column);
+                      }};
     std::vector<std::string> codes;
-    for (const std::string& key : table.Keys()) {
+    for (const std::string& key : table->Keys()) {
         const std::string upper = ToUpper(key);
-        if (upper != "AGE" && upper != "USE") codes.push_back(key);
+        if (upper == "AGE" || upper == "USE") continue;
+        codes.push_back(key);
+        // A negative ratio is refused by the normalisation, with its own message.
+        spec.columns.push_back({key, "", false});
     }
-    if (codes.empty()) {
-        err = "DeathRatios table has no cause columns";
-        return false;
-    }
+    AgeTable read;
+    if (!ReadAgeTable(*table, spec, read, err) || !CheckRatios(read, codes, obj, err)) return false;
+    const std::vector<double>& ages = read.ages;
     std::vector<std::vector<double>> ratios(ages.size(), std::vector<double>(codes.size(), 0.0));
     for (std::size_t k = 0; k < codes.size(); ++k) {
-        std::vector<double> column;
-        if (!ReadNumbers(*table.Find(codes[k]), column, codes[k], err)) return false;
-        if (column.size() != ages.size()) {
-            err = "DeathRatios table is not rectangular";
-            return false;
-        }
-        for (std::size_t i = 0; i < ages.size(); ++i) ratios[i][k] = column[i];
+        for (std::size_t i = 0; i < ages.size(); ++i) ratios[i][k] = read.values[k][i];
     }
     for (std::vector<double>& row : ratios)
         if (!NormaliseRow(row, err)) return false;

@@ -4,28 +4,14 @@
 #include <limits>
 
 #include "calendar/calendar.h"
-#include "store/text.h"
+#include "store/age_table.h"
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The first value of a body property; null when the property is missing or
-// holds no value (both are reported as missing).
-const PropertyValue* FirstValue(const Object& obj, const std::string& property) {
-    const PropertyVector* values = obj.m_Body.Find(property);
-    return values == nullptr || values->empty() ? nullptr : &values->front();
-}
-
-// Removes element i of each column that has one.
-void EraseRow(std::vector<double>& age, std::vector<double>& number, std::vector<double>& use, std::size_t i) {
-    age.erase(age.begin() + static_cast<std::ptrdiff_t>(i));
-    number.erase(number.begin() + static_cast<std::ptrdiff_t>(i));
-    use.erase(use.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
 // Rows must ascend strictly: a repeated age would give a zero-width interval
-// of infinite density, and a text age (read as 0) would reorder the curve.
+// of infinite density.
 bool CheckAges(const std::vector<double>& age, const std::vector<double>& number, const std::string& name,
                std::string& err) {
     for (std::size_t i = 0; i < age.size(); ++i) {
@@ -49,52 +35,32 @@ bool CheckAges(const std::vector<double>& age, const std::vector<double>& number
 
 bool NumPCurve::ReadNumbers(const Object& obj, PCurveData& data, double& notStated, std::string& err) {
     const std::string& name = obj.m_Name;
-    const PropertyTable* table = obj.m_Subtables.Find("Numbers");
-    if (table == nullptr) {
-        err = "No Numbers table in pcurve " + name;
-        return false;
-    }
-    const PropertyVector* ageColumn = table->Find("Age");
-    if (ageColumn == nullptr) {
-        err = "No Age column in Numbers table in pcurve " + name;
-        return false;
-    }
-    const PropertyVector* numberColumn = table->Find("Number");
-    if (numberColumn == nullptr) {
-        err = "No Number column in Numbers table in pcurve " + name;
-        return false;
-    }
-    std::vector<double> age = ToDoubleVector(*ageColumn);
-    std::vector<double> number = ToDoubleVector(*numberColumn);
-    const PropertyVector* useColumn = table->Find("Use");
-    std::vector<double> use = useColumn != nullptr ? ToDoubleVector(*useColumn) : std::vector<double>(age.size(), 1.0);
-    if (number.size() != age.size() || use.size() != age.size()) {
-        err = "Columns Age, Number, and Use (if present) must have the same size in pcurve " + name;
-        return false;
-    }
-
+    const PropertyTable* sub = FindSubtable(obj, "Numbers", "No Numbers table in pcurve " + name, err);
     // Only the first NOTSTATED row holds the persons of unknown age.
-    double unknown = 0.0;
-    const std::vector<std::string> ageText = ToStringVector(*ageColumn);
-    for (std::size_t i = 0; i < ageText.size(); ++i) {
-        if (ToUpper(ageText[i]) != "NOTSTATED") continue;
-        unknown = use[i] > 0.0 ? number[i] : 0.0;
-        EraseRow(age, number, use, i);
-        break;
+    AgeTable table;
+    if (sub == nullptr ||
+        !ReadAgeTable(*sub,
+                      {.where = "Numbers table in pcurve " + name,
+                       .noAge = "No Age column in Numbers table in pcurve " + name,
+                       .columns = {{"Number", "No Number column in Numbers table in pcurve " + name}},
+                       .sizes = "Columns Age, Number, and Use (if present) must have the same size in pcurve " + name,
+                       .notStated = "NOTSTATED"},
+                      table, err)) {
+        return false;
     }
+    const std::vector<double>& age = table.ages;
+    const std::vector<double>& number = table.values[0];
     if (!CheckAges(age, number, name, err)) return false;
 
+    AgeIntervals rows = table.KeptIntervals(0);
     PCurveData read;
-    for (std::size_t i = 0; i < age.size(); ++i) {
-        if (!(use[i] > 0.0)) continue;
-        read.m_X.push_back(age[i]);
-        read.m_Xend.push_back(i + 1 < age.size() ? age[i + 1] : kInfinity);
-        read.m_Number.push_back(number[i]);
-        read.m_Use.push_back(use[i]);
-    }
-    read.m_N = static_cast<int>(read.m_X.size());
+    read.m_N = static_cast<int>(rows.x.size());
+    read.m_X = std::move(rows.x);
+    read.m_Xend = std::move(rows.xend);
+    read.m_Use = std::move(rows.use);
+    read.m_Number = std::move(rows.value);
     data = std::move(read);
-    notStated = unknown;
+    notStated = table.notStatedValues && table.notStatedUse > 0.0 ? table.notStatedValues->front() : 0.0;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "population/pcurve_pool.h"
+#include "store/parameter_table.h"
 
 #include <limits>
 
@@ -64,13 +65,6 @@ bool GetPCurveParamsTable(const std::string& handle, PropertyTable& table, std::
 bool GetPCurveParams(const std::string& handle, PropertyMatrix& out, std::string& err) {
     PropertyTable table;
     if (!GetPCurveParamsTable(handle, table, err)) return false;
-    PropertyMatrix matrix;
-    for (const std::string& name : table.Keys()) {
-        PropertyVector column{PropertyValue(name)};
-        const PropertyVector& values = table.At(name);
-        column.insert(column.end(), values.begin(), values.end());
-        matrix.push_back(std::move(column));
-    }
-    out = std::move(matrix);
+    out = LabelledColumns(table);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "calendar/calendar.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace {
 
@@ -132,10 +133,6 @@ TEST(PCurve, EdgeCasesOfTheNumbersTable) {
         {"not stated with Use 0 is removed, scale 1", {Text("NOTSTATED", 50, 0), R(0, 100), R(10, 100)},
          "CONSTANT_DENSITY", 0, total, 200},
         {"lower case notstated", {Text("notstated", 50), R(0, 100), R(10, 100)}, "CONSTANT_DENSITY", 0, total, 250},
-        // Only the first not-stated row counts; the second reads as age 0 and,
-        // being first after the removal, starts the table.
-        {"second NOTSTATED is a row of age 0", {Text("NOTSTATED", 50), Text("NotStated", 30), R(5, 100)},
-         "CONSTANT_DENSITY", 0, 5, 30 * 180.0 / 130.0},
         // The last row is open even without an infinite end in the table.
         {"last row is open", {R(0, 100), R(10, 40)}, "HYBRID_DENSITY", 10, kInf, 40},
         // The Use-0 row at 5 ends [0, 5); the open row starts at 10, so [5, 10) is empty.
@@ -224,24 +221,43 @@ TEST(PCurve, FailuresOfTheObjectGiveTheirMessages) {
         // A repeated age gave a zero-width interval of infinite density.
         {"repeated age", PCurveObject("Bad", {R(0, 100), R(5, 80), R(5, 60)}, "CONSTANT_DENSITY"),
          "Ages must be strictly ascending in Numbers table in pcurve Bad"},
-        // A text age reads as 0 and would silently reorder the curve.
+        // A text age is no age: read as 0 it would silently reorder the curve.
         {"text age", PCurveObject("Bad", {R(0, 100), R(5, 80), Text("85+", 60)}, "CONSTANT_DENSITY"),
-         "Ages must be strictly ascending in Numbers table in pcurve Bad"},
+         "Err: Age \"85+\" in row 3 of Numbers table in pcurve Bad is not a number."},
         {"descending ages", PCurveObject("Bad", {R(10, 100), R(5, 80)}, "CONSTANT_DENSITY"),
          "Ages must be strictly ascending in Numbers table in pcurve Bad"},
         // Rows with Use 0 still end the previous interval, so they count.
         {"Use-0 row out of order", PCurveObject("Bad", {R(0, 100), R(20, 80, 0), R(10, 60)}, "CONSTANT_DENSITY"),
          "Ages must be strictly ascending in Numbers table in pcurve Bad"},
+        // Only the first not-stated row holds the persons of unknown age; a
+        // second is a text age.
         {"second NOTSTATED after the first row",
          PCurveObject("Bad", {Text("NOTSTATED", 5), R(0, 100), R(5, 80), Text("NOTSTATED", 6)}, "CONSTANT_DENSITY"),
-         "Ages must be strictly ascending in Numbers table in pcurve Bad"},
+         "Err: Age \"NOTSTATED\" in row 4 of Numbers table in pcurve Bad is not a number."},
+        {"second NOTSTATED next to the first", PCurveObject("Bad", {Text("NOTSTATED", 50), Text("NotStated", 30), R(5, 100)}, "CONSTANT_DENSITY"),
+         "Err: Age \"NotStated\" in row 2 of Numbers table in pcurve Bad is not a number."},
+        // Negative counts gave a smaller total as success.
+        {"negative count", PCurveObject("Bad", {R(0, 100), R(5, -80), R(10, 60)}, "CONSTANT_DENSITY"),
+         "Err: Number -80 at age 5 in row 2 of Numbers table in pcurve Bad is negative."},
+        {"negative not-stated count", PCurveObject("Bad", {R(0, 100), Text("NOTSTATED", -5)}, "CONSTANT_DENSITY"),
+         "Err: Number -5 at age NOTSTATED in row 2 of Numbers table in pcurve Bad is negative."},
+        // A "4,750" was read as 0 and left out of the total.
+        {"thousands separator",
+         [] {
+             Object o = PCurveObject("Bad", {R(0, 5000), R(5, 4750), R(10, 4500)}, "CONSTANT_DENSITY");
+             o.m_Subtables.At("Numbers").At("Number")[1] = PropertyValue("4,750");
+             return o;
+         }(),
+         "Err: Number \"4,750\" at age 5 in row 2 of Numbers table in pcurve Bad is not a number."},
         {"only the not-stated row", PCurveObject("Bad", {Text("NOTSTATED", 5)}, "CONSTANT_DENSITY"), "Empty pcurve"},
         {"build failure", PCurveObject("Bad", {R(0, 100)}, "HYBRID_DENSITY"), "Only one point in PCurveData"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Stored stored(c.object);
+        const std::vector<store_testing::StoredEntry> before = store_testing::StoreSnapshot();
         EXPECT_EQ(BuildMessage("Bad"), c.message);
+        EXPECT_EQ(store_testing::StoreSnapshot(), before);  // a refused build changes nothing stored
     }
 }
 

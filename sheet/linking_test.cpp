@@ -9,7 +9,7 @@
 namespace {
 
 TEST(Linking, RegistrarsOfUnreferencedFilesHaveRun) {
-    EXPECT_EQ(CalendarRegistry::RegisteredCodes(), (std::vector<std::string>{"EAST", "G", "J", "RD", "X"}));
+    EXPECT_EQ(CalendarRegistry::RegisteredCodes(), (std::vector<std::string>{"C", "CSOL", "EAST", "G", "J", "JSOL", "K", "RD", "X"}));
 }
 
 // Every registry of the add-in is linked here: a name registered twice by

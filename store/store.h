@@ -15,6 +15,7 @@
 #include "store/object.h"
 #include "store/object_file.h"
 #include "store/object_ops.h"
+#include "store/parameter_table.h"
 #include "store/property_value.h"
 #include "store/registry_access.h"
 #include "store/text.h"
