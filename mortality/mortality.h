@@ -4,10 +4,10 @@
 // - mort_build_method.h: MortData, the MortBuildMethod family and its
 //   registry (RegisterMortBuildMethod, CreateMortBuildMethod).
 // - constant_force.h: "CONSTANT_FORCE" and the ConstantForce tail.
-// - open_interval.h: SolveOpenSlope and SolveOpenForceSlope, the linear tail
-//   of an open age interval (also used by fertility and migration curves),
-//   and IsContiguous.
-// - hybrid_force_curve.h: HybridForce, the free-standing hybrid-force curve.
+// - open_interval.h: IsContiguous (the linear tail of an open age interval
+//   is numeric/open_tail.h).
+// - hybrid_force_curve.h: HybridForce, the free-standing hybrid-force curve
+//   (numeric/hybrid_curve.h with the mortality checks and messages).
 // - hybrid_force.h: "HYBRID_FORCE", the inner curve of the laws and smoothers.
 // - gompertz_tail.h: Gompertz, the old-age tail fitted to the last survival
 //   fractions.
