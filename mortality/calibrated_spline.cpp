@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "mortality/constant_force.h"
 #include "numeric/linear_algebra.h"
 #include "population/pcurve_pool.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -217,7 +217,7 @@ bool CheckObservationStarts(const MortData& observed, std::string& err) {
 bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, std::string& err) {
     double prevSF = 1.0;
     for (std::size_t i = 0; i < xend.size(); ++i) {
-        const bool open = i + 1 == xend.size() && xend[i] == std::numeric_limits<double>::infinity();
+        const bool open = i + 1 == xend.size() && IsPositiveInfinity(xend[i]);
         if (!(std::isfinite(xend[i]) || open) || (i > 0 && !(xend[i] > xend[i - 1]))) {
             err = "Err: Node age " + FormatNumber(xend[i]) + " in the calibrated-spline build is not a finite age" +
                   (i > 0 ? " above " + FormatNumber(xend[i - 1]) : std::string()) + ".";
@@ -324,7 +324,7 @@ bool CalibratedSplineFrame::BuildFromSF(const std::vector<double>& xend, const s
     }
     if (!CheckNodes(xend, sf, err)) return false;
     // The observation nodes: all but the first, and but an infinite last.
-    const bool open = std::isinf(xend.back());
+    const bool open = IsPositiveInfinity(xend.back());
     const std::vector<double> ages(xend.begin() + 1, xend.end() - (open ? 1 : 0));
     const std::vector<double> fractions(sf.begin() + 1, sf.begin() + 1 + static_cast<std::ptrdiff_t>(ages.size()));
     // Interval i runs from the node before (age 1 for the first) to ages[i];

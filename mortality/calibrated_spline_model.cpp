@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "store/numbers.h"
+
 namespace {
 
 // The rate of a first interval whose own rate is undefined.

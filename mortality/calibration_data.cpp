@@ -7,6 +7,7 @@
 
 #include "store/age_table.h"
 #include "store/object.h"
+#include "store/numbers.h"
 #include "store/results_object.h"
 
 namespace {
