@@ -24,6 +24,8 @@
 // - table_curves.h: the curve classes of "DeathProbabilities", "Parameters"
 //   and "LifeTable" subtables.
 // - heligman_pollard.h: "HELIGMAN_POLLARD" and the HeligmanPollard law.
+// - topals.h: "TOPALS", a penalised B-spline deviation from a standard
+//   curve, fitted by maximum likelihood.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
@@ -62,3 +64,4 @@
 #include "mortality/svm_method.h"
 #include "mortality/svr_model.h"
 #include "mortality/table_curves.h"
+#include "mortality/topals.h"
