@@ -603,3 +603,87 @@ bool AddBusinessDaysToPropertyValue(const PropertyValue& value, int count, const
 bool BumpPropertyValueDate(const PropertyValue& value, const std::string& cities, const std::string& method,
                            PropertyValue& out, std::string& err);
 bool NextThirdWednesdayOfPropertyValue(const PropertyValue& value, PropertyValue& out, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Business days between dates: the days after start up to and including end
+// that are not holidays of the cities; 0 when start >= end, without looking
+// at the cities.
+bool BusinessDaysBetween(double start, double end, const std::string& cities, double& count, std::string& err);
+// The same on worksheet date values ("Err: Problem converting StartDate to a
+// date.", "Err: Problem converting EndDate to a date.").
+bool BusinessDaysBetweenValues(const PropertyValue& start, const PropertyValue& end, const std::string& cities,
+                               double& count, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Day counts: the year fraction days / basis between two dates. A method
+// writes both; no method reorders the dates, so an end before the start
+// gives a negative fraction (0 for "BUS/252").
+class DayCountMethod {
+public:
+    virtual ~DayCountMethod() = default;
+    virtual bool Count(double start, double end, const std::string& cities, double& days, double& basis,
+                       std::string& err) const = 0;
+
+protected:
+    DayCountMethod() = default;
+    DayCountMethod(const DayCountMethod&) = default;
+    DayCountMethod& operator=(const DayCountMethod&) = default;
+};
+
+// The seven methods by name (exact, case-sensitive): "30/360", "ACT/360",
+// "ACT/365", "30E/360", "30/360+1", "BUS/252" (business days of the cities
+// over 252, the only one that reads the cities), "ACT/365.25"; each
+// registers itself from a static initialiser.
+namespace DayCountRegistry {
+using Family = MethodFamily<DayCountMethod>;
+inline bool Contains(const std::string& name) { return Family::IsRegistered(name); }
+inline std::unique_ptr<DayCountMethod> Create(const std::string& name) { return Family::Create(name); }
+// The names in byte order.
+inline std::vector<std::string> Names() { return Family::Names(); }
+}  // namespace DayCountRegistry
+
+// The fraction of the method: a fixed "NUMBER_a" or "NUMBER_a/b" (b not 0,
+// dates and cities unused), else a registered method's days / basis. Any
+// other text fails with "Err: Daycount <method> is not a recognised daycount
+// method.".
+bool DayCountFraction(double start, double end, const std::string& method, const std::string& cities, double& out,
+                      std::string& err);
+// The same on worksheet date values; the fraction comes back as a Double.
+bool DayCountFractionOfPropertyValues(const PropertyValue& start, const PropertyValue& end, const std::string& method,
+                                      const std::string& cities, PropertyValue& out, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Date schedules. The dates step from an anchor by an interval, each from the
+// previous unbumped date with plain calendar arithmetic over the cities
+// (bump "NO_BUMP"), so 31 January steps to 3 March and then to 3 April; an
+// anchor inside the period stays where it is. Then start and end are bumped
+// with the end bump and the other dates with the regular bump; the schedule
+// is all of them, ascending without repeats.
+
+// The most dates a schedule holds, and the most interval steps that bring
+// its anchor into the period.
+inline constexpr double kMaxScheduleDates = 16777216;
+
+// Forward (direction > 0) or backward (direction < 0) generation with the
+// frequency's interval in that direction; a zero direction fails with
+// "Err: Direction cannot equal zero.".
+bool GenDates(double start, double anchor, double end, const std::string& frequency, const std::string& regularBump,
+              const std::string& endBump, const std::string& cities, double direction, std::vector<double>& out,
+              std::string& err);
+// The anchor rolls forward past start, then dates are taken from it while
+// they lie before end; the interval must step forward.
+bool GenDatesForward(double start, double anchor, double end, const std::string& interval,
+                     const std::string& regularBump, const std::string& endBump, const std::string& cities,
+                     std::vector<double>& out, std::string& err);
+// The mirror image: the anchor rolls back before end, dates are taken while
+// they lie after start; the interval must step backward.
+bool GenDatesBackward(double start, double anchor, double end, const std::string& interval,
+                      const std::string& regularBump, const std::string& endBump, const std::string& cities,
+                      std::vector<double>& out, std::string& err);
+// GenDates on worksheet date values; the schedule comes back in the calendar
+// of the start value ("Err: Problem converting StartDate to a date." when it
+// is no date).
+bool GenDatesOfPropertyValues(const PropertyValue& start, const PropertyValue& anchor, const PropertyValue& end,
+                              const std::string& frequency, const std::string& regularBump,
+                              const std::string& endBump, const std::string& cities, double direction,
+                              PropertyVector& out, std::string& err);

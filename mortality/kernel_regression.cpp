@@ -25,7 +25,19 @@ bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
+// Both builds run on a copy, so that a refused build (extra info, raw
+// curve or smoothing) leaves the method as it was.
 bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    return BuildOnCopy(*this, [&](LPolyMortBuildMethod& next) { return next.BuildFromRates(data, err); });
+}
+
+bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                       double openYears, std::string& err) {
+    return BuildOnCopy(*this,
+                       [&](LPolyMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); });
+}
+
+bool LPolyMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -35,8 +47,8 @@ bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err)
     return SmoothRates(err);
 }
 
-bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
-                                       double openYears, std::string& err) {
+bool LPolyMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf,
+                                             double openYears, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {

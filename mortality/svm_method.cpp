@@ -35,7 +35,19 @@ bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
+// Both builds run on a copy, so that a refused build (extra info, raw
+// curve or smoothing) leaves the method as it was.
 bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    return BuildOnCopy(*this, [&](SVMMortBuildMethod& next) { return next.BuildFromRates(data, err); });
+}
+
+bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                     double openYears, std::string& err) {
+    return BuildOnCopy(*this,
+                       [&](SVMMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); });
+}
+
+bool SVMMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -45,8 +57,8 @@ bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     return FitRates(err);
 }
 
-bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
-                                     double openYears, std::string& err) {
+bool SVMMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf,
+                                           double openYears, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {

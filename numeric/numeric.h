@@ -1,9 +1,10 @@
 // Numerical methods: dense linear algebra, the optimizer, line searches and
-// the bounded penalty search, root finding and sorting, quadrature and ODE
-// integration, special functions, interpolation, splines, the bootstrap of
-// financial curves, B-splines with the P-spline smoother, Beers subdivision,
-// and kernel smoothing (kernel functions, bandwidth selectors, local
-// polynomial regression).
+// the bounded penalty search, nonlinear least squares and the staged fit of
+// parametric laws, root finding and sorting, quadrature and ODE integration,
+// special functions, interpolation, splines, the bootstrap of financial
+// curves, B-splines with the P-spline smoother, Beers subdivision, and kernel
+// smoothing (kernel functions, bandwidth selectors, local polynomial
+// regression).
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
@@ -14,6 +15,7 @@
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/least_squares.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/local_poly_fit.h"
@@ -26,4 +28,5 @@
 #include "numeric/root_finding.h"
 #include "numeric/sorting.h"
 #include "numeric/special_functions.h"
+#include "numeric/staged_fit.h"
 #include "numeric/tension_spline.h"

@@ -15,6 +15,17 @@
 #include "store/name_registry.h"
 #include "store/property_value.h"
 
+// Runs build on a copy of method and keeps the copy only when build
+// succeeds, so that a refused build leaves the method as it was. For
+// methods whose build changes several members before it can fail.
+template <class Method, class Build>
+bool BuildOnCopy(Method& method, Build&& build) {
+    Method next(method);
+    if (!build(next)) return false;
+    method = std::move(next);
+    return true;
+}
+
 template <class Base>
 class MethodFamily {
 public:
