@@ -69,7 +69,7 @@ bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
         return false;
     };
     const auto knots = [this](const std::string& value, std::string& e) {
-        if (!ParseKnots(value, m_Knots, e)) return false;
+        if (!ParseKnotList(value, m_Knots, e)) return false;
         m_UseKnots = true;
         const double last = std::trunc(m_Knots.back());
         m_MaxAge = static_cast<int>(std::clamp(last, double{std::numeric_limits<int>::min()},
@@ -94,7 +94,7 @@ bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
         .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
         .Key("MAXITS", WholeNumber(m_MaxIts,
                                    {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")),
-                                    AtMost(1000.0, ThenValue("Err: MaxIts above 1000: "))},
+                                    AtMost(kMaxIterations, ThenValue("Err: MaxIts above 100: "))},
                                    Unparsed("MaxIts")))
         .Read(m_ExtraInfo, err);
 }
@@ -150,14 +150,7 @@ bool PTopalsMortBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::
         for (int k = 0; k < static_cast<int>(c); ++k) breakpoints.push_back(1.0 + k * m_KnotSpacing);
         breakpoints.push_back(m_MaxAge);
     }
-    const double count = static_cast<double>(breakpoints.size()) + m_Degree - 1.0;
-    if (count > kMaxBasis) {
-        err = "Err: PTOPALS: " + FormatNumber(static_cast<double>(breakpoints.size())) + " knots of degree " +
-              std::to_string(m_Degree) + " give " + FormatNumber(count) + " basis functions; at most " +
-              std::to_string(kMaxBasis) + " can be fitted.";
-        return false;
-    }
-    return true;
+    return CheckBasisCount("PTOPALS", static_cast<double>(breakpoints.size()), m_Degree, kMaxBasis, err);
 }
 
 bool PTopalsMortBuildMethod::PrepareBasis(std::string& err) {
@@ -323,8 +316,10 @@ bool PTopalsMortBuildMethod::PenalizedFit(double lambda, std::vector<double>& al
         for (std::size_t j = 0; j < k; ++j) {
             for (std::size_t c = 0; c < k; ++c) f[j][c] += lambda * m_PenaltyMatrix[j][c];
         }
+        // F is symmetric and positive semi-definite: its eigen-decomposition
+        // gives the SVD's pseudo-inverse.
         std::vector<double> next;
-        if (!SolveSvdGeneral(f, b, kSvdThreshold, next, inverse, err)) return false;
+        if (!SolveSymmetric(f, b, kSvdThreshold, next, inverse, err)) return false;
         alpha = std::move(next);
     }
     edf = 0.0;
@@ -395,10 +390,15 @@ bool PTopalsMortBuildMethod::BuildCurve(std::string& err) {
     for (std::size_t a = 0; a < m_GridBasis.size(); ++a) {
         double eta = 0.0;
         for (std::size_t j = 0; j < m_Coefficients.size(); ++j) eta += m_GridBasis[a][j] * m_Coefficients[j];
+        const double rate = m_StandardRates[a] * std::exp(eta);
+        if (!std::isfinite(rate)) {
+            err = "Err: PTOPALS: the fitted death rate at age " + std::to_string(a) + " is not a finite number.";
+            return false;
+        }
         data.x.push_back(static_cast<double>(a));
         data.xend.push_back(static_cast<double>(a + 1));
         data.use.push_back(1.0);
-        data.value.push_back(m_StandardRates[a] * std::exp(eta));
+        data.value.push_back(rate);
     }
     data.n = static_cast<std::uint32_t>(data.x.size());
     HybridForceMortBuildMethod curve;

@@ -84,8 +84,12 @@ public:
     double Penalty() const { return m_Penalty; }
     const std::vector<double>& Coefficients() const { return m_Coefficients; }
 
-    static constexpr int kMaxFittedAge = 200;  // MaxAge at most
-    static constexpr int kMaxBasis = 250;      // basis functions a fit may carry
+    // Bounds on the work of a build (each scoring step solves a K x K system):
+    // MaxAge at most 200, at most 130 basis functions (a knot every year to
+    // 128 at degree 1) and 100 scoring steps.
+    static constexpr int kMaxFittedAge = 200;
+    static constexpr int kMaxBasis = 130;
+    static constexpr int kMaxIterations = 100;
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;

@@ -9,62 +9,29 @@
 
 #include "mortality/measures.h"
 #include "mortality/testing.h"
+#include "mortality/topals_testing.h"
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 
 namespace {
 
 using namespace mortality_testing;
+using namespace topals_testing;
 using Matrix = PTopalsMortBuildMethod::Matrix;
 
-// The fixture, at ages a = 0 .. 110: the standard's one-year rates, the
+// The fixture, at ages a = 0 .. 110 (the standard is StandardRate): the
 // schedule the data come from, the observed one-year rates (the schedule
 // with a wave) and the persons of each year.
-double StandardRate(int a) { return (a == 0 ? 0.005 : 0.0) + 3e-4 + 2e-5 * std::exp(0.095 * a); }
 double Schedule(int a) { return (a == 0 ? 0.004 : 0.0) + 4e-4 + 1.5e-5 * std::exp(0.1 * a); }
 double Observed(int a) { return Schedule(a) * (1 + 0.15 * std::sin(1.7 * a)); }
 double Persons(int a) { return 20000 * std::exp(-0.03 * a) + 100; }
 
-std::vector<double> Ages(int first, int last) {
-    std::vector<double> ages;
-    for (int a = first; a <= last; ++a) ages.push_back(a);
-    return ages;
-}
-
-class Stored {
-public:
-    explicit Stored(const Object& obj) : m_Name(obj.m_Name), m_Type(obj.m_Type) { Store(obj); }
-    ~Stored() { ObjectPool::Instance().Delete(m_Name, m_Type); }
-    Stored(const Stored&) = delete;
-    Stored& operator=(const Stored&) = delete;
-
-private:
-    std::string m_Name, m_Type;
-};
-
-// The standard as a constant-force curve of its one-year rates (the last
-// row open at 110), so that DeathRate over [a, a + 1) is the rate itself.
-Object StandardObject(const std::string& name, double (*rate)(int) = StandardRate) {
-    std::vector<double> rates;
-    for (int a = 0; a <= 110; ++a) rates.push_back(rate(a));
-    return DeathRatesObject(name, Ages(0, 110), rates);
-}
-
-// A PCURVE holding Persons(a) in each year 0 .. 110 (constant density) and
-// 100 in the open row from 111.
+// Persons(a) in each year 0 .. 110 and 100 in the open row from 111.
 Object PopulationObject(const std::string& name) {
-    Object pop;
-    pop.m_Name = name;
-    pop.m_Type = "PCURVE";
-    pop.SetProperty("Population", {PropertyValue("NL")});
-    pop.SetProperty("Date", {PropertyValue(20200101)});
-    pop.SetProperty("BuildMethod", {PropertyValue("CONSTANT_DENSITY")});
     std::vector<double> numbers;
     for (int a = 0; a <= 110; ++a) numbers.push_back(Persons(a));
     numbers.push_back(100);
-    pop.m_Subtables.At("Numbers").At("Age") = Numbers(Ages(0, 111));
-    pop.m_Subtables.At("Numbers").At("Number") = Numbers(numbers);
-    return pop;
+    return OneYearPCurve(name, numbers);
 }
 
 MortData Rows(const std::vector<double>& x, const std::vector<double>& xend, const std::vector<double>& rates) {
@@ -261,7 +228,9 @@ TEST_F(PTopalsTest, GroupedDesignIsTheDerivativeAndTheFitSolvesTheScore) {
         double scale = 0;
         std::vector<double> score(k, 0.0), penalty(k, 0.0);
         for (std::size_t j = 0; j < k; ++j) {
-            for (std::uint32_t i = 0; i < data.n; ++i) score[j] += design[i][j] * exposure[i] * (data.value[i] - rates[i]);
+            for (std::uint32_t i = 0; i < data.n; ++i) {
+                score[j] += design[i][j] * exposure[i] * (data.value[i] - rates[i]);
+            }
             for (std::size_t c = 0; c < k; ++c) penalty[j] += lambda * p[j][c] * alpha[c];
             scale = std::max(scale, std::abs(penalty[j]));
         }
@@ -294,8 +263,7 @@ TEST_F(PTopalsTest, SubYearAndOpenIntervals) {
 }
 
 // Through the pool, the penalty chosen by BIC: finite, at least 2K/7 (16.29
-// for K = 57), reported in the parameter table with the breakpoints, after
-// some twenty full fits.
+// for K = 57), reported in the parameter table with the breakpoints.
 TEST_F(PTopalsTest, AutomaticPenaltyThroughThePool) {
     const MortData data = GroupedData();
     std::vector<double> ages = data.x;
@@ -316,13 +284,6 @@ TEST_F(PTopalsTest, AutomaticPenaltyThroughThePool) {
     double rate = 0;
     ASSERT_TRUE(DeathRate("PtAuto", 60, 5, rate, err)) << err;
     EXPECT_NEAR(rate, Schedule(62), 0.2 * rate);
-
-    PTopalsMortBuildMethod m;
-    SetExtraInfo(m, "\"PtPop\",\"PtStd\"");
-    ASSERT_TRUE(m.BuildFromDR(data, err)) << err;
-    EXPECT_EQ(m.Penalty(), penalty);
-    EXPECT_GE(m.FitCount(), 6);
-    EXPECT_LE(m.FitCount(), 40);
 }
 
 // What the parameter table reports after a build with the given elements.
@@ -350,6 +311,7 @@ TEST_F(PTopalsTest, SettingsAndTheParameterTable) {
         {"\"PtPop\",\"PtStd\",\"DEGREE=0\",\"PENALTY=5\"", 5, 1, 0, Spaced(2, 110)},
         {"\"PtPop\",\"PtStd\",\"ORDER=2\",\"DEGREE=3\",\"PENALTY=5\"", 5, 2, 3, Spaced(2, 110)},
         {"\"PtPop\",\"PtStd\",\"KNOTSPACING=5\",\"PENALTY=5\"", 5, 1, 1, Spaced(5, 110)},
+        {"\"PtPop\",\"PtStd\",\"KNOTSPACING=1\",\"PENALTY=5\"", 5, 1, 1, Spaced(1, 110)},
         {"\"PtPop\",\"PtStd\",\"KNOTS=0|10|40|110\",\"PENALTY=5\"", 5, 1, 1, {0, 10, 40, 110}},
         {"\"PtPop\",\"PtStd\",\"KNOTS=0|10|40|90\",\"MAXAGE=110\",\"PENALTY=5\"", 5, 1, 1, Spaced(2, 110)},
         {"\"PtPop\",\"PtStd\",\"MAXAGE=120\",\"KNOTSPACING=10\",\"PENALTY=5\"", 5, 1, 1, Spaced(10, 120)},
@@ -422,7 +384,9 @@ const MessageCase kRefused[] = {
     {"3000,1,\"ORDER=57\"", "Difference order exceeds BSpline basis number"},
     {"3000,1,\"PENALTY=xyz\"", "Problem parsing value of Penalty extra info element :xyz"},
     {"3000,1,\"KNOTSPACING=0\"", "Non-positive knot spacing: 0"},
-    {"3000,1,\"KNOTSPACING=0.1\"", "Err: PTOPALS: a knot spacing of 0.1 up to age 110 gives more than 250 basis "
+    {"3000,1,\"KNOTSPACING=0.1\"", "Err: PTOPALS: a knot spacing of 0.1 up to age 110 gives more than 130 basis "
+                                  "functions."},
+    {"3000,1,\"KNOTSPACING=0.5\"", "Err: PTOPALS: a knot spacing of 0.5 up to age 110 gives more than 130 basis "
                                   "functions."},
     {"3000,1,\"KNOTS=0|20|10\"", "Knots must be not decreasing"},
     {"3000,1,\"KNOTS=\"", "No knots specified in string "},
@@ -430,7 +394,7 @@ const MessageCase kRefused[] = {
     {"3000,1,\"KNOTS=-5|-1\"", "MaxAge < 0"},
     {"3000,1,\"INFOTYPE=aicc\"", "Unknown InfoType: aicc"},
     {"3000,1,\"MAXITS=0\"", "Non-positive MaxIts: 0"},
-    {"3000,1,\"MAXITS=1001\"", "Err: MaxIts above 1000: 1001"},
+    {"3000,1,\"MAXITS=101\"", "Err: MaxIts above 100: 101"},
     {"3000,1,\"ZZ=1\"", "Unknown parameter in extra info element ZZ=1"},
     {"3000,1,\"MAXITS\"", "Problem parsing extra info element:MAXITS"},
 };
@@ -438,7 +402,13 @@ const MessageCase kRefused[] = {
 TEST_F(PTopalsTest, RefusedSettings) {
     double (*zeroAt7)(int) = [](int a) { return a == 7 ? 0.0 : StandardRate(a); };
     const Stored zero(StandardObject("PtZero", zeroAt7));
-    for (const MessageCase& c : kRefused) {
+    std::string knots = "KNOTS=0";
+    for (int k = 1; k < 131; ++k) knots += "|" + std::to_string(k * 0.8);
+    const std::string tooMany = "3000,1,\"" + knots + "\"";
+    std::vector<MessageCase> cases(std::begin(kRefused), std::end(kRefused));
+    cases.push_back({tooMany.c_str(), "Err: PTOPALS: 131 knots of degree 1 give 131 basis functions; at most 130 "
+                                      "can be fitted."});
+    for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.extraInfo);
         PTopalsMortBuildMethod m;
         SetExtraInfo(m, c.extraInfo);

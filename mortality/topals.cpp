@@ -75,27 +75,12 @@ bool CheckObservedRates(const MortData& data, const std::string& method, std::st
     return true;
 }
 
-bool ParseKnots(const std::string& text, std::vector<double>& knots, std::string& err) {
-    const std::vector<std::string> pieces = Split(text, '|');
-    if (pieces.empty()) {
-        err = "No knots specified in string " + text;
-        return false;
-    }
-    std::vector<double> values;
-    for (const std::string& piece : pieces) {
-        double knot = 0.0;
-        if (!ParseDouble(piece, knot)) {
-            err = "Problem converting knot point " + piece + " to a float";
-            return false;
-        }
-        if (!values.empty() && knot < values.back()) {
-            err = "Knots must be not decreasing";
-            return false;
-        }
-        values.push_back(knot);
-    }
-    knots = std::move(values);
-    return true;
+bool CheckBasisCount(const std::string& method, double breakpoints, int degree, int most, std::string& err) {
+    const double count = breakpoints + degree - 1.0;
+    if (count <= most) return true;
+    err = "Err: " + method + ": " + FormatNumber(breakpoints) + " knots of degree " + std::to_string(degree) +
+          " give " + FormatNumber(count) + " basis functions; at most " + std::to_string(most) + " can be fitted.";
+    return false;
 }
 
 TopalsMortBuildMethod::TopalsMortBuildMethod() : m_Knots{0.0, 1.0, 10, 20, 40, 70, 100} {}
@@ -137,7 +122,8 @@ bool TopalsMortBuildMethod::SetExtraInfo(std::string& err) {
     return ExtraInfoReader()
         .Position(exposure)
         .Position(Text(m_StandardHandle))
-        .Key("KNOTS", Text([this](const std::string& value, std::string& e) { return ParseKnots(value, m_Knots, e); }))
+        .Key("KNOTS",
+             Text([this](const std::string& value, std::string& e) { return ParseKnotList(value, m_Knots, e); }))
         .Key("DEGREE", WholeNumber(m_Degree,
                                    {AtLeast(1.0, ThenValue("B-Spline degree ", " is less than 1")),
                                     AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))},
@@ -149,15 +135,8 @@ bool TopalsMortBuildMethod::SetExtraInfo(std::string& err) {
 }
 
 bool TopalsMortBuildMethod::PrepareBasis(std::string& err) {
-    // L breakpoints of degree d carry L + d - 1 functions; more than the
-    // fit can carry is refused before the basis is made.
-    const double count = static_cast<double>(m_Knots.size()) + m_Degree - 1.0;
-    if (count > kMaxBasis) {
-        err = "Err: TOPALS: " + FormatNumber(static_cast<double>(m_Knots.size())) + " knots of degree " +
-              std::to_string(m_Degree) + " give " + FormatNumber(count) + " basis functions; at most " +
-              std::to_string(kMaxBasis) + " can be fitted.";
-        return false;
-    }
+    // More functions than the fit can carry are refused before the basis is made.
+    if (!CheckBasisCount("TOPALS", static_cast<double>(m_Knots.size()), m_Degree, kMaxBasis, err)) return false;
     m_Basis.emplace(m_Degree);
     if (!m_Basis->SetKnots(m_Knots, err)) return false;
     if (!ReadStandardRates(m_StandardHandle, kFitAges, m_StandardRates, err)) return false;

@@ -39,9 +39,9 @@ bool ReadStandardRates(const std::string& handle, int count, std::vector<double>
 // count), and every rate is finite and not negative. method names the
 // method in the messages.
 bool CheckObservedRates(const MortData& data, const std::string& method, std::string& err);
-// A KNOTS value: "|"-separated numbers that never decrease. knots is
-// replaced only on success.
-bool ParseKnots(const std::string& text, std::vector<double>& knots, std::string& err);
+// breakpoints knots of degree d carry breakpoints + d - 1 basis functions:
+// more than most fails with a message that names the method.
+bool CheckBasisCount(const std::string& method, double breakpoints, int degree, int most, std::string& err);
 
 class TopalsMortBuildMethod : public MortBuildMethod {
 public:

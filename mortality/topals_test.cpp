@@ -9,39 +9,13 @@
 
 #include "mortality/measures.h"
 #include "mortality/testing.h"
+#include "mortality/topals_testing.h"
 #include "store/build_method.h"
 
 namespace {
 
 using namespace mortality_testing;
-
-// The standard: one-year rates at ages 0 .. 110 (the last open) held by a
-// constant-force curve, whose DeathRate over [a, a + 1) is the rate itself.
-double StandardRate(int a) { return (a == 0 ? 0.005 : 0.0) + 3e-4 + 2e-5 * std::exp(0.095 * a); }
-
-std::vector<double> Ages(int first, int last) {
-    std::vector<double> ages;
-    for (int a = first; a <= last; ++a) ages.push_back(a);
-    return ages;
-}
-
-// Stores an object for the lifetime of the guard.
-class Stored {
-public:
-    explicit Stored(const Object& obj) : m_Name(obj.m_Name), m_Type(obj.m_Type) { Store(obj); }
-    ~Stored() { ObjectPool::Instance().Delete(m_Name, m_Type); }
-    Stored(const Stored&) = delete;
-    Stored& operator=(const Stored&) = delete;
-
-private:
-    std::string m_Name, m_Type;
-};
-
-Object StandardObject(const std::string& name, double (*rate)(int) = StandardRate) {
-    std::vector<double> rates;
-    for (int a = 0; a <= 110; ++a) rates.push_back(rate(a));
-    return DeathRatesObject(name, Ages(0, 110), rates);
-}
+using namespace topals_testing;
 
 // One-year rows [a, a + 1) at ages first .. last of c times the standard.
 MortData ScaledRows(double c, int first = 0, int last = 99) {
@@ -181,7 +155,7 @@ TEST_F(TopalsTest, BuildFromProbabilitiesWithAGapFitsOnce) {
 // The stationary exposures: from constant-rate data the constant-force curve
 // has l = exp(-m x) and Y(x) = (1 - exp(-m x)) / m at every age, so the
 // exposure of [a, a + 1) is P (Y(a + 1) - Y(a)) / Y(120), raised to 1 where
-// it is smaller (from age 64 with P = 50). "p=" is read as "P=".
+// it is smaller (from age 14 with P = 50). "p=" is read as "P=".
 TEST_F(TopalsTest, StationaryExposuresFollowTheDataCurve) {
     const double m = 0.03;
     MortData d;
@@ -206,8 +180,7 @@ TEST_F(TopalsTest, StationaryExposuresFollowTheDataCurve) {
             if (expected < 1) ++floored;
             EXPECT_NEAR(method.Exposures()[a], std::max(expected, 1.0), 1e-12 * expected) << "at age " << a;
         }
-        EXPECT_GT(floored, 10);
-        EXPECT_LT(floored, 90);
+        EXPECT_EQ(floored, 86);
     }
 }
 
@@ -215,17 +188,9 @@ TEST_F(TopalsTest, StationaryExposuresFollowTheDataCurve) {
 // 1 where the curve holds fewer; survival-fraction builds divide the
 // exposure by the interval's length.
 TEST_F(TopalsTest, PopulationExposuresAreTheCurvesNumbers) {
-    Object pop;
-    pop.m_Name = "TopPop";
-    pop.m_Type = "PCURVE";
-    pop.SetProperty("Population", {PropertyValue("NL")});
-    pop.SetProperty("Date", {PropertyValue(20200101)});
-    pop.SetProperty("BuildMethod", {PropertyValue("CONSTANT_DENSITY")});
     std::vector<double> numbers;
     for (int a = 0; a <= 100; ++a) numbers.push_back(a < 90 ? 1000.0 - 10 * a : 0.5);
-    pop.m_Subtables.At("Numbers").At("Age") = Numbers(Ages(0, 100));
-    pop.m_Subtables.At("Numbers").At("Number") = Numbers(numbers);
-    const Stored stored(pop);
+    const Stored stored(OneYearPCurve("TopPop", numbers));
 
     TopalsMortBuildMethod rates;
     std::string name, err;
@@ -339,7 +304,8 @@ TEST_F(TopalsTest, RefusedDataLeaveTheEarlierCurve) {
     bad.push_back({"rate not a number", ScaledRows(1.3), "Err: TOPALS: death rate nan at age 50 must be a finite "
                                                          "number of at least 0."});
     bad.back().data.value[50] = std::nan("");
-    bad.push_back({"negative age", ScaledRows(1.3, -1, 99), "Err: TOPALS: the age interval from -1 starts below age 0."});
+    bad.push_back(
+        {"negative age", ScaledRows(1.3, -1, 99), "Err: TOPALS: the age interval from -1 starts below age 0."});
     bad.push_back({"empty interval", ScaledRows(1.3), "Err: TOPALS: the age interval from 50 to 50 does not end after "
                                                       "it starts."});
     bad.back().data.xend[50] = 50;
