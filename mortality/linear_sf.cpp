@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "numeric/interpolation.h"
+#include "store/numbers.h"
 
 namespace {
 

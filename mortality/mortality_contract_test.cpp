@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/calibration_data_testing.h"
 #include "mortality/constant_force.h"
 #include "mortality/life_table_testing.h"
 #include "mortality/mort_build_method.h"
@@ -29,8 +30,9 @@ using contract_testing::RowsOfRegistered;
 // One row per registered method. A row needs the name and the relative
 // tolerance within which the method gives back each row's death rate on both
 // fixtures; add extraInfo when the method needs some ("$DURATIONS" stands for
-// the handle of the fixture's separation factors, "$STANDARD" for that of a
-// constant-force curve of the fixture's own rates), parameters = true when
+// the handle of the fixture's separation factors, "$CSDATA" for its
+// calibration data, "$STANDARD" for a constant-force curve of the fixture's
+// own rates), parameters = true when
 // GetParametersTable -> SetParametersTable on a new method gives the same
 // curve, and a reason in mayRise when the method's definition lets l rise on
 // these fixtures. lifeTableTol > 0 also builds the method from a life table
@@ -55,11 +57,7 @@ constexpr MethodRow kMethods[] = {
     {.name = "HYBRID_FORCE", .rateTol = 5e-8, .parameters = true},
     {.name = "LINEAR_SF", .rateTol = 1e-5, .lifeTableTol = 0.5},
     {.name = "LINEAR_INVSF", .rateTol = 1e-5, .lifeTableTol = 0.5},
-    // The cubic spline of H overshoots after the steep fall of the force
-    // from the infant rate 0.005 to 0.0002 at age 1, so its force dips
-    // below 0 between ages 1 and 3 on both fixtures (its formula allows it).
-    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true,
-     .mayRise = "the cubic spline of H overshoots after age 1", .lifeTableTol = 1.5},
+    {.name = "QUADRATIC_FORCE", .rateTol = 1e-5, .parameters = true, .lifeTableTol = 1.5},
     {.name = "MOD_QUADRATIC_FORCE", .rateTol = 1e-5, .lifeTableTol = 1.5},
     {.name = "CUBIC_SF", .rateTol = 1e-5, .lifeTableTol = 1.25},
     {.name = "HERMITE_FORCE", .rateTol = 1e-6, .extraInfo = "$DURATIONS"},
@@ -80,6 +78,17 @@ constexpr MethodRow kMethods[] = {
     // The eight-parameter law meets these rates within 31% (age 5 of the
     // abridged rows; 19% at 99 on single years).
     {.name = "HELIGMAN_POLLARD", .rateTol = 0.32, .parameters = true},
+    // The calibrated splines smooth under their penalty, on the grid 1 ..
+    // 110 of the fixture's calibration data ("$CSDATA"), with a flat
+    // exposure of 100000: within 7% but for the single years 98 and 99 next
+    // to the open row, whose rate (1.09) the model carries over 100 .. 110
+    // (19.6% above at 99).
+    {.name = "CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MALE_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "FEMALE_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "MALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    {.name = "FEMALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
     // Against a standard of the fixture's own rates the deviation is 0 but
     // for the open row. TOPALS fits ages 0 .. 99 and meets the open row from
     // 100 with its curve's continuation of the force of age 99: 9.5% below
@@ -94,33 +103,10 @@ constexpr MethodRow kMethods[] = {
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
 
-double Rate(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
-
-// Rows from the given start ages, the last open; the infant rate 0.005.
-MortData Fixture(const std::vector<double>& ages) {
-    MortData d;
-    for (std::size_t i = 0; i < ages.size(); ++i) {
-        const bool open = i + 1 == ages.size();
-        d.x.push_back(ages[i]);
-        d.xend.push_back(open ? kInf : ages[i + 1]);
-        d.use.push_back(1);
-        d.value.push_back(i == 0 ? 0.005 : Rate(open ? ages[i] + 5 : (ages[i] + ages[i + 1]) / 2));
-    }
-    d.n = static_cast<std::uint32_t>(ages.size());
-    return d;
-}
-
-MortData SingleYears() {
-    std::vector<double> ages;
-    for (int a = 0; a <= 100; ++a) ages.push_back(a);
-    return Fixture(ages);
-}
-
-MortData Abridged() {
-    std::vector<double> ages = {0, 1};
-    for (int a = 5; a <= 85; a += 5) ages.push_back(a);
-    return Fixture(ages);
-}
+// Gompertz-Makeham rates after the infant rate 0.005, by single year to an
+// open row from 100 and by the abridged ages to an open row from 85.
+MortData SingleYears() { return RateRows(SingleAges(100), 0.005, MakehamRate); }
+MortData Abridged() { return RateRows(AbridgedAges(), 0.005, MakehamRate); }
 
 // A "RESULTS" object of separation factors at the rows' ages: half the
 // interval for closed rows, 1/m (the expectation of life) for the open row.
@@ -138,9 +124,17 @@ std::string StoreSeparationFactors(const std::string& name, const MortData& d) {
     return name;
 }
 
+// Calibration data for the calibrated splines: cubic B-splines on 0, 10,
+// .., 110, the grid 1 .. 110 (beyond the open row's start at 100).
+std::string StoreCalibrationData(const std::string& name) {
+    cs_testing::StoreCSData(name, {.breakpointCount = 12, .omega = 110});
+    return name;
+}
+
 // The stored objects a row's extra info may name, one set per fixture.
 struct Handles {
     std::string durations;
+    std::string csdata;
     std::string standard;
 };
 
@@ -151,19 +145,22 @@ std::string StoreStandard(const std::string& name, const MortData& d) {
 }
 
 Handles StoreHandles(const std::string& prefix, const MortData& d) {
-    return {StoreSeparationFactors(prefix + "Dur", d), StoreStandard(prefix + "Std", d)};
+    return {StoreSeparationFactors(prefix + "Dur", d), StoreCalibrationData(prefix + "CS"),
+            StoreStandard(prefix + "Std", d)};
 }
 
 void DeleteHandles(const Handles& h) {
     ObjectPool::Instance().Delete(h.durations, "RESULTS");
+    ObjectPool::Instance().Delete(h.csdata, "RESULTS");
     ObjectPool::Instance().Delete(h.standard, "MORTALITY");
 }
 
 // A new method of the row with its extra info, placeholders replaced.
 std::unique_ptr<MortBuildMethod> Create(const MethodRow& row, const Handles& handles) {
     std::string extra = row.extraInfo;
-    for (const auto& [placeholder, handle] :
-         {std::pair<std::string, std::string>{"$DURATIONS", handles.durations}, {"$STANDARD", handles.standard}}) {
+    for (const auto& [placeholder, handle] : {std::pair<std::string, std::string>{"$DURATIONS", handles.durations},
+                                              std::pair<std::string, std::string>{"$CSDATA", handles.csdata},
+                                              std::pair<std::string, std::string>{"$STANDARD", handles.standard}}) {
         for (std::size_t at = extra.find(placeholder); at != std::string::npos; at = extra.find(placeholder)) {
             extra.replace(at, placeholder.size(), "\"" + handle + "\"");
         }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mortality/format.h"
 #include "mortality/one_year_smoothing.h"
 #include "numeric/pspline.h"
+#include "store/numbers.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "mortality/measures.h"
 #include "mortality/topals.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -267,7 +267,7 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
             return false;
         }
         const std::size_t d = static_cast<std::size_t>(m_X[i]);
-        const std::size_t end = std::isinf(m_Xend[i]) || m_Xend[i] > static_cast<double>(n)
+        const std::size_t end = IsPositiveInfinity(m_Xend[i]) || m_Xend[i] > static_cast<double>(n)
                                     ? n
                                     : static_cast<std::size_t>(m_Xend[i]);
         const double e = t[end] - t[d];

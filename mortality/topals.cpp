@@ -1,18 +1,17 @@
 #include "mortality/topals.h"
 
 #include <cmath>
-#include <limits>
+#include <algorithm>
 
 #include "mortality/constant_force.h"
-#include "mortality/format.h"
 #include "mortality/measures.h"
 #include "numeric/optimizer.h"
 #include "population/pcurve_pool.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // The stationary population is counted up to this age.
 constexpr double kStationaryEnd = 120.0;
 

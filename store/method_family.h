@@ -2,8 +2,8 @@
 // base class, filled by name from static initialisers in the methods' own
 // files, and creation by name.
 //
-// A new family is its base class B: each method's file registers with
-// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`, and users call MethodFamily<B>::Create.
+// Declaring a new family takes its base class B alone: each method's file registers with
+// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`; users call MethodFamily<B>::Create.
 #pragma once
 
 #include <memory>
