@@ -1,7 +1,7 @@
 #include "mortality/topals.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "mortality/constant_force.h"
 #include "mortality/measures.h"
