@@ -37,13 +37,21 @@ bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err)
 
 bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                        double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {
         err = "LPolyMortBuildMethod: preprocessing failed.";
         return false;
     }
-    return SmoothProbabilities(err);
+    if (!SmoothProbabilities(err)) return false;
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool LPolyMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool LPolyMortBuildMethod::SmoothRates(std::string& err) { return Smooth(OneYearKind::Rate, err); }

@@ -16,11 +16,19 @@ constexpr int kLastAge = 110;
 
 bool PSplineMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                          double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
     if (!m_Curve->BuildFromSF(xend, sf, openYears, err)) {
         err = "PSplineMortBuildMethod: preprocessing failed.";
         return false;
     }
-    return Smooth(err);
+    if (!Smooth(err)) return false;
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool PSplineMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {

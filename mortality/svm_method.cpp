@@ -47,13 +47,21 @@ bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
 
 bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                      double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {
         err = "SVMMortBuildMethod: preprocessing failed.";
         return false;
     }
-    return FitProbabilities(err);
+    if (!FitProbabilities(err)) return false;
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool SVMMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool SVMMortBuildMethod::FitRates(std::string& err) { return Fit(OneYearKind::Rate, err); }
