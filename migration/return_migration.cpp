@@ -10,11 +10,10 @@
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
-
-std::string NumberText(double x) { return PropertyValue(x).ToString(); }
 
 bool ParseFinite(const std::string& text, double& out) { return ParseDouble(text, out) && std::isfinite(out); }
 
@@ -240,7 +239,7 @@ bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
     if (!m_KnotsGiven) {
         const double span = (m_MaxAge - m_MinAge) / m_KnotSpacing;
         if (span > kMaxKnots) {
-            err = "Err: Knot spacing " + NumberText(m_KnotSpacing) + " gives more than 10000 knots";
+            err = "Err: Knot spacing " + FormatNumber(m_KnotSpacing) + " gives more than 10000 knots";
             return false;
         }
         const int count = static_cast<int>(std::ceil(span));
@@ -403,7 +402,7 @@ bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficien
         // exp() is unbounded above: a probability of 1 or more empties the
         // curve's interval.
         if (!(r >= 0.0 && r < 1.0)) {
-            err = "Err: Calibrated return probability " + NumberText(r) + " at age " + IntToString(d) +
+            err = "Err: Calibrated return probability " + FormatNumber(r) + " at age " + IntToString(d) +
                   " is not below 1";
             return false;
         }
@@ -426,7 +425,7 @@ bool ReturnMigrationCalibrator::Calibrate(const std::string& multiYearHandle, co
     if (!Fit(lambda, fit, err)) return false;
     if (!std::isfinite(Criterion(fit))) {
         err = "Err: The information criterion of the return calibration is not a number at penalty " +
-              NumberText(lambda);
+              FormatNumber(lambda);
         return false;
     }
     m_Coefficients = fit.coefficients;
@@ -441,7 +440,7 @@ bool ReturnMigrationCalibrator::ReturnProb(double x, double n, double& out, std:
     double s0 = 0.0, s1 = 0.0, years = 0.0;
     if (!m_Curve.SF(x, s0, years, err) || !m_Curve.SF(x + n, s1, years, err)) return false;
     if (!(s0 > 0.0)) {
-        err = "Zero survival fraction in ReturnProb at age " + NumberText(x);
+        err = "Zero survival fraction in ReturnProb at age " + FormatNumber(x);
         return false;
     }
     out = 1.0 - s1 / s0;

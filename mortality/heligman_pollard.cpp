@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "mortality/format.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {

@@ -50,6 +50,10 @@ protected:
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err);
 
     int m_Degree = 1;

@@ -49,6 +49,10 @@ protected:
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Fit(one_year_smoothing::OneYearKind kind, std::string& err);
 
     double m_Sigma = 125.0;

@@ -2,8 +2,8 @@
 // base class, filled by name from static initialisers in the methods' own
 // files, and creation by name.
 //
-// A new family is its base class B: each method's file registers with
-// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`, and users call MethodFamily<B>::Create.
+// Declaring a new family takes its base class B alone: each method's file registers with
+// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`; users call MethodFamily<B>::Create.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,17 @@
 
 #include "store/name_registry.h"
 #include "store/property_value.h"
+
+// Runs build on a copy of method and keeps the copy only when build
+// succeeds, so that a refused build leaves the method as it was. For
+// methods whose build changes several members before it can fail.
+template <class Method, class Build>
+bool BuildOnCopy(Method& method, Build&& build) {
+    Method next(method);
+    if (!build(next)) return false;
+    method = std::move(next);
+    return true;
+}
 
 template <class Base>
 class MethodFamily {
