@@ -232,7 +232,8 @@ bool TopalsMortBuildMethod::ComputeExposures(const MortData* data, const std::ve
             m_Exposure[i] = std::max(persons, 1.0);
         }
     }
-    // Survival fractions count deaths per person at the start of an interval.
+    // The probabilities of a survival-fraction build are over whole
+    // intervals: their weight is the persons per year of the interval.
     if (!m_FromRates) {
         for (std::size_t i = 0; i < m_X.size(); ++i) m_Exposure[i] /= m_Xend[i] - m_X[i];
     }
