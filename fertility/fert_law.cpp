@@ -199,8 +199,42 @@ ExtraInfoReader FertLawModel::Keys() {
     return reader;
 }
 
-FertLawBuildMethod::FertLawBuildMethod(std::vector<std::string> names)
-    : m_Names(std::move(names)), m_Values(m_Names.size(), 0.0) {}
+FertCurveBuildMethod::FertCurveBuildMethod(Form form)
+    : m_Form(std::move(form)), m_Values(m_Form.names.size(), 0.0) {}
+
+void FertCurveBuildMethod::Store(std::vector<double> values, double sse) {
+    m_Values = std::move(values);
+    m_SSE = sse;
+    m_Built = true;
+}
+
+bool FertCurveBuildMethod::DoGetFR(double x, double& f, double& F, std::string& err) const {
+    const double rate = Rate(m_Values, x);
+    const double cumulative = Cumulative(m_Values, x);
+    if (!CheckFiniteFertRate(rate, cumulative, err)) return false;
+    f = rate;
+    F = cumulative;
+    return true;
+}
+
+bool FertCurveBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table.Clear();
+    for (std::size_t k = 0; k < m_Form.names.size(); ++k) table.At(m_Form.names[k]) = {PropertyValue(m_Values[k])};
+    if (m_Form.reportsSSE) table.At("SSE") = {PropertyValue(m_SSE)};
+    return true;
+}
+
+bool FertCurveBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
+    std::vector<ParameterRow> rows;
+    for (const std::string& name : m_Form.names) rows.push_back({name});
+    std::vector<double> values;
+    if (!ReadParameterValues(table, rows, {.emptyIsMissing = true, .missingStart = m_Form.missingStart}, values,
+                             err)) {
+        return false;
+    }
+    Store(std::move(values), 0.0);
+    return true;
+}
 
 bool FertLawBuildMethod::ReadExtraInfo(FertLawModel& model, std::string& err) {
     return model.Keys().Read(GetExtraInfo(), err);
@@ -221,36 +255,38 @@ bool FertLawBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     std::vector<double> p;
     double objective = 0.0;
     if (!model->Fit(p, objective, err)) return false;
-    m_Values = std::move(p);
-    m_SSE = objective;
-    m_Built = true;
+    Store(std::move(p), objective);
     return true;
 }
 
-bool FertLawBuildMethod::DoGetFR(double x, double& f, double& F, std::string& err) const {
-    double rate = 0.0, cumulative = 0.0;
-    Curve(m_Values, x, rate, cumulative);
-    if (!CheckFiniteFertRate(rate, cumulative, err)) return false;
-    f = rate;
-    F = cumulative;
-    return true;
-}
+namespace {
 
-bool FertLawBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
-    table.Clear();
-    for (std::size_t k = 0; k < m_Names.size(); ++k) table.At(m_Names[k]) = {PropertyValue(m_Values[k])};
-    table.At("SSE") = {PropertyValue(m_SSE)};
-    return true;
-}
+constexpr double kSampledTolerance = 1e-9;
 
-bool FertLawBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
-    std::vector<ParameterRow> rows;
-    for (const std::string& name : m_Names) rows.push_back({name});
-    std::vector<double> values;
-    if (!ReadParameterValues(table, rows, {.emptyIsMissing = true}, values, err)) return false;
-    m_Values = std::move(values);
-    m_SSE = 0.0;
-    m_Built = true;
+}  // namespace
+
+SampledLawBuildMethod::SampledLawBuildMethod(std::vector<std::string> names, std::string preprocessingFailed,
+                                             std::string missingStart)
+    : FertCurveBuildMethod(
+          {.names = std::move(names), .reportsSSE = false, .builtFlag = false, .missingStart = std::move(missingStart)}),
+      m_PreprocessingFailed(std::move(preprocessingFailed)), m_X(SampleAges()), m_FR(m_X.size(), 0.0) {}
+
+bool SampledLawBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
+    std::vector<double> rates;
+    if (!SmoothedRates(data, m_Hybrid, m_X, m_PreprocessingFailed.c_str(), rates, err)) return false;
+    m_FR = std::move(rates);
+    std::vector<FitParameter> parameters;
+    if (!Start(parameters, err)) return false;
+    StagedFit fit(std::move(parameters));
+    fit.SetTolerance(kSampledTolerance);
+    FitStage stage;
+    stage.residualCount = static_cast<int>(m_X.size());
+    stage.residuals = [this](std::span<const double> p, std::span<double> r) {
+        for (std::size_t i = 0; i < m_X.size(); ++i) r[i] = Rate(p, m_X[i]) - m_FR[i];
+    };
+    double objective = 0.0;
+    if (!fit.RunStage(stage, objective, err)) return false;
+    Store(fit.Values(), objective);
     return true;
 }
 

@@ -129,35 +129,63 @@ private:
     mutable std::vector<double> m_EndF;  // F at m_Ends, scratch of one evaluation
 };
 
-// A build method answering from a fitted law. It keeps the parameters (in
-// the law's order), whether they were built, and the objective of the fit.
-class FertLawBuildMethod : public FertBuildMethod {
+// A build method answering from a closed-form curve of named parameters
+// (in the law's order), fitted by a build or set from a parameter table.
+class FertCurveBuildMethod : public FertBuildMethod {
 public:
-    // Reads the extra info into a new model, prepares the rows ("Empty
-    // fertility curve" without any), weighs them, fits and stores. A failure
-    // leaves the method as it was.
-    bool BuildFromFR(const FertData& data, std::string& err) final;
-    bool IsBuilt() const override { return m_Built; }
+    // How the method keeps and shows its parameters.
+    struct Form {
+        std::vector<std::string> names;
+        // "SSE" (the objective of the fit, 0 after SetParametersTable) ends the table.
+        bool reportsSSE = true;
+        // Unbuilt until a build or a table; without the flag the method
+        // answers from the parameters it holds, 0 at first.
+        bool builtFlag = true;
+        // A missing parameter: "No X property in parameter table", or this + X.
+        std::string missingStart = "";
+    };
+
+    bool IsBuilt() const override { return m_Built || !m_Form.builtFlag; }
     std::string NotBuiltMessage() const override { return "Curve not built yet"; }
-    // Each parameter by name, then "SSE" (the objective of the fit, 0 after
-    // SetParametersTable), one value each.
+    // Each parameter by name (then "SSE"), one value each.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
-    // Every parameter by name, in the law's order; the first one missing (or
-    // holding no value) fails with "No X property in parameter table". No
-    // check of sign or range: a curve that gives no number fails in GetFR.
+    // Every parameter by name, in the law's order (the first value of each);
+    // the first one missing, or holding no value, fails. No check of sign or
+    // range: a curve that gives no number fails in GetFR.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
     const std::vector<double>& Parameters() const { return m_Values; }
     double SSE() const { return m_SSE; }
 
 protected:
-    explicit FertLawBuildMethod(std::vector<std::string> names);
+    explicit FertCurveBuildMethod(Form form);
 
     // f and F of the stored parameters; "Non-finite fertility rate" where
     // either is not a number.
     bool DoGetFR(double x, double& f, double& F, std::string& err) const final;
     // The law's f and F at x (+infinity gives f = 0 and F the total).
-    virtual void Curve(std::span<const double> p, double x, double& f, double& F) const = 0;
+    virtual double Rate(std::span<const double> p, double x) const = 0;
+    virtual double Cumulative(std::span<const double> p, double x) const = 0;
+    // The result of a successful fit.
+    void Store(std::vector<double> values, double sse);
+
+private:
+    Form m_Form;
+    bool m_Built = false;
+    std::vector<double> m_Values;
+    double m_SSE = 0.0;
+};
+
+// A law fitted by its FertLawModel to the mean rates of the data intervals.
+class FertLawBuildMethod : public FertCurveBuildMethod {
+public:
+    // Reads the extra info into a new model, prepares the rows ("Empty
+    // fertility curve" without any), weighs them, fits and stores. A failure
+    // leaves the method as it was.
+    bool BuildFromFR(const FertData& data, std::string& err) final;
+
+protected:
+    explicit FertLawBuildMethod(std::vector<std::string> names) : FertCurveBuildMethod({.names = std::move(names)}) {}
 
     // A fresh model of the law, with its defaults.
     virtual std::unique_ptr<FertLawModel> NewModel() const = 0;
@@ -165,12 +193,33 @@ protected:
     virtual bool ReadExtraInfo(FertLawModel& model, std::string& err);
     // The weight of each prepared row: 1 unless the method weighs by a population.
     virtual bool Weights(const FertData& rows, std::vector<double>& weights, std::string& err) const;
+};
+
+// A law fitted to a smoothed copy of the data: the rows become a
+// HybridFertBuildMethod ("... preprocessing failed." when they cannot),
+// whose rates at 12.5, 13.5, ..., 49.5 the law's f matches as point values
+// by least squares, all parameters free, at tolerance 1e-9. No extra info;
+// no built flag; no "SSE".
+class SampledLawBuildMethod : public FertCurveBuildMethod {
+public:
+    bool BuildFromFR(const FertData& data, std::string& err) final;
+
+protected:
+    SampledLawBuildMethod(std::vector<std::string> names, std::string preprocessingFailed, std::string missingStart);
+
+    // The law's parameters for the fit from the samples (their starts,
+    // transforms and places); false with a message when the samples give none.
+    virtual bool Start(std::vector<FitParameter>& parameters, std::string& err) = 0;
+
+    // The sample ages and the smoothed rates there.
+    const std::vector<double>& Ages() const { return m_X; }
+    const std::vector<double>& Rates() const { return m_FR; }
 
 private:
-    std::vector<std::string> m_Names;
-    bool m_Built = false;
-    std::vector<double> m_Values;
-    double m_SSE = 0.0;
+    std::string m_PreprocessingFailed;
+    std::vector<double> m_X;   // the sample ages
+    std::vector<double> m_FR;  // the smoothed rates there, from the last build
+    HybridFertBuildMethod m_Hybrid;
 };
 
 // The rates at ages of a smooth curve through the data: the prepared rows

@@ -5,6 +5,7 @@
 
 #include <boost/math/special_functions/gamma.hpp>
 
+#include "numeric/boost_policy.h"
 #include "numeric/special_functions.h"
 
 namespace {
@@ -13,15 +14,6 @@ const bool kRegistered = RegisterFertBuildMethod<Gamma2FertBuildMethod>("GAMMA")
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Boost's functions report a bad argument or a failed series as NaN here,
-// never as an exception.
-using NoThrow = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::promote_double<false>>;
 
 }  // namespace
 
@@ -46,7 +38,7 @@ double GammaFertModel::Cumulative(double R, double B, double C, double D, double
     if (std::isnan(z)) return kNaN;
     if (z <= 0.0) return 0.0;
     if (z == kInf) return R;
-    return R * boost::math::gamma_p(B, z, NoThrow());
+    return R * boost::math::gamma_p(B, z, NoThrowMathPolicy());
 }
 
 double GammaFertModel::MeanRate(double R, double B, double C, double D, double x, double h) {
@@ -63,10 +55,14 @@ std::vector<FertLawStage> GammaFertModel::Stages() const {
 
 Gamma2FertBuildMethod::Gamma2FertBuildMethod() : FertLawBuildMethod({"R", "B", "C", "D"}) {}
 
-void Gamma2FertBuildMethod::Curve(std::span<const double> p, double x, double& f, double& F) const {
-    using M = GammaFertModel;
-    f = M::Rate(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
-    F = M::Cumulative(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
+using M = GammaFertModel;
+
+double Gamma2FertBuildMethod::Rate(std::span<const double> p, double x) const {
+    return M::Rate(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
+}
+
+double Gamma2FertBuildMethod::Cumulative(std::span<const double> p, double x) const {
+    return M::Cumulative(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
 }
 
 std::unique_ptr<FertLawModel> Gamma2FertBuildMethod::NewModel() const { return std::make_unique<GammaFertModel>(); }

@@ -48,7 +48,8 @@ public:
     Gamma2FertBuildMethod();
 
 protected:
-    void Curve(std::span<const double> p, double x, double& f, double& F) const override;
+    double Rate(std::span<const double> p, double x) const override;
+    double Cumulative(std::span<const double> p, double x) const override;
     std::unique_ptr<FertLawModel> NewModel() const override;
 };
 
@@ -58,37 +59,19 @@ protected:
 // of the R = 1 curve over [12.5, 49.5]). Then all four parameters, each
 // 0.1 y^2 (optimised in the order D, C, B, R), minimise the sum of squares
 // of f at the sample ages less the samples, at tolerance 1e-9.
-class GammaFertBuildMethod final : public FertBuildMethod {
+class GammaFertBuildMethod final : public SampledLawBuildMethod {
 public:
-    GammaFertBuildMethod();
-
     // "GammaFertBuildMethod: preprocessing failed." when the data give no
-    // smoothed curve.
-    bool BuildFromFR(const FertData& data, std::string& err) override;
-    // Without a built flag the method answers from the parameters it holds
-    // (0 until a build).
-    bool IsBuilt() const override { return true; }
-    std::string NotBuiltMessage() const override { return "Curve not built yet"; }
-    // "R", "B", "C", "D".
-    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
-    // The four values, first entry each ("No R property in parameter table" ...).
-    bool SetParametersTable(const PropertyTable& table, std::string& err) override;
+    // smoothed curve; tables "R", "B", "C", "D" ("No R property in parameter
+    // table" ...).
+    GammaFertBuildMethod();
 
     // F(b) - F(a) of the curve with these parameters.
     static double Integral(double a, double b, double R, double B, double C, double D);
 
 protected:
-    // "Non-finite fertility rate" where f or F is not a number.
-    bool DoGetFR(double x, double& f, double& F, std::string& err) const override;
-
-private:
-    bool StartValues(double& R0, double& B0, double& C0, double& D0, std::string& err) const;
-
-    std::vector<double> m_X;   // the sample ages
-    std::vector<double> m_FR;  // the smoothed rates there
-    double m_R = 0.0;
-    double m_B = 0.0;
-    double m_C = 0.0;
-    double m_D = 0.0;
-    HybridFertBuildMethod m_Hybrid;
+    double Rate(std::span<const double> p, double x) const override;
+    // Integral from D to x.
+    double Cumulative(std::span<const double> p, double x) const override;
+    bool Start(std::vector<FitParameter>& parameters, std::string& err) override;
 };

@@ -5,6 +5,8 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include "numeric/boost_policy.h"
+
 namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<Hadwiger2FertBuildMethod>("HADWIGER");
@@ -12,15 +14,6 @@ const bool kRegistered = RegisterFertBuildMethod<Hadwiger2FertBuildMethod>("HADW
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSqrtPi = 1.772453850905516;
-
-// Boost's functions report a bad argument as NaN here, never as an exception.
-using NoThrow = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::promote_double<false>>;
-
-double Erfc(double x) { return boost::math::erfc(x, NoThrow()); }
 
 // Up to this u, exp(u^2) and erfc(u) are both normal doubles.
 constexpr double kLargestDirect = 26.0;
@@ -30,7 +23,7 @@ constexpr double kLargestDirect = 26.0;
 // asymptotic series erfcx(u) = (1 / (u sqrt(pi))) sum (-1)^n (2n - 1)!! /
 // (2 u^2)^n, whose ninth term is below 2e-19 there.
 double HadwigerTail(double H, double d, double u) {
-    if (u <= kLargestDirect) return std::exp(4.0 * H * H) * Erfc(u);
+    if (u <= kLargestDirect) return std::exp(4.0 * H * H) * boost::math::erfc(u, NoThrowMathPolicy());
     const double v = 1.0 / (2.0 * u * u);
     double term = 1.0, sum = 1.0;
     for (int n = 1; n <= 8; ++n) {
@@ -60,7 +53,7 @@ double HadwigerCumulative(double R, double D, double T, double H, double x) {
     if (z == kInf) return R;
     const double s = std::sqrt(z);
     const double d = s - 1.0 / s;
-    return 0.5 * R * (Erfc(-H * d) + HadwigerTail(H, d, H * (s + 1.0 / s)));
+    return 0.5 * R * (boost::math::erfc(-H * d, NoThrowMathPolicy()) + HadwigerTail(H, d, H * (s + 1.0 / s)));
 }
 
 HadwigerFertModel::HadwigerFertModel()
@@ -85,10 +78,14 @@ std::vector<FertLawStage> HadwigerFertModel::Stages() const {
 
 Hadwiger2FertBuildMethod::Hadwiger2FertBuildMethod() : FertLawBuildMethod({"R", "D", "T", "H"}) {}
 
-void Hadwiger2FertBuildMethod::Curve(std::span<const double> p, double x, double& f, double& F) const {
-    using M = HadwigerFertModel;
-    f = HadwigerRate(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
-    F = HadwigerCumulative(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
+using M = HadwigerFertModel;
+
+double Hadwiger2FertBuildMethod::Rate(std::span<const double> p, double x) const {
+    return HadwigerRate(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
+}
+
+double Hadwiger2FertBuildMethod::Cumulative(std::span<const double> p, double x) const {
+    return HadwigerCumulative(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
 }
 
 std::unique_ptr<FertLawModel> Hadwiger2FertBuildMethod::NewModel() const {

@@ -4,9 +4,10 @@
 // z = (x - D) / T > 0 and s = sqrt(z):
 //   f(x) = R H / (T sqrt(pi)) z^(-3/2) exp(-H^2 (s - 1/s)^2),
 //   F(x) = (R / 2) [erfc(-H (s - 1/s)) + exp(-H^2 (s - 1/s)^2) erfcx(H (s + 1/s))],
-// erfcx(u) = e^(u^2) erfc(u) (ErfcScaled), and f = F = 0 for z <= 0. The
-// second term of F equals exp(4 H^2) erfc(H (s + 1/s)) but stays finite where
-// exp(4 H^2) overflows (H above about 13.3). F(+infinity) = R.
+// erfcx(u) = e^(u^2) erfc(u), and f = F = 0 for z <= 0. The second term of F
+// equals exp(4 H^2) erfc(H (s + 1/s)) but stays finite where exp(4 H^2)
+// overflows (H above about 13.3). erfc is Boost.Math's, accurate to double
+// precision, so that F' = f to rounding. F(+infinity) = R.
 //
 // - "HADWIGER" (Hadwiger2FertBuildMethod, HadwigerFertModel): the twin of
 //   "GAMMA", with parameters R, D, T, H.
@@ -56,7 +57,8 @@ public:
     Hadwiger2FertBuildMethod();
 
 protected:
-    void Curve(std::span<const double> p, double x, double& f, double& F) const override;
+    double Rate(std::span<const double> p, double x) const override;
+    double Cumulative(std::span<const double> p, double x) const override;
     std::unique_ptr<FertLawModel> NewModel() const override;
 };
 
@@ -66,42 +68,27 @@ protected:
 // sqrt(2 Var) ("Var <= 0"). These are also the scales: T = T0 y0^2,
 // H = H0 y1^2, D = D0 y2^2, R = R0 y3^2, all y starting at 1, minimise the
 // sum of squares of f at the sample ages less the samples, at tolerance 1e-9.
-class HadwigerFertBuildMethod final : public FertBuildMethod {
+class HadwigerFertBuildMethod final : public SampledLawBuildMethod {
 public:
+    // "HadwigerFertBuildMethod: preprocessing failed." when the data give no
+    // smoothed curve; tables "R", "D", "T", "H" ("Missing parameter: R" ...).
     HadwigerFertBuildMethod();
-
-    // "HadwigerFertBuildMethod: preprocessing failed." when the data give
-    // no smoothed curve.
-    bool BuildFromFR(const FertData& data, std::string& err) override;
-    // Without a built flag the method answers from the parameters it holds
-    // (0 until a build).
-    bool IsBuilt() const override { return true; }
-    std::string NotBuiltMessage() const override { return "Curve not built yet"; }
-    // "R", "D", "T", "H".
-    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
-    // The four values, first entry each ("Missing parameter: R" ...).
-    bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
     // F(b) - F(a) of the curve with these parameters.
     static double Integral(double a, double b, double R, double D, double T, double H);
 
 protected:
-    bool DoGetFR(double x, double& f, double& F, std::string& err) const override;
+    double Rate(std::span<const double> p, double x) const override;
+    // Integral from D to x.
+    double Cumulative(std::span<const double> p, double x) const override;
+    bool Start(std::vector<FitParameter>& parameters, std::string& err) override;
 
 private:
-    bool Moments(std::string& err);
-
+    // The scales of the last build: its start values R0, D0, T0, H0.
     double m_RScale = 0.0;
     double m_DScale = 0.0;
     double m_TScale = 0.0;
     double m_HScale = 0.0;
-    std::vector<double> m_X;   // the sample ages
-    std::vector<double> m_FR;  // the smoothed rates there
-    double m_R = 0.0;
-    double m_D = 0.0;
-    double m_T = 0.0;
-    double m_H = 0.0;
-    HybridFertBuildMethod m_Hybrid;
 };
 
 // Parameters R, M, B1, C1, B2, C2: F = HadwigerCumulative(R M, 0, C1, B1)
@@ -134,7 +121,8 @@ public:
     HadwigerMixFertBuildMethod();
 
 protected:
-    void Curve(std::span<const double> p, double x, double& f, double& F) const override;
+    double Rate(std::span<const double> p, double x) const override;
+    double Cumulative(std::span<const double> p, double x) const override;
     std::unique_ptr<FertLawModel> NewModel() const override;
     // The law's keys and "MPEN=", "BPEN=", "CPEN=".
     bool ReadExtraInfo(FertLawModel& model, std::string& err) override;
@@ -162,7 +150,8 @@ public:
     HadwigerMix2FertBuildMethod();
 
 protected:
-    void Curve(std::span<const double> p, double x, double& f, double& F) const override;
+    double Rate(std::span<const double> p, double x) const override;
+    double Cumulative(std::span<const double> p, double x) const override;
     std::unique_ptr<FertLawModel> NewModel() const override;
     // The law's keys, "FITMARITAL=", "FITNONMARITAL=", "PCURVE=handle" and
     // "ERRTYPE=ABS" or "POISSON" ("Hadwiger Mixture: Unknown ErrType: " +

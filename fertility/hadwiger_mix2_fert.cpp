@@ -38,10 +38,9 @@ std::vector<FertLawStage> HadwigerMix2FertModel::Stages() const {
 HadwigerMix2FertBuildMethod::HadwigerMix2FertBuildMethod()
     : FertLawBuildMethod({"R1", "B1", "C1", "R2", "B2", "C2"}) {}
 
-void HadwigerMix2FertBuildMethod::Curve(std::span<const double> p, double x, double& f, double& F) const {
-    f = M::Rate(p, x);
-    F = M::CumulativeRate(p, x);
-}
+double HadwigerMix2FertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
+
+double HadwigerMix2FertBuildMethod::Cumulative(std::span<const double> p, double x) const { return M::CumulativeRate(p, x); }
 
 std::unique_ptr<FertLawModel> HadwigerMix2FertBuildMethod::NewModel() const { return std::make_unique<M>(); }
 

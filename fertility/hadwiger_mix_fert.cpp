@@ -67,10 +67,9 @@ bool HadwigerMixFertModel::SetCpen(double value, std::string& err) {
 
 HadwigerMixFertBuildMethod::HadwigerMixFertBuildMethod() : FertLawBuildMethod({"R", "M", "B1", "C1", "B2", "C2"}) {}
 
-void HadwigerMixFertBuildMethod::Curve(std::span<const double> p, double x, double& f, double& F) const {
-    f = M::Rate(p, x);
-    F = M::CumulativeRate(p, x);
-}
+double HadwigerMixFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
+
+double HadwigerMixFertBuildMethod::Cumulative(std::span<const double> p, double x) const { return M::CumulativeRate(p, x); }
 
 std::unique_ptr<FertLawModel> HadwigerMixFertBuildMethod::NewModel() const { return std::make_unique<M>(); }
 

@@ -4,11 +4,12 @@
 // special functions, interpolation, splines, the bootstrap of financial
 // curves, B-splines with the P-spline smoother, Beers subdivision, and kernel
 // smoothing (kernel functions, bandwidth selectors, local polynomial
-// regression).
+// regression); the error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
+#include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
 #include "numeric/curve_bootstrap.h"
 #include "numeric/hermite_spline.h"
