@@ -15,7 +15,6 @@ namespace {
 using namespace fert_law_testing;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // F is R times the inverse-Gaussian CDF with mean 1 and shape 2 H^2 at
 // z = (x - D) / T, and f its density over T. Reference values from R 4.2.2,
@@ -26,7 +25,7 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 //     R * H / (T * sqrt(pi)) * z^(-1.5) * exp(-H^2 * (z + 1/z - 2)) }
 // H = 13.5 and 20 lie where exp(4 H^2) overflows.
 struct HadwigerPoint {
-    double R, D, T, H, x, F, f;  // f NaN where not tabulated
+    double R, D, T, H, x, F, f;
 };
 constexpr HadwigerPoint kPoints[] = {
     {1.8, 12, 17, 2.5, 20, 0.00797816446873447, 0.0111840160631699},
@@ -62,7 +61,7 @@ TEST(HadwigerFert, TheInverseGaussianCdfTimesR) {
             const auto m = FromTable(method, table);
             const auto [f, F] = Answer(*m, p.x);
             EXPECT_LT(RelativeError(F, p.F), 1e-9);
-            if (!std::isnan(p.f)) EXPECT_LT(RelativeError(f, p.f), 1e-9);
+            EXPECT_LT(RelativeError(f, p.f), 1e-9);
         }
         EXPECT_LT(RelativeError(HadwigerFertBuildMethod::Integral(p.D, p.x, p.R, p.D, p.T, p.H), p.F), 1e-9);
     }
