@@ -199,6 +199,17 @@ bool CheckRates(const MortData& data, std::string& err) {
     return true;
 }
 
+// The rows after the first (the fitted ones of a rate build).
+MortData WithoutFirstRow(const MortData& data) {
+    MortData rest;
+    rest.n = data.n - 1;
+    rest.x.assign(data.x.begin() + 1, data.x.end());
+    rest.xend.assign(data.xend.begin() + 1, data.xend.end());
+    rest.use.assign(data.use.begin() + 1, data.use.end());
+    rest.value.assign(data.value.begin() + 1, data.value.end());
+    return rest;
+}
+
 // Rows after the infant year start at age 1 or later, where the model
 // begins: a row below 1 overlaps the infant row.
 bool CheckObservationStarts(const MortData& observed, std::string& err) {
@@ -280,13 +291,7 @@ bool CalibratedSplineFrame::DoBuildFromDR(const MortData& data, std::string& err
               " in the calibrated-spline build leaves no survivors at age 1: it must be below 2.";
         return false;
     }
-    MortData observed;
-    observed.n = data.n - 1;
-    observed.x.assign(data.x.begin() + 1, data.x.end());
-    observed.xend.assign(data.xend.begin() + 1, data.xend.end());
-    observed.use.assign(data.use.begin() + 1, data.use.end());
-    observed.value.assign(data.value.begin() + 1, data.value.end());
-
+    const MortData observed = WithoutFirstRow(data);
     if (!CheckObservationStarts(observed, err)) return false;
 
     CalibrationData calibration;
