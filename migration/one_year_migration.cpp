@@ -6,10 +6,9 @@
 #include "migration/migration_queries.h"
 #include "store/build_method.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 
 namespace {
-
-std::string NumberText(double x) { return PropertyValue(x).ToString(); }
 
 YearlyProb ProbOf(const std::string& handle) {
     return [handle](double age, double& prob, std::string& err) { return MigrationProb(handle, age, 1.0, prob, err); };
@@ -37,11 +36,11 @@ bool MultiYearMigrationProb(const std::string& oneYearHandle, const std::string&
                             double& result, std::string& err) {
     // The recursion runs ceil(n) years: an endless or huge interval would not end.
     if (!std::isfinite(x)) {
-        err = "Err: Age " + NumberText(x) + " is not a finite number in MultiYearMigrationProb";
+        err = "Err: Age " + FormatNumber(x) + " is not a finite number in MultiYearMigrationProb";
         return false;
     }
     if (!std::isfinite(n) || n > kMaxMigrationInterval) {
-        err = "Err: AgeInterval " + NumberText(n) + " in MultiYearMigrationProb must be a finite number of at most 1000";
+        err = "Err: AgeInterval " + FormatNumber(n) + " in MultiYearMigrationProb must be a finite number of at most 1000";
         return false;
     }
     if (!(n > 0.0)) {
@@ -133,7 +132,7 @@ bool OneYearMigration::OneYearProb(double x, double n, double& result, std::stri
     double s0 = 0.0, s1 = 0.0, years = 0.0;
     if (!m_Curve->SF(x, s0, years, err) || !m_Curve->SF(x + n, s1, years, err)) return false;
     if (!(s0 > 0.0)) {
-        err = "Zero survival fraction in OneYearProb at age " + NumberText(x);
+        err = "Zero survival fraction in OneYearProb at age " + FormatNumber(x);
         return false;
     }
     result = 1.0 - s1 / s0;

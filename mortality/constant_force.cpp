@@ -1,15 +1,12 @@
 #include "mortality/constant_force.h"
 
 #include <cmath>
-#include <limits>
 
-#include "mortality/format.h"
 #include "numeric/interpolation.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {
-
-bool IsInfinite(double age) { return age == std::numeric_limits<double>::infinity(); }
 
 const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
 
@@ -64,7 +61,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
     std::vector<double> force(n, 0.0), ssf(n, 0.0);
     double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (IsInfinite(xend[i])) {
+        if (IsPositiveInfinity(xend[i])) {
             if (openYears == 0.0) {
                 err = "Zero person years lived in open age interval";
                 return false;
@@ -108,7 +105,7 @@ bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, 
     LocateIndex(m_Xend, x, j);
     // At +infinity with an infinite last node, evaluate the open interval
     // from the node before it (from age 0 when it is the only node).
-    if (j == n - 1 && IsInfinite(m_Xend[n - 1])) j = n - 2;
+    if (j == n - 1 && IsPositiveInfinity(m_Xend[n - 1])) j = n - 2;
     if (j < 0) {
         Segment(m_Force[0], x, 1.0, sf, cumYears);
         return true;
@@ -171,7 +168,7 @@ bool ConstantForce::Fit(const std::vector<double>& xend, const std::vector<doubl
         err = "ConstantForce: Need at least two points to extrapolate";
         return false;
     }
-    if (IsInfinite(xend[n - 1])) {
+    if (IsPositiveInfinity(xend[n - 1])) {
         m_X0 = xend[n - 2];
         m_S0 = sf[n - 2];
         m_Mu = m_S0 / openYears;

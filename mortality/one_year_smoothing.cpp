@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mortality/format.h"
+#include "store/numbers.h"
 
 namespace one_year_smoothing {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/open_interval.h"
 #include "numeric/interpolation.h"
+#include "numeric/open_tail.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
 #include "store/parameter_table.h"
