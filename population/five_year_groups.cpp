@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "numeric/beers.h"
-#include "store/property_value.h"
+#include "store/numbers.h"
 
 namespace {
 
