@@ -15,8 +15,6 @@
 
 namespace {
 
-bool ParseFinite(const std::string& text, double& out) { return ParseDouble(text, out) && std::isfinite(out); }
-
 ExtraInfoMessage NotANumber(const char* name) {
     return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
 }
@@ -96,24 +94,8 @@ bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::string& err) {
-    const std::vector<std::string> pieces = Split(value, '|');
-    if (pieces.empty()) {
-        err = "No knots specified in string " + value;
-        return false;
-    }
     std::vector<double> knots;
-    for (const std::string& piece : pieces) {
-        double knot = 0.0;
-        if (!ParseFinite(piece, knot)) {
-            err = "Problem converting knot point " + piece + " to a float";
-            return false;
-        }
-        if (!knots.empty() && knot < knots.back()) {
-            err = "Knots must be not decreasing";
-            return false;
-        }
-        knots.push_back(knot);
-    }
+    if (!ParseKnotList(value, knots, err)) return false;
     if (knots.empty()) {
         err = "Empty knot vector: " + value;
         return false;

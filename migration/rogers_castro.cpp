@@ -66,7 +66,7 @@ bool RogersCastroMigrationBuildMethod::BuildFromMP(const MigrationProbData& data
     if (!model.SetData(x, n, q, w, err)) return false;
     RogersCastroParams fitted{};
     double minimum = 0.0;
-    if (!(m_LRFit ? model.FitWithTests(fitted, minimum, err) : model.Fit(fitted, minimum, err))) return false;
+    if (!(m_LRFit ? model.FitWithTests(fitted, minimum, err) : model.FitOrReduce(fitted, minimum, err))) return false;
     m_Params = fitted;
     m_SSE = minimum;
     const double lastEnd = data.xend[rows - 1];

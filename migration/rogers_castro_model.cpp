@@ -310,14 +310,47 @@ std::vector<int> RogersCastroModel::WindowPoints() const {
     return points;
 }
 
+namespace {
+
+// x ln(x / m), 0 at x = 0.
+double XLogRatio(double x, double m) { return x == 0.0 ? 0.0 : x * std::log(x / m); }
+
+}  // namespace
+
+double RogersCastroModel::Residual(double m, double q, double w, double* slope) const {
+    // The likelihoods as deviance residuals: sign(q - m) sqrt(2 w d) with d
+    // the unit deviance, whose squares sum to twice the error measure less a
+    // constant. The slope d r / d m is w (m - q) / (V(m) r) with V = m for
+    // POISSON and m (1 - m) for BINOMIAL, -sqrt(w / V) where r = 0.
+    double deviance = 0.0, variance = 1.0;
+    switch (m_ErrType) {
+        case kRel:
+            if (slope) *slope = q / (m * m);
+            return (m - q) / m;
+        case kPoisson:
+            deviance = XLogRatio(q, m) - (q - m);
+            variance = m;
+            break;
+        case kBinomial:
+            deviance = XLogRatio(q, m) + XLogRatio(1.0 - q, 1.0 - m);
+            variance = m * (1.0 - m);
+            break;
+        default:
+            if (slope) *slope = 1.0;
+            return m - q;
+    }
+    const double r = (q >= m ? 1.0 : -1.0) * std::sqrt(2.0 * w * std::max(deviance, 0.0));
+    if (slope) *slope = r != 0.0 ? w * (m - q) / (variance * r) : -std::sqrt(w / variance);
+    return r;
+}
+
 void RogersCastroModel::Residuals(const std::vector<int>& points, std::span<const double> p,
                                   std::span<double> r) const {
     RogersCastroParams values{};
     std::copy(p.begin(), p.end(), values.begin());
     for (std::size_t j = 0; j < points.size(); ++j) {
         const int i = points[j];
-        const double m = Prob(values, m_X[i], m_N[i]);
-        r[j] = m_ErrType == kRel ? (m - m_Q[i]) / m : m - m_Q[i];
+        r[j] = Residual(Prob(values, m_X[i], m_N[i]), m_Q[i], m_W[i], nullptr);
     }
 }
 
@@ -326,10 +359,9 @@ void RogersCastroModel::Jacobian(const std::vector<int>& points, std::span<const
     for (std::size_t j = 0; j < points.size(); ++j) {
         const int i = points[j];
         double dm[kRcParamCount];
-        const double m = ProbGradient(p, m_X[i], m_N[i], dm);
-        // REL: (m - q) / m = 1 - q / m has the derivative q dm / m^2.
-        const double factor = m_ErrType == kRel ? m_Q[i] / (m * m) : 1.0;
-        for (int k = 0; k < kRcParamCount; ++k) jacobian(static_cast<int>(j), k) = factor * dm[k];
+        double slope = 0.0;
+        Residual(ProbGradient(p, m_X[i], m_N[i], dm), m_Q[i], m_W[i], &slope);
+        for (int k = 0; k < kRcParamCount; ++k) jacobian(static_cast<int>(j), k) = slope * dm[k];
     }
 }
 
@@ -342,7 +374,8 @@ bool RogersCastroModel::Minimise(const char* prefix, int restarts, double& minim
         std::copy(p.begin(), p.end(), values.begin());
         return Objective(values);
     };
-    if (m_ErrType == kAbs || m_ErrType == kRel) {
+    // NORMAL's measure, with its ln h, is no sum of squares: Powell alone.
+    if (m_ErrType != kNormal) {
         const std::vector<int> points = WindowPoints();
         stage.residualCount = static_cast<int>(points.size());
         stage.residuals = [this, points](std::span<const double> p, std::span<double> r) { Residuals(points, p, r); };
@@ -436,11 +469,58 @@ bool RogersCastroModel::Fit(RogersCastroParams& p, double& minimum, std::string&
     return FitStaged(p, minimum, err) || FitAll(p, minimum, err);
 }
 
+void RogersCastroModel::HoldAtZero(int held) {
+    std::string ignored;  // 0 is a valid start
+    if (held & kElderlyHeld) {
+        SetFitElderly(0.0);
+        for (const int k : {kRcA4, kRcAlpha4}) SetStart(k, 0.0, ignored);
+    }
+    if (held & kRetirementHeld) {
+        SetFitRetire(0.0);
+        for (const int k : {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}) SetStart(k, 0.0, ignored);
+    }
+}
+
+bool RogersCastroModel::FitOrReduce(RogersCastroParams& p, double& minimum, std::string& err) {
+    int held = kNoneHeld;
+    return FitOrReduce(p, minimum, held, err);
+}
+
+bool RogersCastroModel::FitOrReduce(RogersCastroParams& p, double& minimum, int& held, std::string& err) {
+    held = kNoneHeld;
+    const RogersCastroModel start = *this;
+    if (Fit(p, minimum, err)) return true;
+    struct Reduced {
+        int held;
+        int components;  // of the four
+    };
+    constexpr Reduced kReduced[] = {{kElderlyHeld, 3}, {kRetirementHeld, 3}, {kElderlyHeld | kRetirementHeld, 2}};
+    int bestComponents = 0;
+    for (const Reduced& r : kReduced) {
+        RogersCastroModel model = start;
+        model.HoldAtZero(r.held);
+        RogersCastroParams fitted{};
+        double f = 0.0;
+        std::string message;
+        if (!model.Fit(fitted, f, message)) continue;
+        if (r.components > bestComponents || (r.components == bestComponents && f < minimum)) {
+            bestComponents = r.components;
+            held = r.held;
+            p = fitted;
+            minimum = f;
+            *this = model;
+        }
+    }
+    // Without a reduced fit err keeps the full fit's message.
+    return bestComponents > 0;
+}
+
 bool RogersCastroModel::FitWithTests(RogersCastroParams& p, double& minimum, std::string& err) {
     SetFitAll();
     RogersCastroParams best{};
     double f = 0.0;
-    if (!Fit(best, f, err)) return false;
+    int held = kNoneHeld;
+    if (!FitOrReduce(best, f, held, err)) return false;
 
     // Drops a component when the fit without it is not significantly worse:
     // 2 (f' - f) against chi-square with df degrees of freedom.
@@ -461,8 +541,10 @@ bool RogersCastroModel::FitWithTests(RogersCastroParams& p, double& minimum, std
         }
         return true;
     };
-    if (!test(&RogersCastroModel::SetFitElderly, {kRcA4, kRcAlpha4}, 2.0)) return false;
-    if (!test(&RogersCastroModel::SetFitRetire, {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}, 4.0)) return false;
+    if (!(held & kElderlyHeld) && !test(&RogersCastroModel::SetFitElderly, {kRcA4, kRcAlpha4}, 2.0)) return false;
+    if (!(held & kRetirementHeld) && !test(&RogersCastroModel::SetFitRetire, {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}, 4.0)) {
+        return false;
+    }
     p = best;
     minimum = f;
     return true;

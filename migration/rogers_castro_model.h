@@ -102,19 +102,26 @@ public:
 
     // The fits; p receives the thirteen parameters and minimum the objective
     // at them. A fit fails when the optimiser fails, or when it ends at
-    // parameters or a minimum that are not finite numbers. Under ABS and REL
-    // each stage is a least-squares problem, solved by Levenberg-Marquardt
-    // with the schedule's analytic Jacobian and finished by Powell's method
-    // (see numeric/staged_fit.h); the other error types use Powell alone.
+    // parameters or a minimum that are not finite numbers. Under ABS, REL,
+    // POISSON and BINOMIAL (by its deviance residuals) each stage is a
+    // least-squares problem, solved by Levenberg-Marquardt with the
+    // schedule's analytic Jacobian and finished by Powell's method on the
+    // error measure itself (see numeric/staged_fit.h); NORMAL uses Powell
+    // alone.
     // Childhood, labour, retirement and elderly components in turn, then all.
     bool FitStaged(RogersCastroParams& p, double& minimum, std::string& err);
     // All components at once.
     bool FitAll(RogersCastroParams& p, double& minimum, std::string& err);
     // FitStaged, and FitAll when it fails.
     bool Fit(RogersCastroParams& p, double& minimum, std::string& err);
-    // Fit with all parameters free, then drop the elderly (2 degrees of
-    // freedom) and the retirement component (4) unless a likelihood-ratio
-    // test at SigLev keeps them.
+    // Fit; where it fails, the reduced fits with the elderly, the retirement
+    // or both components held at zero, keeping among those that succeed the
+    // one with the most components (the lowest objective among equals). The
+    // model is then that fit's. Fails with Fit's message when every fit fails.
+    bool FitOrReduce(RogersCastroParams& p, double& minimum, std::string& err);
+    // FitOrReduce with all parameters free, then drop the elderly (2 degrees
+    // of freedom) and the retirement component (4), of those the fit still
+    // has, unless a likelihood-ratio test at SigLev keeps them.
     bool FitWithTests(RogersCastroParams& p, double& minimum, std::string& err);
 
     // The objective at p over the current window.
@@ -131,6 +138,12 @@ public:
     int Evaluations() const { return m_Fit.Evaluations(); }
 
 private:
+    // Components a reduced fit holds at zero.
+    enum Held : int { kNoneHeld = 0, kElderlyHeld = 1, kRetirementHeld = 2 };
+
+    bool FitOrReduce(RogersCastroParams& p, double& minimum, int& held, std::string& err);
+    // Fit flags off and start values 0 for the components held.
+    void HoldAtZero(int held);
     double Error(double m, double q, double w) const;
     void SetActive(const std::vector<int>& params) { m_Fit.SetStageFlags(params); }
     // One minimisation over the free parameters; prefix heads its failure.
@@ -141,7 +154,11 @@ private:
     double ValueGradient(std::span<const double> p, double x, double* dv) const;
     // Prob(x, n) and its derivatives.
     double ProbGradient(std::span<const double> p, double x, double n, double* dp) const;
-    // ABS and REL residuals at the points, and their Jacobian.
+    // The residual of one observation under ABS, REL, POISSON or BINOMIAL,
+    // whose squares sum to the error measure (the likelihoods: twice it, less
+    // a constant), and its slope d r / d m when asked for.
+    double Residual(double m, double q, double w, double* slope) const;
+    // The residuals at the points, and their Jacobian.
     void Residuals(const std::vector<int>& points, std::span<const double> p, std::span<double> r) const;
     void Jacobian(const std::vector<int>& points, std::span<const double> p, const LeastSquaresJacobian& j) const;
     // The final minimisation over all components, window 0 to 90.

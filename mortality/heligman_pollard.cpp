@@ -391,6 +391,9 @@ bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValu
 
 bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                  double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit
+    // made: the curve of its parameters is the one built.
+    if (m_FitOnce.Fitted()) return true;
     std::string message;
     if (m_Curve.BuildFromSF(xend, sf, openYears, message)) return Preprocess(&m_Curve, err);
     if (m_Fallback.BuildFromSF(xend, sf, openYears, message)) return Preprocess(&m_Fallback, err);
@@ -404,6 +407,10 @@ bool HeligmanPollardMortBuildMethod::DoBuildFromDR(const MortData& data, std::st
     if (m_Fallback.BuildFromDR(data, message)) return Preprocess(&m_Fallback, err);
     err = "HeligmanPollardMortBuildMethod: preprocessing failed.";
     return false;
+}
+
+bool HeligmanPollardMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool HeligmanPollardMortBuildMethod::Preprocess(const MortBuildMethod* curve, std::string& err) {
@@ -422,8 +429,9 @@ bool HeligmanPollardMortBuildMethod::Preprocess(const MortBuildMethod* curve, st
     }
     HeligmanPollard model;
     if (!model.SetData(m_Ages, m_Q, err) || !SetExtraInfo(GetExtraInfo(), model, err)) return false;
-    if (!model.Fit(m_Params, err)) return false;
-    return Postprocess(m_Params, err);
+    if (!model.Fit(m_Params, err) || !Postprocess(m_Params, err)) return false;
+    m_FitOnce.MarkFitted();
+    return true;
 }
 
 bool HeligmanPollardMortBuildMethod::Postprocess(const HeligmanPollardParams& p, std::string& err) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mortality/constant_force.h"
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 #include "numeric/staged_fit.h"
@@ -128,6 +129,9 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // The bootstrap, of which only the first BuildFromSF fits; the later
+    // ones keep the curve of that fit's parameters.
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
@@ -143,4 +147,5 @@ private:
     ConstantForceMortBuildMethod m_Fallback;      // provisional curve when the hybrid build fails
     std::vector<double> m_Ages;                   // 0, 1, .., 100
     std::vector<double> m_Q;                      // probabilities of the last preprocessing
+    FitOnce m_FitOnce;
 };

@@ -33,8 +33,14 @@ bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err)
 
 bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                        double openYears, std::string& err) {
-    return BuildOnCopy(*this,
-                       [&](LPolyMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); });
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this,
+                     [&](LPolyMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
 }
 
 bool LPolyMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
@@ -56,6 +62,10 @@ bool LPolyMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, co
         return false;
     }
     return SmoothProbabilities(err);
+}
+
+bool LPolyMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool LPolyMortBuildMethod::SmoothRates(std::string& err) { return Smooth(OneYearKind::Rate, err); }

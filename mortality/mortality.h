@@ -29,6 +29,10 @@
 // - heligman_pollard8.h: "HELIGMAN_POLLARD8", the eight-parameter law fitted
 //   to interval probabilities and rates.
 // - nidi.h: "NIDI", the ten-parameter Nidi law.
+// - topals.h: "TOPALS", a penalised B-spline deviation from a standard
+//   curve, fitted by maximum likelihood.
+// - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
+//   from a standard schedule on grouped rates, its penalty by BIC or AIC.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
@@ -74,8 +78,10 @@
 #include "mortality/open_interval.h"
 #include "mortality/parametric_law.h"
 #include "mortality/pspline_mortality.h"
+#include "mortality/ptopals.h"
 #include "mortality/quadratic_force.h"
 #include "mortality/scenario.h"
 #include "mortality/svm_method.h"
 #include "mortality/svr_model.h"
 #include "mortality/table_curves.h"
+#include "mortality/topals.h"

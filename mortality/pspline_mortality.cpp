@@ -19,8 +19,15 @@ constexpr int kLastAge = one_year_smoothing::kLastAge;
 // smoothing) leaves the method as it was.
 bool PSplineMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                          double openYears, std::string& err) {
-    return BuildOnCopy(*this,
-                       [&](PSplineMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); });
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this, [&](PSplineMortBuildMethod& next) {
+            return next.BuildFromSurvival(xend, sf, openYears, err);
+        })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
 }
 
 bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
@@ -34,6 +41,10 @@ bool PSplineMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, 
         return false;
     }
     return Smooth(err);
+}
+
+bool PSplineMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool PSplineMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {

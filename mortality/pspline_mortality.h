@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 
@@ -20,6 +21,9 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // The bootstrap, of which only the first BuildFromSF smooths; the later
+    // ones keep that smoothed curve.
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
@@ -33,4 +37,5 @@ private:
 
     double m_SmoothFromAge = 1.0;
     HybridForceMortBuildMethod m_Curve;
+    FitOnce m_FitOnce;
 };

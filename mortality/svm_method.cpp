@@ -43,8 +43,14 @@ bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
 
 bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                      double openYears, std::string& err) {
-    return BuildOnCopy(*this,
-                       [&](SVMMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); });
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this,
+                     [&](SVMMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
 }
 
 bool SVMMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
@@ -66,6 +72,10 @@ bool SVMMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, cons
         return false;
     }
     return FitProbabilities(err);
+}
+
+bool SVMMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool SVMMortBuildMethod::FitRates(std::string& err) { return Fit(OneYearKind::Rate, err); }

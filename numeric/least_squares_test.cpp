@@ -7,33 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "numeric/numeric_testing.h"
+
 namespace {
 
-// y = b0 exp(-b1 x) + b2 at x = 0 .. 11: 5 exp(-0.4 x) + 1 plus small
-// errors, rounded to six decimals.
-const std::vector<double> kDecayY = {6.05,     4.3216,   3.266645, 2.465971, 2.019483, 1.706676,
-                                     1.43359,  1.30405,  1.243811, 1.126619, 1.061578, 1.081387};
+using namespace numeric_testing;
 
 bool DecayResiduals(std::span<const double> b, std::span<double> r) {
-    for (std::size_t i = 0; i < r.size(); ++i) r[i] = b[0] * std::exp(-b[1] * i) + b[2] - kDecayY[i];
+    numeric_testing::DecayResiduals(b, r);
     return true;
 }
 
 bool DecayJacobian(std::span<const double> b, const LeastSquaresJacobian& j) {
-    for (int i = 0; i < j.Rows(); ++i) {
-        const double e = std::exp(-b[1] * i);
-        j(i, 0) = e;
-        j(i, 1) = -b[0] * i * e;
-        j(i, 2) = 1.0;
-    }
+    numeric_testing::DecayJacobian(b, j);
     return true;
 }
-
-// Reference: scipy.optimize.least_squares(method='trf', analytic Jacobian,
-// xtol = ftol = gtol = 1e-15) from (1, 1, 0), SciPy 1.10.1 / NumPy 1.24.2
-// (a trust-region reflective method, not MINPACK's Levenberg-Marquardt).
-constexpr double kDecayB[] = {5.021728324300718, 0.40627321076531747, 1.012944247032391};
-constexpr double kDecaySumOfSquares = 0.00817653812186703;
 
 TEST(LeastSquares, FitsTheDecayWithAndWithoutItsJacobian) {
     struct Case {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "numeric/numeric_testing.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -37,25 +39,10 @@ TEST(FitTransform, InverseAndDerivative) {
     EXPECT_DOUBLE_EQ(FitTransform::Square(0.25).Coordinate(1.0), 2.0);
 }
 
-// y = b0 exp(-b1 x) + b2 at x = 0 .. 11, the data of the least-squares
-// test, whose minimiser SciPy 1.10.1 found (least_squares, method 'trf').
-const std::vector<double> kDecayY = {6.05,     4.3216,   3.266645, 2.465971, 2.019483, 1.706676,
-                                     1.43359,  1.30405,  1.243811, 1.126619, 1.061578, 1.081387};
-constexpr double kDecayB[] = {5.021728324300718, 0.40627321076531747, 1.012944247032391};
-constexpr double kDecaySumOfSquares = 0.00817653812186703;
-
-void DecayResiduals(std::span<const double> p, std::span<double> r) {
-    for (std::size_t i = 0; i < r.size(); ++i) r[i] = p[0] * std::exp(-p[1] * i) + p[2] - kDecayY[i];
-}
-
-void DecayJacobian(std::span<const double> p, const LeastSquaresJacobian& j) {
-    for (int i = 0; i < j.Rows(); ++i) {
-        const double e = std::exp(-p[1] * i);
-        j(i, 0) = e;
-        j(i, 1) = -p[0] * i * e;
-        j(i, 2) = 1.0;
-    }
-}
+using numeric_testing::DecayJacobian;
+using numeric_testing::DecayResiduals;
+using numeric_testing::kDecayB;
+using numeric_testing::kDecaySumOfSquares;
 
 double DecayObjective(std::span<const double> p) {
     double r[12];
