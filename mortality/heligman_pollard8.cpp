@@ -23,9 +23,8 @@ const LawParameter kLaw[kParameterCount] = {
     {"E", 8.0, FitTransform::Square(1.0)},      {"F", 32.0, FitTransform::Square(1.0)},
     {"G", 0.00002, FitTransform::Square(0.000001)}, {"H", 1.1, FitTransform::Square(0.1)},
 };
-constexpr const char* kStartMessages[kParameterCount] = {"Astart < 0.0", "Bstart < 0.0", "Cstart < 0.0",
-                                                         "Dstart < 0.0", "Estart < 0.0", "Fstart < 0.0",
-                                                         "Gstart < 0.0", "Hstart < 0.0"};
+constexpr const char* kStartNames[kParameterCount] = {"Astart", "Bstart", "Cstart", "Dstart",
+                                                      "Estart", "Fstart", "Gstart", "Hstart"};
 
 // The observed value that stands for an observed 0 in the relative loss.
 constexpr double kZeroObserved = 0.0001;
@@ -106,12 +105,11 @@ bool HeligmanPollard8Law::SetTol(double tol, std::string& err) {
 
 bool HeligmanPollard8Law::SetStart(int k, double v, std::string& err) {
     if (!std::isfinite(v)) {
-        err = std::string("Err: ") + kStartMessages[k] + " failed: the start value " + FormatNumber(v) +
-              " is not a finite number.";
+        err = std::string("Err: ") + kStartNames[k] + " = " + FormatNumber(v) + " is not a finite number.";
         return false;
     }
     if (v < 0.0) {
-        err = kStartMessages[k];
+        err = std::string(kStartNames[k]) + " < 0.0";
         return false;
     }
     m_Fit.SetStart(k, v);
@@ -186,7 +184,8 @@ double HeligmanPollard8Law::EvalIntervalQ(const HeligmanPollard8Params& p, doubl
 double HeligmanPollard8Law::SurvivalBetween(const HeligmanPollard8Params& p, double x1, double x2) const {
     const std::array<double, kParameterCount> v = ToArray(p);
     const double n = x2 - x1;
-    const double width = m_Observed == Observed::kRates && n > parametric_law::kRateYears ? parametric_law::kRateYears : n;
+    const bool cut = m_Observed == Observed::kRates && n > parametric_law::kRateYears;
+    const double width = cut ? parametric_law::kRateYears : n;
     return parametric_law::IntervalSurvival([&](double y) { return OneYearQ(v, y, kWhole, m_ModelType); }, x1, width);
 }
 
@@ -466,6 +465,8 @@ bool UNABRMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elemen
 
 bool UNABRMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                        double openYears, std::string& err) {
+    // A rebuild within a build from probabilities keeps the fit made.
+    if (KeepsFit()) return true;
     std::size_t k = 0;
     while (k < xend.size() && k < sf.size() && std::isfinite(xend[k]) && sf[k] != 0.0) ++k;
     if (k < kParameterCount) {

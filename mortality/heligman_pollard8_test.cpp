@@ -95,7 +95,8 @@ TEST(HeligmanPollard8Law, Losses) {
 
 TEST(HeligmanPollard8Law, Refusals) {
     struct Case { const char* what; std::function<bool(std::string&)> call; const char* message; };
-    const MortData sevenRows = mortality_testing::RateRows({0, 1, 5, 10, 15, 20, 25}, 0.01, [](double) { return 0.001; });
+    const MortData sevenRows =
+        mortality_testing::RateRows({0, 1, 5, 10, 15, 20, 25}, 0.01, [](double) { return 0.001; });
     const Case cases[] = {
         {"type 3", [](std::string& e) { return HeligmanPollard8().SetModelType(3, e); },
          "HeligmanPollard8: Unknown model type 3"},
@@ -104,11 +105,13 @@ TEST(HeligmanPollard8Law, Refusals) {
         {"errtype abc", [](std::string& e) { return HeligmanPollard8().SetErrType("abc", e); }, "Unknown errtype: ABC"},
         {"rates, NORMAL", [](std::string& e) { return HeligmanPollard8ASDR().SetErrType("Normal", e); },
          "Unknown errtype: NORMAL"},
-        {"tol", [](std::string& e) { return HeligmanPollard8().SetTol(0.0, e); }, "HeligmanPollard8: tol must be positive"},
+        {"tol", [](std::string& e) { return HeligmanPollard8().SetTol(0.0, e); },
+         "HeligmanPollard8: tol must be positive"},
         {"negative start", [](std::string& e) { return HeligmanPollard8().SetEstart(-1.0, e); }, "Estart < 0.0"},
         {"sizes", [](std::string& e) { return HeligmanPollard8().SetData({0, 1}, {1, 4}, {0.01}, e, 0.0); },
          "HeligmanPollard: x, n and q must have same size"},
-        {"open width", [](std::string& e) { return HeligmanPollard8().SetData({0, 1}, {1, kInf}, {0.01, 1.0}, e, 0.0); },
+        {"open width",
+         [](std::string& e) { return HeligmanPollard8().SetData({0, 1}, {1, kInf}, {0.01, 1.0}, e, 0.0); },
          "Err: HeligmanPollard8: width inf of the interval from age 1 is not a positive finite number."},
         {"probability",
          [](std::string& e) { return HeligmanPollard8().SetData({0, 1}, {1, 4}, {0.01, std::nan("")}, e, 0.0); },
@@ -296,7 +299,8 @@ TEST(HeligmanPollard8Method, LikelihoodFitsWithoutWeights) {
                 HeligmanPollard8Params fitted;
                 ASSERT_TRUE(model.FitBest(fitted, err)) << err;
                 EXPECT_LE(model.FullObjective(fitted), model.FullObjective(t.p) * (1.0 + 1e-3));
-                const auto method = Method("\"MODELTYPE=" + std::to_string(t.modelType) + "\",\"ERRTYPE=" + errType + "\"");
+                const auto method =
+                    Method("\"MODELTYPE=" + std::to_string(t.modelType) + "\",\"ERRTYPE=" + errType + "\"");
                 ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
                 EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(Law(t.modelType), t.p), 0.1);
             }
@@ -407,7 +411,8 @@ TEST(HeligmanPollard8Method, ExtraInfo) {
         for (const bool fromRates : {false, true}) {
             const auto method = Method(c.extraInfo);
             std::string err;
-            const bool built = fromRates ? method->BuildFromDR(rates, err) : method->BuildFromSF(n.xend, n.sf, 0.0, err);
+            const bool built =
+                fromRates ? method->BuildFromDR(rates, err) : method->BuildFromSF(n.xend, n.sf, 0.0, err);
             EXPECT_EQ(built, *c.message == '\0') << err;
             if (!built) {
                 std::string expected = c.message;

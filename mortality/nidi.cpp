@@ -23,9 +23,9 @@ const LawParameter kLaw[kParameterCount] = {
     {"B1", 0.1, FitTransform::Square(0.1)},       {"B2", 0.1, FitTransform::Square(0.1)},
     {"X0", 80.0, FitTransform::Square(80.0)},     {"G", 0.0, FitTransform::Bounded()},
 };
-constexpr const char* kStartMessages[kParameterCount] = {"Astart < 0",  "Bstart < 0", "A0start < 0", "B0start < 0",
-                                                         "M0start < 0", "M1 < 0",     "B1 < 0",      "B2 < 0",
-                                                         "X0 < 0",      "G < 0"};
+// The messages of a start value below 0 are these names + " < 0".
+constexpr const char* kStartNames[kParameterCount] = {"Astart",  "Bstart", "A0start", "B0start", "M0start",
+                                                      "M1",      "B1",     "B2",      "X0",      "G"};
 
 // The observed value that stands for an observed 0 in the logarithms.
 constexpr double kZeroObserved = 0.0001;
@@ -129,12 +129,11 @@ bool NidiLaw::SetTol(double tol, std::string& err) {
 
 bool NidiLaw::SetStart(int k, double v, std::string& err) {
     if (!std::isfinite(v)) {
-        err = std::string("Err: ") + kStartMessages[k] + " failed: the start value " + FormatNumber(v) +
-              " is not a finite number.";
+        err = std::string("Err: ") + kStartNames[k] + " = " + FormatNumber(v) + " is not a finite number.";
         return false;
     }
     if (v < 0.0) {
-        err = kStartMessages[k];
+        err = std::string(kStartNames[k]) + " < 0";
         return false;
     }
     if (k == kG) {
@@ -456,6 +455,8 @@ bool NidiMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& element
 
 bool NidiMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                       double openYears, std::string& err) {
+    // A rebuild within a build from probabilities keeps the fit made.
+    if (KeepsFit()) return true;
     std::size_t k = 0;
     while (k < xend.size() && k < sf.size() && std::isfinite(xend[k]) && sf[k] != 0.0) ++k;
     if (k < kParameterCount) {

@@ -272,7 +272,9 @@ TEST(NidiMethod, ExtraInfo) {
         std::string err;
         const bool built = method->BuildFromSF(n.xend, n.sf, n.openYears, err);
         EXPECT_EQ(built, *c.message == '\0') << err;
-        if (!built) EXPECT_EQ(err, c.message);
+        if (!built) {
+            EXPECT_EQ(err, c.message);
+        }
     }
     // Held at a plateau of 1 or more, G needs no mapping and is allowed.
     std::string err;

@@ -95,6 +95,10 @@ bool ParametricLawMortBuildMethod::DoSF(double x, double& sf, double& cumYears, 
     return m_Curve.SF(x, sf, cumYears, err);
 }
 
+bool ParametricLawMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
+}
+
 bool ParametricLawMortBuildMethod::BuildLawCurve(std::vector<double> values, const std::function<double(int)>& q,
                                                  const parametric_law::CurveNodes& nodes, std::string& err) {
     std::vector<double> xend, sf;
@@ -109,5 +113,7 @@ bool ParametricLawMortBuildMethod::BuildLawCurve(std::vector<double> values, con
     m_Curve = std::move(curve);
     m_Values = std::move(values);
     m_HasValues = true;
+    ++m_LawCurvesBuilt;
+    m_FitOnce.MarkFitted();
     return true;
 }

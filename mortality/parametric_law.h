@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 #include "numeric/staged_fit.h"
@@ -167,17 +168,26 @@ public:
     // One row per parameter in the law's order, each the value of the curve
     // built; before a build the curve's not-built message.
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+    // The curves built from the law since construction: one per fit, and
+    // one per curve defined by parameters.
+    int LawCurvesBuilt() const { return m_LawCurvesBuilt; }
 
 protected:
     // law outlives the method (a table of the law's own).
     explicit ParametricLawMortBuildMethod(std::span<const parametric_law::LawParameter> law);
 
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // The bootstrap, of which only the first BuildFromSF fits: the later
+    // rebuilds of the same build keep the curve of that fit (KeepsFit).
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
+    // Within a build from death probabilities, after its fit.
+    bool KeepsFit() const { return m_FitOnce.Fitted(); }
 
     // The final curve of the parameter values: the survival of q(0) ..
     // q(years - 1) at the ages 1 .. years, q(age) being the law's one-year
     // probability. A survival that underflows to 0 fails. On success the
-    // values are those of the curve; on failure curve and values stay.
+    // values are those of the curve (and the fit, within a build from
+    // probabilities, is made); on failure curve and values stay.
     bool BuildLawCurve(std::vector<double> values, const std::function<double(int age)>& q,
                        const parametric_law::CurveNodes& nodes, std::string& err);
 
@@ -189,5 +199,7 @@ private:
     std::span<const parametric_law::LawParameter> m_Law;
     std::vector<double> m_Values;
     bool m_HasValues = false;
+    int m_LawCurvesBuilt = 0;
     HybridForceMortBuildMethod m_Curve;
+    FitOnce m_FitOnce;
 };

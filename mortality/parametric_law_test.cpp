@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/constant_force.h"
 #include "mortality/sf_testing.h"
 #include "mortality/testing.h"
 
@@ -36,8 +37,8 @@ TEST(ParametricLaw, IntervalProbabilityTakesWholeYears) {
 TEST(ParametricLaw, IntervalRateByHand) {
     const Constant q{0.1};
     const double p = 0.9;
-    EXPECT_NEAR(IntervalRate(q, 1.0, 3.0), (1.0 - p * p * p) / ((1.0 + p) / 2 + (p + p * p) / 2 + (p * p + p * p * p) / 2),
-                1e-15);
+    const double years = (1.0 + p) / 2 + (p + p * p) / 2 + (p * p + p * p * p) / 2;
+    EXPECT_NEAR(IntervalRate(q, 1.0, 3.0), (1.0 - p * p * p) / years, 1e-15);
     EXPECT_NEAR(IntervalRate(q, 0.0, 1.0), -std::log(p), 1e-15);
     EXPECT_NEAR(IntervalRate(Constant{0.0}, 0.0, 2.0), 0.0, 1e-15);
     // An open interval counts 100 years, and a year that adds at most 1e-6
@@ -119,10 +120,12 @@ TEST(ParametricLaw, FinalCurve) {
     // year and underflows in the 27th (1e-324 is below the least double).
     struct Case { double q; OutOfRange rule; const char* message; };
     const Case cases[] = {
-        {1.0, OutOfRange::kClamp, "Err: OneQ: the survival of the law's death probabilities underflows to 0 at age 27."},
+        {1.0, OutOfRange::kClamp,
+         "Err: OneQ: the survival of the law's death probabilities underflows to 0 at age 27."},
         {1.5, OutOfRange::kRefuse, "Err: OneQ: the law gives the death probability 1.5 at age 0, not in [0, 1)."},
         {-0.1, OutOfRange::kRefuse, "Err: OneQ: the law gives the death probability -0.1 at age 0, not in [0, 1)."},
-        {std::nan(""), OutOfRange::kClamp, "Err: OneQ: the law gives the death probability nan at age 0, not in [0, 1)."},
+        {std::nan(""), OutOfRange::kClamp,
+         "Err: OneQ: the law gives the death probability nan at age 0, not in [0, 1)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -140,6 +143,48 @@ TEST(ParametricLaw, FinalCurve) {
     // A curve build that fails passes its message with its heading.
     EXPECT_FALSE(method.Build(0.1, 0, OutOfRange::kClamp, err));
     EXPECT_EQ(err, "Curve: BuildFromSF: xend has zero size.");
+}
+
+// Single-year death probabilities 0 .. 100 of a realistic schedule (e0
+// about 77) and the open row from 101, without the row at skippedAge when
+// given (a gap the bootstrap must fill).
+MortData Probabilities(int skippedAge) {
+    MortData data;
+    for (int x = 0; x <= 101; ++x) {
+        if (x == skippedAge) continue;
+        const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
+        const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
+        const double rate = infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
+        data.x.push_back(x);
+        data.xend.push_back(x == 101 ? kInf : x + 1.0);
+        data.use.push_back(1.0);
+        data.value.push_back(x == 101 ? 1.0 : -std::expm1(-rate));
+        ++data.n;
+    }
+    return data;
+}
+
+// A build from probabilities runs the bootstrap, which rebuilds the curve
+// from moved nodes again and again: each law fits once, on the first nodes,
+// and the build ends with its curve. Its e0 is within 0.15 year of the
+// step-force curve's of the same probabilities (measured 0.013 for the
+// nine-parameter law, 0.005 for Nidi's, 0.13 for the eight-parameter law,
+// whose curve beyond 101 follows its force's line, not the open row's 3 years).
+TEST(ParametricLaw, BuildFromProbabilitiesFitsOnce) {
+    for (const char* name : {"HELIGMAN_POLLARD", "HELIGMAN_POLLARD8", "NIDI"}) {
+        for (const int gap : {-1, 50}) {
+            SCOPED_TRACE(std::string(name) + (gap < 0 ? ", contiguous" : ", without age 50"));
+            const auto method = CreateMortBuildMethod(name, {});
+            const auto* law = dynamic_cast<const ParametricLawMortBuildMethod*>(method.get());
+            ASSERT_NE(law, nullptr);
+            std::string err;
+            ASSERT_TRUE(method->BuildFromDP(Probabilities(gap), 3.0, err)) << err;
+            EXPECT_EQ(law->LawCurvesBuilt(), 1);
+            ConstantForceMortBuildMethod steps;
+            ASSERT_TRUE(steps.BuildFromDP(Probabilities(gap), 3.0, err)) << err;
+            EXPECT_NEAR(sf_testing::At(*method, kInf).years, sf_testing::At(steps, kInf).years, 0.15);
+        }
+    }
 }
 
 }  // namespace
