@@ -9,12 +9,12 @@
 
 #include "mortality/hybrid_force.h"
 #include "mortality/measures.h"
-#include "mortality/testing.h"
-#include "store/build_method.h"
+#include "mortality/parametric_law_testing.h"
 
 namespace {
 
 using mortality_testing::kInf;
+using namespace parametric_law_testing;
 
 // The law at hand-picked parameters: a(y) = 0.5^(y+1), d(10) = 0.01 (the
 // hump's peak, F = 10), g(y) = 0.001 2^y.
@@ -153,76 +153,13 @@ std::vector<double> Ends(bool abridged) {
     return ends;
 }
 
-// Survival-fraction nodes of the law at the ends, an open node, and the
-// law's years lived beyond the last end.
-struct Nodes {
-    std::vector<double> xend, sf;
-    double openYears = 0.0;
-};
-Nodes LawNodes(const HeligmanPollard8Law& law, const HeligmanPollard8Params& p, const std::vector<double>& ends) {
-    Nodes n;
-    for (const double e : ends) {
-        n.xend.push_back(e);
-        n.sf.push_back(law.SurvivalBetween(p, 0.0, e));
-    }
-    n.openYears =
-        parametric_law::LivedBeyond([&](double y) { return law.EvalIntervalQ(p, y, 1.0); }, ends.back()).years;
-    n.xend.push_back(kInf);
-    n.sf.push_back(0.0);
-    return n;
-}
-
-// Death rates of the law over [0, end_0), [end_0, end_1), .. and the open row.
-MortData LawRates(const HeligmanPollard8Params& p, int modelType, const std::vector<double>& ends) {
-    HeligmanPollard8ASDR law;
-    std::string err;
-    EXPECT_TRUE(law.SetModelType(modelType, err)) << err;
-    MortData d;
-    double start = 0.0;
-    for (std::size_t i = 0; i <= ends.size(); ++i) {
-        const double end = i < ends.size() ? ends[i] : kInf;
-        d.x.push_back(start);
-        d.xend.push_back(end);
-        d.use.push_back(1.0);
-        d.value.push_back(law.EvalIntervalRate(p, start, end - start));
-        start = end;
-    }
-    d.n = static_cast<std::uint32_t>(d.x.size());
-    return d;
+// The law's one-year probability at y.
+OneYearQ QOf(int modelType, const HeligmanPollard8Params& p) {
+    return [law = Law(modelType), p](double y) { return law.EvalIntervalQ(p, y, 1.0); };
 }
 
 std::unique_ptr<MortBuildMethod> Method(const std::string& extraInfo) {
-    std::string name, err;
-    std::vector<PropertyValue> elements;
-    EXPECT_TRUE(ParseBuildMethod("HELIGMAN_POLLARD8:" + extraInfo, name, elements, err)) << err;
-    return CreateMortBuildMethod(name, elements);
-}
-
-double OneYearQ(const MortBuildMethod& method, double x) {
-    double s0 = 0, s1 = 0, years = 0;
-    std::string err;
-    EXPECT_TRUE(method.SF(x, s0, years, err) && method.SF(x + 1, s1, years, err)) << err;
-    return 1.0 - s1 / s0;
-}
-
-double LifeExpectancy(const MortBuildMethod& method) {
-    double sf = 0, years = 0;
-    std::string err;
-    EXPECT_TRUE(method.SF(kInf, sf, years, err)) << err;
-    return years;
-}
-
-// The curve the method builds from the law itself: closed nodes at 1 .. 100.
-double LawLifeExpectancy(const HeligmanPollard8Law& law, const HeligmanPollard8Params& p) {
-    std::vector<double> xend, sf;
-    for (int a = 1; a <= 100; ++a) {
-        xend.push_back(a);
-        sf.push_back(law.SurvivalBetween(p, 0.0, a));
-    }
-    HybridForceMortBuildMethod curve;
-    std::string err;
-    EXPECT_TRUE(curve.BuildFromSF(xend, sf, 0.0, err)) << err;
-    return LifeExpectancy(curve);
+    return MethodOf("HELIGMAN_POLLARD8:" + extraInfo);
 }
 
 // A population of 100000 persons a year at birth falling to 10000 at 100.
@@ -263,14 +200,14 @@ TEST(HeligmanPollard8Method, RecoversTheLaw) {
                 const auto method = Method("\"MODELTYPE=" + std::to_string(t.modelType) + "\"" + c.errors);
                 std::string err;
                 if (c.rates) {
-                    ASSERT_TRUE(method->BuildFromDR(LawRates(t.p, t.modelType, Ends(abridged)), err)) << err;
+                    ASSERT_TRUE(method->BuildFromDR(LawRates(QOf(t.modelType, t.p), Ends(abridged)), err)) << err;
                 } else {
-                    const Nodes n = LawNodes(Law(t.modelType), t.p, Ends(abridged));
+                    const Nodes n = LawNodes(QOf(t.modelType, t.p), Ends(abridged));
                     ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
                 }
                 for (int a = 0; a < 100; ++a) {
                     const double q = Law(t.modelType).NodeQ(t.p, a);
-                    EXPECT_NEAR(OneYearQ(*method, a), q, 0.01 * q) << "at age " << a;
+                    EXPECT_NEAR(OneYearQOf(*method, a), q, 0.01 * q) << "at age " << a;
                 }
             }
         }
@@ -286,7 +223,7 @@ TEST(HeligmanPollard8Method, LikelihoodFitsWithoutWeights) {
         for (const char* errType : {"POISSON", "NORMAL"}) {
             for (const bool abridged : {true, false}) {
                 SCOPED_TRACE(std::string(t.name) + ", " + errType + (abridged ? ", abridged" : ", single years"));
-                const Nodes n = LawNodes(Law(t.modelType), t.p, Ends(abridged));
+                const Nodes n = LawNodes(QOf(t.modelType, t.p), Ends(abridged));
                 HeligmanPollard8 model = Law(t.modelType);
                 std::vector<double> x{0.0}, w, q;
                 for (std::size_t i = 0; i + 1 < n.xend.size(); ++i) {
@@ -302,7 +239,7 @@ TEST(HeligmanPollard8Method, LikelihoodFitsWithoutWeights) {
                 const auto method =
                     Method("\"MODELTYPE=" + std::to_string(t.modelType) + "\",\"ERRTYPE=" + errType + "\"");
                 ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
-                EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(Law(t.modelType), t.p), 0.1);
+                EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(QOf(t.modelType, t.p), 100), 0.1);
             }
         }
     }
@@ -314,12 +251,12 @@ TEST(HeligmanPollard8Method, LikelihoodFitsWithoutWeights) {
 // probability just below 1.
 TEST(HeligmanPollard8Method, CertainDeathKeepsTheCurveFalling) {
     const HeligmanPollard8Params steep{0.0005, 0.02, 0.1, 0.0005, 10.0, 22.0, 5e-5, 1.11};
-    const Nodes n = LawNodes(Law(2), steep, Ends(true));
+    const Nodes n = LawNodes(QOf(2, steep), Ends(true));
     const auto method = Method("\"MODELTYPE=2\"");
     std::string err;
     ASSERT_TRUE(method->BuildFromSF({n.xend.begin(), n.xend.end() - 1}, {n.sf.begin(), n.sf.end() - 1}, 0.0, err))
         << err;
-    EXPECT_GT(OneYearQ(*method, 97.0), 0.999);
+    EXPECT_GT(OneYearQOf(*method, 97.0), 0.999);
     double previous = 1.0;
     for (int k = 1; k <= 1100; ++k) {
         double sf = 0, years = 0;
@@ -330,12 +267,31 @@ TEST(HeligmanPollard8Method, CertainDeathKeepsTheCurveFalling) {
     }
 }
 
+// The years lived beyond the data are compared from the end of the last
+// interval, where the open node's years begin: at the law itself only the
+// penalty on E is left for the law's own years.
+TEST(HeligmanPollard8Law, OpenYearsCompareLikeWithLike) {
+    const Truth& t = kTruths[0];
+    const Nodes n = LawNodes(QOf(1, t.p), Ends(true));
+    const parametric_law::NodeIntervals data = parametric_law::LeadingIntervals(n.xend, n.sf);
+    const parametric_law::YearsBeyond lived = parametric_law::LivedBeyond(QOf(1, t.p), 85.0);
+    const double penalty = 0.001 * std::pow(t.p.E / 20.0, 4);
+    for (const double target : {n.openYears, 1.5 * n.openYears}) {
+        SCOPED_TRACE(target);
+        HeligmanPollard8 model;
+        std::string err;
+        ASSERT_TRUE(model.SetData(data.x, data.n, data.q, err, target)) << err;
+        const double term = (lived.years - target) / lived.scale;
+        EXPECT_NEAR(model.FullObjective(t.p), penalty + term * term, 1e-14);
+    }
+}
+
 // The years lived beyond the data (the open node's) are fitted from the end
 // of the last interval: a target half as long again as the law's pulls the
 // fitted years beyond 85 towards it.
 TEST(HeligmanPollard8Method, OpenYearsPullTheTail) {
     const Truth& t = kTruths[0];
-    const Nodes n = LawNodes(Law(1), t.p, Ends(true));
+    const Nodes n = LawNodes(QOf(1, t.p), Ends(true));
     const double target = 1.5 * n.openYears;
     const auto yearsBeyond85 = [&](double openYears) {
         const auto method = Method("");
@@ -356,7 +312,7 @@ TEST(HeligmanPollard8Method, OpenYearsPullTheTail) {
 // an error of 100% or more, which pulls the childhood component down).
 TEST(HeligmanPollard8Method, ZeroObservationsGiveAFiniteFit) {
     const Truth& t = kTruths[0];
-    Nodes n = LawNodes(Law(1), t.p, Ends(false));
+    Nodes n = LawNodes(QOf(1, t.p), Ends(false));
     for (int a = 5; a < 12; ++a) n.sf[a] = n.sf[a - 1];  // no deaths at ages 5 .. 11
     for (const char* errType : {"REL", "POISSON"}) {
         SCOPED_TRACE(errType);
@@ -372,7 +328,7 @@ TEST(HeligmanPollard8Method, ZeroObservationsGiveAFiniteFit) {
 // FitBest fails where neither fit did: here the weights of a population
 // curve that does not exist.
 TEST(HeligmanPollard8Law, BothFitsFailing) {
-    const Nodes n = LawNodes(Law(1), kTruths[0].p, Ends(true));
+    const Nodes n = LawNodes(QOf(1, kTruths[0].p), Ends(true));
     std::vector<double> x{0.0}, w, q;
     for (std::size_t i = 0; i + 1 < n.xend.size(); ++i) {
         if (i > 0) x.push_back(n.xend[i - 1]);
@@ -404,8 +360,8 @@ TEST(HeligmanPollard8Method, ExtraInfo) {
         {"\"K=1\"", "Unknown parameter in extra info element K=1"},
         {"\"PCURVE=HP8NoSuchPop\"", "Err: PCurve object HP8NoSuchPop does not exist in the pool."},
     };
-    const Nodes n = LawNodes(Law(1), kTruths[0].p, Ends(true));
-    const MortData rates = LawRates(kTruths[0].p, 1, Ends(true));
+    const Nodes n = LawNodes(QOf(1, kTruths[0].p), Ends(true));
+    const MortData rates = LawRates(QOf(1, kTruths[0].p), Ends(true));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extraInfo);
         for (const bool fromRates : {false, true}) {
@@ -434,7 +390,7 @@ TEST(HeligmanPollard8Method, NodesAndCurveAges) {
     const HeligmanPollard8 law = Law(1);
     const HeligmanPollard8Params& p = kTruths[0].p;
     std::vector<double> ends = {1, 5, 10, 15, 20, 25, 30};
-    Nodes n = LawNodes(law, p, ends);
+    Nodes n = LawNodes(QOf(1, p), ends);
     std::string err;
     EXPECT_FALSE(Method("")->BuildFromSF(n.xend, n.sf, 0.0, err));
     EXPECT_EQ(err, "UNABR: number of points less than 8");
@@ -448,7 +404,7 @@ TEST(HeligmanPollard8Method, NodesAndCurveAges) {
     // Data to 110.5: closed nodes at 1 .. 110, so the curve is the law's to 110.
     ends = Ends(false);
     for (const double e : {105.0, 110.5}) ends.push_back(e);
-    n = LawNodes(law, p, ends);
+    n = LawNodes(QOf(1, p), ends);
     const auto method = Method("");
     ASSERT_TRUE(method->BuildFromSF({n.xend.begin(), n.xend.end() - 1}, {n.sf.begin(), n.sf.end() - 1}, 0.0, err))
         << err;
@@ -468,7 +424,7 @@ TEST(HeligmanPollard8Method, NodesAndCurveAges) {
 TEST(HeligmanPollard8Method, ParametersRoundTrip) {
     using namespace mortality_testing;
     const Truth& t = kTruths[1];
-    const MortData d = LawRates(t.p, 2, Ends(true));
+    const MortData d = LawRates(QOf(2, t.p), Ends(true));
     std::vector<double> ages(d.x.begin(), d.x.end());
     Store(DeathRatesObject("HP8Rates", ages, d.value, "HELIGMAN_POLLARD8:\"MODELTYPE=2\""));
     PropertyMatrix params;

@@ -457,23 +457,16 @@ bool NidiMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std
                                       double openYears, std::string& err) {
     // A rebuild within a build from probabilities keeps the fit made.
     if (KeepsFit()) return true;
-    std::size_t k = 0;
-    while (k < xend.size() && k < sf.size() && std::isfinite(xend[k]) && sf[k] != 0.0) ++k;
-    if (k < kParameterCount) {
+    const parametric_law::NodeIntervals data = parametric_law::LeadingIntervals(xend, sf);
+    if (data.x.size() < kParameterCount) {
         err = "NIDI: number of points less than 10";
         return false;
-    }
-    std::vector<double> x(k), n(k), q(k);
-    for (std::size_t i = 0; i < k; ++i) {
-        x[i] = i == 0 ? 0.0 : xend[i - 1];
-        n[i] = xend[i] - x[i];
-        q[i] = 1.0 - sf[i] / (i == 0 ? 1.0 : sf[i - 1]);
     }
     int years = 0;
     NidiModel model;
     NidiParams p;
-    if (!parametric_law::CurveYears(xend[k - 1], 110, "Err: NIDI: ", years, err) ||
-        !model.SetData(x, n, q, err, openYears) || !SetExtraInfo(GetExtraInfo(), model, err) ||
+    if (!parametric_law::CurveYears(data.x.back() + data.n.back(), 110, "Err: NIDI: ", years, err) ||
+        !model.SetData(data.x, data.n, data.q, err, openYears) || !SetExtraInfo(GetExtraInfo(), model, err) ||
         !model.FitBest(p, err)) {
         return false;
     }

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "mortality/hybrid_force.h"
 #include "mortality/measures.h"
-#include "mortality/testing.h"
-#include "store/build_method.h"
+#include "mortality/parametric_law_testing.h"
 
 namespace {
 
 using mortality_testing::kInf;
+using namespace parametric_law_testing;
 
 // infant 0.01 / (1 + t); accident 0.001 L(e^(t - 10)); aging
 // L(0.1 e^(0.1 (t - 80))) to X0 = 70, then towards the plateau with
@@ -97,75 +96,12 @@ std::vector<double> Ends(bool abridged) {
     return ends;
 }
 
-// Survival nodes of the law at the ends and the open node, with the law's
-// years beyond the last end.
-struct Nodes {
-    std::vector<double> xend, sf;
-    double openYears = 0.0;
-};
-Nodes LawNodes(const NidiParams& p, const std::vector<double>& ends) {
-    const auto q = [&](double t) { return Law(p, t); };
-    Nodes n;
-    for (const double e : ends) {
-        n.xend.push_back(e);
-        n.sf.push_back(1.0 - parametric_law::IntervalProbability(q, 0.0, e));
-    }
-    n.openYears = parametric_law::LivedBeyond(q, ends.back()).years;
-    n.xend.push_back(kInf);
-    n.sf.push_back(0.0);
-    return n;
-}
-
-// Rates of the law over [0, end_0), [end_0, end_1), .. and the open row.
-MortData LawRates(const NidiParams& p, const std::vector<double>& ends) {
-    MortData d;
-    double start = 0.0;
-    for (std::size_t i = 0; i <= ends.size(); ++i) {
-        const double end = i < ends.size() ? ends[i] : kInf;
-        d.x.push_back(start);
-        d.xend.push_back(end);
-        d.use.push_back(1.0);
-        d.value.push_back(parametric_law::IntervalRate([&](double t) { return Law(p, t); }, start, end - start));
-        start = end;
-    }
-    d.n = static_cast<std::uint32_t>(d.x.size());
-    return d;
+OneYearQ QOf(const NidiParams& p) {
+    return [p](double t) { return NidiLaw::OneYearProb(p, t); };
 }
 
 std::unique_ptr<MortBuildMethod> Method(const std::string& extraInfo) {
-    std::string name, err;
-    std::vector<PropertyValue> elements;
-    EXPECT_TRUE(ParseBuildMethod("NIDI" + (extraInfo.empty() ? "" : ":" + extraInfo), name, elements, err)) << err;
-    return CreateMortBuildMethod(name, elements);
-}
-
-double OneYearQ(const MortBuildMethod& method, double x) {
-    double s0 = 0, s1 = 0, years = 0;
-    std::string err;
-    EXPECT_TRUE(method.SF(x, s0, years, err) && method.SF(x + 1, s1, years, err)) << err;
-    return 1.0 - s1 / s0;
-}
-
-double LifeExpectancy(const MortBuildMethod& method) {
-    double sf = 0, years = 0;
-    std::string err;
-    EXPECT_TRUE(method.SF(kInf, sf, years, err)) << err;
-    return years;
-}
-
-// The curve the method builds from the law itself: closed nodes 1 .. 110.
-double LawLifeExpectancy(const NidiParams& p) {
-    std::vector<double> xend, sf;
-    double running = 1.0;
-    for (int a = 0; a < 110; ++a) {
-        running *= 1.0 - Law(p, a);
-        xend.push_back(a + 1.0);
-        sf.push_back(running);
-    }
-    HybridForceMortBuildMethod curve;
-    std::string err;
-    EXPECT_TRUE(curve.BuildFromSF(xend, sf, 0.0, err)) << err;
-    return LifeExpectancy(curve);
+    return MethodOf("NIDI" + (extraInfo.empty() ? "" : ":" + extraInfo));
 }
 
 double Parameter(const MortBuildMethod& method, const char* name) {
@@ -187,16 +123,16 @@ TEST(NidiMethod, RecoversTheLaw) {
                 const auto method = Method("");
                 std::string err;
                 if (rates) {
-                    ASSERT_TRUE(method->BuildFromDR(LawRates(t.p, Ends(abridged)), err)) << err;
+                    ASSERT_TRUE(method->BuildFromDR(LawRates(QOf(t.p), Ends(abridged)), err)) << err;
                 } else {
-                    const Nodes n = LawNodes(t.p, Ends(abridged));
+                    const Nodes n = LawNodes(QOf(t.p), Ends(abridged));
                     ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
                 }
                 for (int a = 0; a < 100; ++a) {
                     const double q = Law(t.p, a);
-                    EXPECT_NEAR(OneYearQ(*method, a), q, 0.02 * q) << "at age " << a;
+                    EXPECT_NEAR(OneYearQOf(*method, a), q, 0.02 * q) << "at age " << a;
                 }
-                EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(t.p), 0.1);
+                EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(QOf(t.p), 110), 0.1);
             }
         }
     }
@@ -205,7 +141,7 @@ TEST(NidiMethod, RecoversTheLaw) {
 // FITG=0 holds G at its start through every stage; the other nine fit.
 TEST(NidiMethod, FitFlagHoldsAParameter) {
     const Truth& t = kTruths[0];
-    const Nodes n = LawNodes(t.p, Ends(false));
+    const Nodes n = LawNodes(QOf(t.p), Ends(false));
     const auto method = Method("\"FITG=0\",\"G=0.5\"");
     std::string err;
     ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
@@ -221,9 +157,9 @@ TEST(NidiMethod, FitFlagHoldsAParameter) {
 // 0.0001, so the fits stay finite (the full objective was infinite).
 TEST(NidiMethod, ZeroObservationsGiveAFiniteFit) {
     const Truth& t = kTruths[0];
-    Nodes n = LawNodes(t.p, Ends(false));
+    Nodes n = LawNodes(QOf(t.p), Ends(false));
     for (int a = 5; a < 12; ++a) n.sf[a] = n.sf[a - 1];
-    MortData rates = LawRates(t.p, Ends(false));
+    MortData rates = LawRates(QOf(t.p), Ends(false));
     for (int a = 5; a < 12; ++a) rates.value[a] = 0.0;
     for (const bool fromRates : {false, true}) {
         SCOPED_TRACE(fromRates ? "rates" : "survival");
@@ -231,7 +167,7 @@ TEST(NidiMethod, ZeroObservationsGiveAFiniteFit) {
         std::string err;
         ASSERT_TRUE(fromRates ? method->BuildFromDR(rates, err) : method->BuildFromSF(n.xend, n.sf, n.openYears, err))
             << err;
-        EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(t.p), 0.1);
+        EXPECT_NEAR(LifeExpectancy(*method), LawLifeExpectancy(QOf(t.p), 110), 0.1);
     }
     NidiModel model;
     std::vector<double> x, w, q;
@@ -265,7 +201,7 @@ TEST(NidiMethod, ExtraInfo) {
         {"\"G=5\"", "Err: NidiModel: the start values give the aging term the plateau 4.99287 (L0 + G^2 / (G + W0)); "
                     "it must be below 1."},
     };
-    const Nodes n = LawNodes(kTruths[0].p, Ends(true));
+    const Nodes n = LawNodes(QOf(kTruths[0].p), Ends(true));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extraInfo);
         const auto method = Method(c.extraInfo);
@@ -287,24 +223,24 @@ TEST(NidiMethod, NodesAndCurveAges) {
     const NidiParams& p = kTruths[0].p;
     std::string err;
     const std::vector<double> nine = {1, 5, 10, 15, 20, 25, 30, 35, 40};
-    Nodes n = LawNodes(p, nine);
+    Nodes n = LawNodes(QOf(p), nine);
     EXPECT_FALSE(Method("")->BuildFromSF(n.xend, n.sf, n.openYears, err));
     EXPECT_EQ(err, "NIDI: number of points less than 10");
     n.xend.insert(n.xend.begin() + 3, 12.0);
     n.sf.insert(n.sf.begin() + 3, 0.0);  // a zero fourth node ends the count
     EXPECT_FALSE(Method("")->BuildFromSF(n.xend, n.sf, n.openYears, err));
     EXPECT_EQ(err, "NIDI: number of points less than 10");
-    MortData rates = LawRates(p, {1, 5, 10, 15, 20, 25, 30, 35});
+    MortData rates = LawRates(QOf(p), {1, 5, 10, 15, 20, 25, 30, 35});
     EXPECT_FALSE(Method("")->BuildFromDR(rates, err));
     EXPECT_EQ(err, "NidiModelASDR: number of points less than 10");
-    rates = LawRates(p, nine);  // 10 rows with the open one
+    rates = LawRates(QOf(p), nine);  // 10 rows with the open one
     EXPECT_TRUE(Method("")->BuildFromDR(rates, err)) << err;
 
     // Closed data to 120: the curve is the law's at 120; beyond its last node
     // (110 for data to 100) it follows the force's straight line instead.
     std::vector<double> ends = Ends(true);
     for (const double e : {110.0, 120.0}) ends.push_back(e);
-    n = LawNodes(p, ends);
+    n = LawNodes(QOf(p), ends);
     const auto to120 = Method("");
     ASSERT_TRUE(to120->BuildFromSF({n.xend.begin(), n.xend.end() - 1}, {n.sf.begin(), n.sf.end() - 1}, 0.0, err))
         << err;
@@ -317,7 +253,7 @@ TEST(NidiMethod, NodesAndCurveAges) {
 // one-year probabilities back; a parameter table cannot define the curve.
 TEST(NidiMethod, ParametersRoundTrip) {
     using namespace mortality_testing;
-    const MortData d = LawRates(kTruths[1].p, Ends(true));
+    const MortData d = LawRates(QOf(kTruths[1].p), Ends(true));
     Store(DeathRatesObject("NidiRates", {d.x.begin(), d.x.end()}, d.value, "NIDI"));
     PropertyMatrix params;
     std::string err;
@@ -342,26 +278,39 @@ TEST(NidiMethod, ParametersRoundTrip) {
     ObjectPool::Instance().Delete("NidiRates", "MORTALITY");
 }
 
-// The open node's years are fitted from the end of the last interval. On
-// data to 85 from a law whose aging term turns at X0 = 85 the data leave the
-// tail free; the law's own years beyond 85 as the target bring the fit's to
-// them (measured: 1.104 for 1.106 years, 1.207 without the target).
-TEST(NidiMethod, OpenYearsPullTheTail) {
-    const NidiParams late{0.002, 0.1, 0.0015, 0.3, 20.0, 80.0, 0.09, 0.1, 85.0, 0.6};
+// The years lived beyond the data are compared from the end of the last
+// interval, where the open node's years begin: at the law itself the term
+// is 0 for the law's own years, and ((T - target) / U)^2 for another target.
+TEST(NidiLaw, OpenYearsCompareLikeWithLike) {
+    const NidiParams& p = kTruths[0].p;
     std::vector<double> ends = Ends(true);
     ends.resize(ends.size() - 3);  // to 85
-    const Nodes n = LawNodes(late, ends);
-    const auto yearsBeyond85 = [&](double openYears) {
-        const auto method = Method("");
+    const Nodes n = LawNodes(QOf(p), ends);
+    const parametric_law::NodeIntervals data = parametric_law::LeadingIntervals(n.xend, n.sf);
+    const parametric_law::YearsBeyond lived = parametric_law::LivedBeyond(QOf(p), 85.0);
+    for (const double target : {n.openYears, 1.5 * n.openYears}) {
+        SCOPED_TRACE(target);
+        NidiModel model;
         std::string err;
-        EXPECT_TRUE(method->BuildFromSF(n.xend, n.sf, openYears, err)) << err;
-        double s85 = 0, y85 = 0, s = 0, e0 = 0;
-        EXPECT_TRUE(method->SF(85.0, s85, y85, err) && method->SF(kInf, s, e0, err)) << err;
-        return e0 - y85;
-    };
-    const double without = yearsBeyond85(0.0), with = yearsBeyond85(n.openYears);
-    EXPECT_NEAR(with, n.openYears, 0.01 * n.openYears);
-    EXPECT_GT(std::abs(without - n.openYears), 5.0 * std::abs(with - n.openYears));
+        ASSERT_TRUE(model.SetData(data.x, data.n, data.q, err, target)) << err;
+        const double term = (lived.years - target) / lived.scale;
+        // The data's rounding (1e-16 in a probability) weighs 5000 times in
+        // the root-mean-square terms.
+        EXPECT_NEAR(model.FullObjective(p), term * term, 1e-11);
+    }
+}
+
+// Fitted with the open node's years, the tail beyond the data holds them.
+TEST(NidiMethod, OpenYearsHoldTheTail) {
+    std::vector<double> ends = Ends(true);
+    ends.resize(ends.size() - 3);  // to 85
+    const Nodes n = LawNodes(QOf(kTruths[0].p), ends);
+    const auto method = Method("");
+    std::string err;
+    ASSERT_TRUE(method->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
+    double s85 = 0, y85 = 0, s = 0, e0 = 0;
+    ASSERT_TRUE(method->SF(85.0, s85, y85, err) && method->SF(kInf, s, e0, err)) << err;
+    EXPECT_NEAR(e0 - y85, n.openYears, 0.01 * n.openYears);
 }
 
 TEST(NidiLaw, Refusals) {

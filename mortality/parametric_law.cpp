@@ -27,6 +27,17 @@ void WriteParameters(std::span<const LawParameter> law, std::span<const double> 
     for (std::size_t k = 0; k < law.size(); ++k) table.At(law[k].name) = {PropertyValue(values[k])};
 }
 
+NodeIntervals LeadingIntervals(const std::vector<double>& xend, const std::vector<double>& sf) {
+    NodeIntervals intervals;
+    for (std::size_t i = 0; i < xend.size() && i < sf.size() && std::isfinite(xend[i]) && sf[i] != 0.0; ++i) {
+        const double start = i == 0 ? 0.0 : xend[i - 1];
+        intervals.x.push_back(start);
+        intervals.n.push_back(xend[i] - start);
+        intervals.q.push_back(1.0 - sf[i] / (i == 0 ? 1.0 : sf[i - 1]));
+    }
+    return intervals;
+}
+
 std::vector<int> PointsIn(const std::vector<double>& x, std::initializer_list<AgeWindow> windows) {
     std::vector<int> points;
     for (std::size_t i = 0; i < x.size(); ++i) {

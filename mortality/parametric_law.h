@@ -44,6 +44,14 @@ void AddStartKeys(ExtraInfoReader& reader, std::span<const LawParameter> law,
 // holding its value.
 void WriteParameters(std::span<const LawParameter> law, std::span<const double> values, PropertyTable& table);
 
+// The age intervals of survival-fraction nodes: [x_i, x_i + n_i) from birth
+// to each of the leading nodes before the first open or zero one, with the
+// probability of dying q_i = 1 - sf_i / sf_(i-1) (sf before the first is 1).
+struct NodeIntervals {
+    std::vector<double> x, n, q;
+};
+NodeIntervals LeadingIntervals(const std::vector<double>& xend, const std::vector<double>& sf);
+
 // Ages from..to, both included; a stage fits the data points whose interval
 // starts in one of its windows.
 struct AgeWindow {
