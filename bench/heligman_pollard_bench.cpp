@@ -1,13 +1,15 @@
 // Cost of a "HELIGMAN_POLLARD" build: the staged fit of the nine-parameter
 // law to the one-year probabilities at ages 0-100 of single-year death
-// rates, and a build from single-year death probabilities with a gap, where
-// the probability bootstrap rebuilds (and so refits) the curve until its
-// nodes settle.
+// rates; a build from single-year death probabilities with a gap, where the
+// probability bootstrap rebuilds the curve until its nodes settle (fitting
+// only the first time); and the law's fit alone to the probabilities that
+// the side-by-side peer fits (../shared/peers/data/hp_q.txt).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "mortality/heligman_pollard.h"
 
@@ -59,10 +61,31 @@ void BM_HeligmanPollardFromProbabilitiesWithGap(benchmark::State& state) {
         benchmark::DoNotOptimize(method);
     }
 }
-// One build takes minutes: every bootstrap sweep refits the law once per
-// row, and the fit's own tolerance keeps the nodes from settling to the
-// bootstrap's, so the build ends after its last sweep with a failure.
-BENCHMARK(BM_HeligmanPollardFromProbabilitiesWithGap)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HeligmanPollardFromProbabilitiesWithGap)->Unit(benchmark::kMillisecond);
+
+// The fit of the law to q(x) = 1 - exp(-m(x)) at ages 0-100, reporting its
+// objective evaluations (finite-difference columns included) and objective.
+void BM_HeligmanPollardFitPeerData(benchmark::State& state) {
+    std::vector<double> ages, q;
+    for (int x = 0; x <= 100; ++x) {
+        ages.push_back(x);
+        q.push_back(-std::expm1(-Rate(x)));
+    }
+    int evaluations = 0;
+    double objective = 0.0;
+    for (auto _ : state) {
+        HeligmanPollard model;
+        HeligmanPollardParams p;
+        std::string err;
+        if (!model.SetData(ages, q, err) || !model.Fit(p, err)) state.SkipWithError(err.c_str());
+        evaluations = model.Evaluations();
+        objective = model.Objective(p);
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["evaluations"] = evaluations;
+    state.counters["objective"] = objective;
+}
+BENCHMARK(BM_HeligmanPollardFitPeerData)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // Timings of the holiday cities: IsHoliday over every day of 2024 for a city
 // whose one rule is anchored in 1950, so that each question walks 74 yearly
-// or about 3,900 weekly steps from the anchor, and the FORWARD bump over
-// every day of 2024 for a city with Saturday/Sunday weekends and seven US-like
-// holiday rules.
+// or about 3,900 weekly steps from the anchor; and, for a city with
+// Saturday/Sunday weekends and seven US-like holiday rules, the FORWARD bump
+// over every day of 2024, the "BUS/252" day count over 2024, and a 30-year
+// monthly schedule rolled MOD_FORWARD.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "calendar/calendar.h"
 
@@ -131,6 +133,39 @@ void BM_ForwardOverAYearOfTheFixtureCity(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ForwardOverAYearOfTheFixtureCity)->Unit(benchmark::kMillisecond);
+
+// "BUS/252" from 1 January 2024 to 1 January 2025 over the US-like city.
+void BM_Business252OverAYearOfTheFixtureCity(benchmark::State& state) {
+    StoreCities();
+    std::string err;
+    for (auto _ : state) {
+        double fraction = 0;
+        if (!DayCountFraction(kFirst2024, kLast2024 + 1, "BUS/252", "BUSF", fraction, err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(fraction);
+    }
+}
+BENCHMARK(BM_Business252OverAYearOfTheFixtureCity)->Unit(benchmark::kMicrosecond);
+
+// Monthly dates from 15 January 2024 to 15 January 2054 (361), every one
+// rolled MOD_FORWARD over the US-like city.
+void BM_GenDatesMonthlyThirtyYearsModForward(benchmark::State& state) {
+    StoreCities();
+    const double start = FixedFromGregorian(2024, 1, 15);
+    const double end = FixedFromGregorian(2054, 1, 15);
+    std::string err;
+    for (auto _ : state) {
+        std::vector<double> dates;
+        if (!GenDates(start, start, end, "MONTHLY", "MOD_FORWARD", "MOD_FORWARD", "BUSF", 1, dates, err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(dates.data());
+    }
+}
+BENCHMARK(BM_GenDatesMonthlyThirtyYearsModForward)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // Cost of the mortality worksheet functions through the host records: one
 // DeathRate call on a built curve of 101 single-year ages (the last open),
-// and the first call after the object was stored, which builds the curve.
+// against the floor of such a query, and the first call after the object was
+// stored, which builds the curve.
 // Arguments are plain records and arrays, so no host is needed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -106,6 +108,44 @@ void BM_DeathRateOnBuiltCurve(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeathRateOnBuiltCurve);
+
+// The floor of a DeathRate query, on the same nodes and ages: one binary
+// search of the node ages (std::upper_bound) and one exp of the force over
+// the time since the node, as a survival fraction needs; the second case
+// adds a log, as the floor of a rate from two survival fractions would.
+struct Nodes {
+    std::vector<double> ages, force;
+    Nodes() {
+        for (int a = 0; a < kAges; ++a) {
+            ages.push_back(a);
+            force.push_back(0.0002 + 0.00002 * std::exp(0.105 * a));
+        }
+    }
+    double Survival(double x) const {
+        const auto j = std::upper_bound(ages.begin(), ages.end(), x) - ages.begin() - 1;
+        return std::exp(-force[static_cast<std::size_t>(j)] * (x - ages[static_cast<std::size_t>(j)] + 0.5));
+    }
+};
+
+void BM_FloorBinarySearchAndExp(benchmark::State& state) {
+    const Nodes nodes;
+    double age = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nodes.Survival(age));
+        age = age < 100 ? age + 1 : 0;
+    }
+}
+BENCHMARK(BM_FloorBinarySearchAndExp);
+
+void BM_FloorBinarySearchExpAndLog(benchmark::State& state) {
+    const Nodes nodes;
+    double age = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::log(nodes.Survival(age)));
+        age = age < 100 ? age + 1 : 0;
+    }
+}
+BENCHMARK(BM_FloorBinarySearchExpAndLog);
 
 void BM_FirstDeathRateBuildsTheCurve(benchmark::State& state) {
     Records r;

@@ -6,10 +6,11 @@
 // the Calendar family with its registry of calendar codes, the arithmetic
 // calendars ("G", "J", "X", "RD", "EAST"), date values tagged with a calendar
 // code, interval and frequency texts, holiday cities with their pool and
-// lookups, bump conventions, and date arithmetic. The astronomical calendars
-// ("C", "K", "CSOL", "JSOL") register under their codes like the others;
-// their rules are in chinese_calendar.h and solar_calendar.h, and the
-// astronomy they share in astronomy.h.
+// lookups, bump conventions, date arithmetic, business days, day counts,
+// date schedules, and financial curves with their pool. The astronomical
+// calendars ("C", "K", "CSOL", "JSOL") register under their codes like the
+// others; their rules are in chinese_calendar.h and solar_calendar.h, and
+// the astronomy they share in astronomy.h.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/curve_bootstrap.h"
 #include "store/data_directory.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
+#include "store/typed_pool.h"
 
 // ---------------------------------------------------------------------------
 // Calendrical helpers. All work on doubles; k is a weekday (0 Sunday to
@@ -162,7 +165,7 @@ inline std::unique_ptr<Calendar> Create(const std::string& code) { return Family
 // or a code already taken (the first registration keeps it; the clash is
 // recorded). The result can initialise a constant.
 inline bool Register(std::string code, Creator<Calendar> creator,
-                     const std::source_location& where = std::source_location::current()) {
+                     const SourceSite& where = SourceSite::current()) {
     return Family::RegisterCreator(std::move(code), creator, where);
 }
 // The registered codes in byte order.
@@ -603,3 +606,339 @@ bool AddBusinessDaysToPropertyValue(const PropertyValue& value, int count, const
 bool BumpPropertyValueDate(const PropertyValue& value, const std::string& cities, const std::string& method,
                            PropertyValue& out, std::string& err);
 bool NextThirdWednesdayOfPropertyValue(const PropertyValue& value, PropertyValue& out, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Business days between dates: the days after start up to and including end
+// that are not holidays of the cities; 0 when start >= end, without looking
+// at the cities.
+bool BusinessDaysBetween(double start, double end, const std::string& cities, double& count, std::string& err);
+// The same on worksheet date values ("Err: Problem converting StartDate to a
+// date.", "Err: Problem converting EndDate to a date.").
+bool BusinessDaysBetweenValues(const PropertyValue& start, const PropertyValue& end, const std::string& cities,
+                               double& count, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Day counts: the year fraction days / basis between two dates. A method
+// writes both; no method reorders the dates, so an end before the start
+// gives a negative fraction (0 for "BUS/252").
+class DayCountMethod {
+public:
+    virtual ~DayCountMethod() = default;
+    virtual bool Count(double start, double end, const std::string& cities, double& days, double& basis,
+                       std::string& err) const = 0;
+
+protected:
+    DayCountMethod() = default;
+    DayCountMethod(const DayCountMethod&) = default;
+    DayCountMethod& operator=(const DayCountMethod&) = default;
+};
+
+// The seven methods by name (exact, case-sensitive): "30/360", "ACT/360",
+// "ACT/365", "30E/360", "30/360+1", "BUS/252" (business days of the cities
+// over 252, the only one that reads the cities), "ACT/365.25"; each
+// registers itself from a static initialiser.
+namespace DayCountRegistry {
+using Family = MethodFamily<DayCountMethod>;
+inline bool Contains(const std::string& name) { return Family::IsRegistered(name); }
+inline std::unique_ptr<DayCountMethod> Create(const std::string& name) { return Family::Create(name); }
+// The names in byte order.
+inline std::vector<std::string> Names() { return Family::Names(); }
+}  // namespace DayCountRegistry
+
+// The fraction of the method: a fixed "NUMBER_a" or "NUMBER_a/b" (b not 0,
+// dates and cities unused), else a registered method's days / basis. Any
+// other text fails with "Err: Daycount <method> is not a recognised daycount
+// method.".
+bool DayCountFraction(double start, double end, const std::string& method, const std::string& cities, double& out,
+                      std::string& err);
+// The same on worksheet date values; the fraction comes back as a Double.
+bool DayCountFractionOfPropertyValues(const PropertyValue& start, const PropertyValue& end, const std::string& method,
+                                      const std::string& cities, PropertyValue& out, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Date schedules. The dates step from an anchor by an interval, each from the
+// previous unbumped date with plain calendar arithmetic over the cities
+// (bump "NO_BUMP"), so 31 January steps to 3 March and then to 3 April; an
+// anchor inside the period stays where it is. Then start and end are bumped
+// with the end bump and the other dates with the regular bump; the schedule
+// is all of them, ascending without repeats.
+
+// The most dates a schedule holds, and the most interval steps that bring
+// its anchor into the period.
+inline constexpr double kMaxScheduleDates = 16777216;
+
+// Forward (direction > 0) or backward (direction < 0) generation with the
+// frequency's interval in that direction; a zero direction fails with
+// "Err: Direction cannot equal zero.".
+bool GenDates(double start, double anchor, double end, const std::string& frequency, const std::string& regularBump,
+              const std::string& endBump, const std::string& cities, double direction, std::vector<double>& out,
+              std::string& err);
+// The anchor rolls forward past start, then dates are taken from it while
+// they lie before end; the interval must step forward.
+bool GenDatesForward(double start, double anchor, double end, const std::string& interval,
+                     const std::string& regularBump, const std::string& endBump, const std::string& cities,
+                     std::vector<double>& out, std::string& err);
+// The mirror image: the anchor rolls back before end, dates are taken while
+// they lie after start; the interval must step backward.
+bool GenDatesBackward(double start, double anchor, double end, const std::string& interval,
+                      const std::string& regularBump, const std::string& endBump, const std::string& cities,
+                      std::vector<double>& out, std::string& err);
+// GenDates on worksheet date values; the schedule comes back in the calendar
+// of the start value ("Err: Problem converting StartDate to a date." when it
+// is no date).
+bool GenDatesOfPropertyValues(const PropertyValue& start, const PropertyValue& anchor, const PropertyValue& end,
+                              const std::string& frequency, const std::string& regularBump,
+                              const std::string& endBump, const std::string& cities, double direction,
+                              PropertyVector& out, std::string& err);
+
+// ---------------------------------------------------------------------------
+// Financial curves: discount factors at dates, and at times in years from a
+// valuation date measured by the day count of the curve's "DiscountBasis".
+// A "CURVE" object has the body properties "Currency", "ValuationDate",
+// "Cities" (holiday cities for day counts and bumps), "DiscountBasis" and
+// "BuildMethod", and one of: market instruments ("Cash", "Futures", "Swaps":
+// LiborCurve), node factors ("DiscountFactors": DiscountCurve) or
+// "Parameters" (ParameterCurve). The build method named by "BuildMethod"
+// gives the curve its shape.
+
+class LiborCurveBuilder;
+
+// How a curve turns its data into discount factors: from the market of a
+// Libor curve (instruments in ascending order of maturity), from node times
+// and factors (in the order given), or from a parameters table. Failures
+// return false with a message.
+class CurveBuildMethod : public DiscountFactorSource {
+public:
+    virtual bool BuildFromMarket(const LiborCurveBuilder& market, std::string& err) = 0;
+    virtual bool BuildFromDiscountFactors(const std::vector<double>& times, const std::vector<double>& factors,
+                                          std::string& err) = 0;
+    virtual bool BuildFromParameters(const PropertyTable& table, std::string& err) = 0;
+    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const = 0;
+
+protected:
+    CurveBuildMethod() = default;
+    CurveBuildMethod(const CurveBuildMethod&) = default;
+    CurveBuildMethod& operator=(const CurveBuildMethod&) = default;
+};
+
+// The curve build methods by name (exact, case-sensitive). The add-in
+// registers none, so every complete "CURVE" object fails with its class's
+// "Unknown BuildMethod" message.
+namespace CurveBuildMethodRegistry {
+using Family = MethodFamily<CurveBuildMethod>;
+inline bool Contains(const std::string& name) { return Family::IsRegistered(name); }
+}  // namespace CurveBuildMethodRegistry
+
+// A financial curve. Each keeps a copy of the object it was read from.
+class Curve : public DiscountFactorSource {
+public:
+    // Reads the object and builds the curve; on false the curve must not be
+    // used.
+    virtual bool SetObj(const Object& object, std::string& err) = 0;
+    // The factor at the time the day count of "DiscountBasis" gives from the
+    // valuation date to the date.
+    bool DiscountFactorAtDate(double date, double& out, std::string& err) const;
+    // The factor at a time in years; a factor that is not finite fails with
+    // a message naming the curve and the time.
+    bool DiscountFactorAtTime(double time, double& out, std::string& err) const;
+    // The node times and the factors there.
+    virtual bool GetDFCurve(std::vector<double>& times, std::vector<double>& factors, std::string& err) const = 0;
+    double GetValuationDate() const { return m_ValuationDate; }
+    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const = 0;
+    std::string GetCurrency() const { return m_Currency; }
+
+    bool DiscountFactor(double t, double& discountFactor, std::string& message) const final {
+        return DiscountFactorAtTime(t, discountFactor, message);
+    }
+
+protected:
+    Curve() = default;
+    Curve(const Curve&) = default;
+    Curve& operator=(const Curve&) = default;
+
+    // The factor at a time, before the check that it is finite.
+    virtual bool FactorAtTime(double time, double& out, std::string& err) const = 0;
+
+    // Keeps a copy of the object and reads "Currency", "ValuationDate",
+    // "Cities" and "DiscountBasis", in that order.
+    bool ReadCommonProperties(const Object& object, std::string& err);
+    // The text of "BuildMethod" ("Err: No BuildMethod property in curve
+    // <name>" when there is none).
+    bool ReadBuildMethodName(std::string& method, std::string& err) const;
+    // A new build method of the name; null with prefix + name when the
+    // registry does not hold it.
+    static std::unique_ptr<CurveBuildMethod> CreateBuildMethod(const std::string& method, const std::string& prefix,
+                                                               std::string& err);
+    // The time of a date: the day count of "DiscountBasis" from the
+    // valuation date over the curve's cities.
+    bool TimeOfDate(double date, double& time, std::string& err) const;
+    // out = factor when it is finite; else a message naming the curve and
+    // the time.
+    bool AcceptFactor(double time, double factor, double& out, std::string& err) const;
+    const std::string& Name() const { return m_Object.m_Name; }
+
+    Object m_Object;
+    std::string m_Currency;
+    double m_ValuationDate = 0;
+    std::string m_Cities;
+    std::string m_DiscountBasis;
+};
+
+// A curve through node discount factors: a "DiscountFactors" table of
+// "DiscountFactor" with either "Date" or "Time".
+class DiscountCurve final : public Curve {
+public:
+    bool SetObj(const Object& object, std::string& err) override;
+    bool GetDFCurve(std::vector<double>& times, std::vector<double>& factors, std::string& err) const override;
+    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+
+private:
+    bool FactorAtTime(double time, double& out, std::string& err) const override;
+    bool ReadDiscountFactors(std::string& err);
+
+    std::vector<double> m_Times;
+    std::vector<double> m_Factors;
+    std::unique_ptr<CurveBuildMethod> m_BuildMethod;
+};
+
+// The instruments of one kind (cash, futures or swaps) as a Libor curve reads
+// them, one entry per row: times in years from the valuation date, a use
+// weight (the instrument takes part when it is above 0), payment times with
+// one accrual fraction each, and the rate.
+struct CurveInstrumentRows {
+    std::vector<double> m_StartTimes;
+    std::vector<double> m_Maturities;
+    std::vector<double> m_UseWeights;
+    std::vector<std::vector<double>> m_PaymentTimes;
+    std::vector<std::vector<double>> m_AccrualFractions;
+    std::vector<double> m_Rates;
+};
+
+// The market of a Libor curve: the used instruments of every kind in
+// ascending order of maturity, each with its type ("CASH", "FUTURE",
+// "SWAP") and use weight, and the build method that builds from them.
+class LiborCurveBuilder : public CurveInstrumentSet {
+public:
+    // Fails with "Err: Duplicate maturies in curve." when two used
+    // instruments mature at the same time, and with "LiborCurveBuilder:
+    // market is empty" when none is used.
+    bool SetMarket(const CurveInstrumentRows& cash, const CurveInstrumentRows& futures,
+                   const CurveInstrumentRows& swaps, std::string& err);
+    // "LiborCurveBuilder::SetBuildMethod - Unknown BuildMethod <name>" when
+    // the registry does not hold the name.
+    bool SetBuildMethod(const std::string& name, std::string& err);
+    bool Build(std::string& err);
+    // The build method's factor; "Curve has not been built yet" without one.
+    bool DiscountFactor(double t, double& out, std::string& err) const;
+    bool GetParametersTable(PropertyTable& table, std::string& err) const;
+    // The used maturities in reading order (cash, futures, swaps), and the
+    // last of them.
+    const std::vector<double>& MaturityList() const { return m_MaturityList; }
+    double EndTime() const { return m_MaturityList.empty() ? 0 : m_MaturityList.back(); }
+
+    std::vector<std::string> m_Types;
+    std::vector<double> m_UseWeights;
+
+private:
+    std::vector<double> m_MaturityList;
+    std::unique_ptr<CurveBuildMethod> m_BuildMethod;
+};
+
+// Discount factors beyond the end of a Libor curve's market: "CONSTANT_ZERO"
+// keeps the zero rate at the end, "CONSTANT_FORWARD" the forward rate of its
+// last day, "CONSTANT_PAR" the continuous rate of its last instrument.
+class LiborCurveExtrap {
+public:
+    bool Set(const std::string& method, const LiborCurveBuilder& market, std::string& err);
+    bool DiscountFactor(double t, double& out, std::string& err) const;
+
+private:
+    std::string m_Method = "DEFAULT_EXTRAP";
+    double m_TMax = 0;
+    double m_DfMax = 0;
+    double m_ZeroRate = 0;
+    double m_ForwardRate = 0;
+    double m_ParRate = 0;
+};
+
+// A curve from market instruments: "Cash" (Settle, Maturity, Basis, Rate,
+// Use), "Futures" (Settle, Maturity, Basis, Price, Use) and "Swaps" (Settle,
+// Maturity, RollDate, Freq, Basis, Coupon, Use), each with its bump property
+// ("CashBump", "FuturesBump", "SwapBump"). Cash and swaps that overlap the
+// futures in use are dropped. "ExtrapMethod" (default "NATIVE", the build
+// method's own) names the extrapolation beyond the last maturity.
+class LiborCurve final : public Curve {
+public:
+    bool SetObj(const Object& object, std::string& err) override;
+    bool GetDFCurve(std::vector<double>& times, std::vector<double>& factors, std::string& err) const override;
+    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+
+    // A swap matures too soon to be used when it matures within this many
+    // days after the last futures maturity.
+    static constexpr double kSwapCutOff = 6.0;
+
+private:
+    // The dates of each row of one kind: settlement and bumped maturity.
+    struct RowDates {
+        std::vector<double> m_Settle;
+        std::vector<double> m_Maturity;
+    };
+    struct Kind;
+
+    bool FactorAtTime(double time, double& out, std::string& err) const override;
+    bool ReadKind(const Kind& kind, CurveInstrumentRows& rows, RowDates& dates, std::string& err) const;
+    bool ReadSwapSchedule(const PropertyTable& table, std::size_t row, std::size_t rows, double settle,
+                          double maturity, const std::string& bump, const std::string& basis,
+                          CurveInstrumentRows& out, std::string& err) const;
+    void NoteFuturesInUse(const CurveInstrumentRows& futures, const RowDates& dates);
+    void DropOverlappingCash(CurveInstrumentRows& cash, const RowDates& dates) const;
+    void DropOverlappingSwaps(CurveInstrumentRows& swaps, const RowDates& dates) const;
+
+    LiborCurveBuilder m_Market;
+    double m_EndTime = 0;
+    LiborCurveExtrap m_Extrap;
+    bool m_FuturesInUse = false;
+    double m_FuturesFirstSettle = 0;
+    double m_FuturesLastMaturity = 0;
+    std::string m_BuildMethodName;
+    std::string m_ExtrapMethod = "NATIVE";
+};
+
+// A curve described by the object's "Parameters" table, which the build
+// method reads whole.
+class ParameterCurve final : public Curve {
+public:
+    bool SetObj(const Object& object, std::string& err) override;
+    // Always fails: "GetDFCurve not implemented for ParameterCurves.".
+    bool GetDFCurve(std::vector<double>& times, std::vector<double>& factors, std::string& err) const override;
+    // A copy of the object's "Parameters" table.
+    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+
+private:
+    bool FactorAtTime(double time, double& out, std::string& err) const override;
+
+    PropertyTable m_Parameters;
+    std::unique_ptr<CurveBuildMethod> m_BuildMethod;
+};
+
+// The curve of a "CURVE" object by the tables it holds: any of "Cash",
+// "Futures", "Swaps" a LiborCurve, else "DiscountFactors" a DiscountCurve,
+// else "Parameters" a ParameterCurve, else "Unknown Curve type"; null with
+// the message of SetObj when it fails.
+std::unique_ptr<Curve> CreateCurve(const Object& object, std::string& err);
+
+// The curves of the store's "CURVE" objects, built on their first request
+// and dropped when the object is stored again or deleted.
+class CurvePool final : public TypedPool<Curve> {
+public:
+    static CurvePool& Instance();
+
+private:
+    CurvePool();
+};
+
+// The curve of a handle: "Err: Curve <handle> does not exist in the pool."
+// for a name the pool does not hold, else as CurvePool::Get ("Err: <name>
+// does not exist in the curve pool", "Err: Object <name> of type CURVE does
+// not exist in the pool.", or the message of the build).
+Curve* GetCurve(const std::string& handle, std::string& err);

@@ -34,14 +34,21 @@ bool FixedDateOccurrence(const Rule& rule, double anchor, double& out, std::stri
     return BumpDate(day, rule.m_BumpCity, rule.m_Bump, out, err);
 }
 
+// The step of a rule's frequency in the direction s.
+template <class Rule>
+bool FrequencyStep(const Rule& rule, double s, IntervalSteps& step, std::string& err) {
+    std::string interval;
+    return FrequencyToInterval(rule.m_Frequency, s, interval, err) && step.Parse(interval, err);
+}
+
 // Moves the anchor one step of the frequency and takes its occurrence;
 // moved is false, and nothing changes, when the step leaves the anchor where
 // it is.
 template <class Rule>
-bool StepAnchor(const Rule& rule, const std::string& step, double& anchor, double& occurrence, bool& moved,
+bool StepAnchor(const Rule& rule, const IntervalSteps& step, double& anchor, double& occurrence, bool& moved,
                 std::string& err) {
     double next = 0;
-    if (!AddPlain(anchor, step, next, err)) return false;
+    if (!step.Add(anchor, "NUL", next, err)) return false;
     moved = next != anchor;
     if (!moved) return true;
     anchor = next;
@@ -128,8 +135,8 @@ bool ObjHolidayCity::FixedDateFalls(const FixedDateRule& rule, double x, bool& o
     double occurrence = 0;
     if (!FixedDateOccurrence(rule, anchor, occurrence, err)) return false;
     const double s = occurrence < x ? 1.0 : -1.0;
-    std::string step;
-    if (occurrence != x && !FrequencyToInterval(rule.m_Frequency, s, step, err)) return false;
+    IntervalSteps step;
+    if (occurrence != x && !FrequencyStep(rule, s, step, err)) return false;
     for (int steps = 0; (x - occurrence) * s > 0; ++steps) {
         if (steps == kMaxRuleSteps) {
             err = TooManySteps("FixedDateHolidays", x);
@@ -200,8 +207,8 @@ bool ObjHolidayCity::ListFixedDate(double from, double to, std::vector<double>& 
         // Forward from the anchor while occurrences lie at or before hi,
         // then backward while they lie at or after lo.
         for (const double s : {1.0, -1.0}) {
-            std::string step;
-            if (!FrequencyToInterval(rule.m_Frequency, s, step, err)) return false;
+            IntervalSteps step;
+            if (!FrequencyStep(rule, s, step, err)) return false;
             double anchor = rule.m_Date;
             double occurrence = 0;
             if (!FixedDateOccurrence(rule, anchor, occurrence, err)) return false;

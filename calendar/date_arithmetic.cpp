@@ -12,28 +12,37 @@ std::string DayText(double day) {
 
 double MonthOf(double day) { return GregorianFromFixed(day)[1]; }
 
-bool AddIntervalToDate(double day, const std::string& interval, const std::string& cities, const std::string& bump,
-                       double& out, std::string& err) {
+bool IntervalSteps::Parse(const std::string& interval, std::string& err) {
     std::string code;
-    std::vector<std::string> units;
-    std::vector<int> counts;
-    if (!ParseInterval(interval, code, units, counts, err)) return false;
-    const std::unique_ptr<Calendar> calendar = CalendarRegistry::Create(code);
-    if (!calendar) {
+    if (!ParseInterval(interval, code, m_Units, m_Counts, err)) return false;
+    m_Calendar = CalendarRegistry::Create(code);
+    if (!m_Calendar) {
         err = "Err: Calendar code " + code + " is not supported.";
         return false;
     }
+    return true;
+}
+
+bool IntervalSteps::Add(double day, const std::string& cities, double& out, std::string& err) const {
     double x = day;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i] == kBusinessDayUnit) {
-            if (!AddBusinessDays(x, counts[i], cities, x, err)) return false;
-        } else if (units[i] == kWeekUnit) {
-            x += 7.0 * counts[i];
-        } else if (!calendar->AddInterval(x, units[i], counts[i], x, err)) {
+    for (std::size_t i = 0; i < m_Units.size(); ++i) {
+        if (m_Units[i] == kBusinessDayUnit) {
+            if (!AddBusinessDays(x, m_Counts[i], cities, x, err)) return false;
+        } else if (m_Units[i] == kWeekUnit) {
+            x += 7.0 * m_Counts[i];
+        } else if (!m_Calendar->AddInterval(x, m_Units[i], m_Counts[i], x, err)) {
             return false;
         }
     }
-    return BumpDate(x, cities, bump, out, err);
+    out = x;
+    return true;
+}
+
+bool AddIntervalToDate(double day, const std::string& interval, const std::string& cities, const std::string& bump,
+                       double& out, std::string& err) {
+    IntervalSteps steps;
+    double x = 0;
+    return steps.Parse(interval, err) && steps.Add(day, cities, x, err) && BumpDate(x, cities, bump, out, err);
 }
 
 bool AddBusinessDays(double day, int count, const std::string& cities, double& out, std::string& err) {
@@ -68,13 +77,15 @@ bool AddBusinessDays(double day, int count, const std::string& cities, double& o
     return true;
 }
 
+std::unique_ptr<BumpMethod> CreateBump(const std::string& method, std::string& err) {
+    std::unique_ptr<BumpMethod> bump = BumpMethodRegistry::Create(method);
+    if (!bump) err = "Err: Bump method " + method + " is not implemented.";
+    return bump;
+}
+
 bool BumpDate(double day, const std::string& cities, const std::string& method, double& out, std::string& err) {
-    const std::unique_ptr<BumpMethod> bump = BumpMethodRegistry::Create(method);
-    if (!bump) {
-        err = "Err: Bump method " + method + " is not implemented.";
-        return false;
-    }
-    return bump->Bump(day, cities, out, err);
+    const std::unique_ptr<BumpMethod> bump = CreateBump(method, err);
+    return bump && bump->Bump(day, cities, out, err);
 }
 
 double NextThirdWednesday(double day) {
@@ -87,18 +98,23 @@ double NextThirdWednesday(double day) {
     return thirdWednesday(ymd[0] + std::floor(ymd[1] / 12), Mod(ymd[1], 12) + 1);
 }
 
-namespace {
-
-// The day of a worksheet value and the calendar it was written in.
-bool ReadStartDate(const PropertyValue& value, double& day, std::string& calendarCode, std::string& err) {
+bool ReadDateValue(const PropertyValue& value, const char* unreadableMessage, double& day, std::string& calendarCode,
+                   std::string& err) {
     DateValue date;
     if (!PropertyValueToDateValue(value, date)) {
-        err = "Err: Problem converting StartDate to a date.";
+        err = unreadableMessage;
         return false;
     }
     calendarCode = date.GetCalendarCode();
     return DateValueToFixed(date, day, err);
 }
+
+bool ReadDateValue(const PropertyValue& value, const char* unreadableMessage, double& day, std::string& err) {
+    std::string calendarCode;
+    return ReadDateValue(value, unreadableMessage, day, calendarCode, err);
+}
+
+namespace {
 
 // Reads the value, applies the day operation and writes the result in the
 // value's calendar.
@@ -106,7 +122,7 @@ template <class Operation>
 bool OnDateValue(const PropertyValue& value, PropertyValue& out, std::string& err, Operation&& operation) {
     double day = 0;
     std::string code;
-    if (!ReadStartDate(value, day, code, err)) return false;
+    if (!ReadDateValue(value, kStartDateMessage, day, code, err)) return false;
     double result = 0;
     if (!operation(day, result)) return false;
     return FixedToPropertyValue(result, code, out, err);

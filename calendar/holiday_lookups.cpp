@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "calendar/calendar.h"
+#include "calendar/holiday_internal.h"
 #include "store/text.h"
 
 namespace {
@@ -20,16 +21,6 @@ bool SplitCodes(const std::string& codes, const CityPool& pool, std::vector<std:
         }
     }
     return true;
-}
-
-// The day of a worksheet value; unreadableMessage when it is no date value.
-bool ReadDay(const PropertyValue& value, const char* unreadableMessage, double& day, std::string& err) {
-    DateValue date;
-    if (!PropertyValueToDateValue(value, date)) {
-        err = unreadableMessage;
-        return false;
-    }
-    return DateValueToFixed(date, day, err);
 }
 
 }  // namespace
@@ -72,7 +63,7 @@ void MergeDates(const std::vector<double>& list, std::vector<double>& out) {
 
 bool IsHolidayValue(const PropertyValue& date, const std::string& codes, bool& out, std::string& err) {
     double day = 0;
-    if (!ReadDay(date, "Err: Problem converting StartDate to a date.", day, err)) return false;
+    if (!ReadDateValue(date, kStartDateMessage, day, err)) return false;
     return IsHolidayCities(day, codes, out, err);
 }
 
@@ -80,8 +71,8 @@ bool HolidaysBetweenValues(const PropertyValue& start, const PropertyValue& end,
                            const std::string& calendarCode, PropertyVector& out, std::string& err) {
     double from = 0;
     double to = 0;
-    if (!ReadDay(start, "Err: Problem converting StartDate to a date.", from, err) ||
-        !ReadDay(end, "Err: Problem converting EndDate to a date.", to, err)) {
+    if (!ReadDateValue(start, kStartDateMessage, from, err) ||
+        !ReadDateValue(end, kEndDateMessage, to, err)) {
         return false;
     }
     std::vector<double> holidays;

@@ -8,6 +8,7 @@ quantlib-python 1.29 (module QuantLib):
     /usr/bin/python3 calendar/holiday_reference.py bumps
     /usr/bin/python3 calendar/holiday_reference.py imm
     /usr/bin/python3 calendar/holiday_reference.py fixture
+    /usr/bin/python3 calendar/holiday_reference.py daycounts
 
 Days are written as fixed day numbers: date.toordinal() is the fixed day.
 """
@@ -78,5 +79,40 @@ def fixture():
         print("    " + ", ".join(str(d) for d in listed[i:i + 10]) + ",")
 
 
+def daycounts():
+    """Day counts of 500 random pairs of days in 1990-2040 (random.Random(29),
+    either order) and of pairs of month ends, 30ths and February ends: the
+    days of QuantLib's Thirty360 BondBasis, Thirty360 European and actual
+    days (Actual360 and Actual365Fixed divide them by 360 and 365; checked
+    here), and for start < end the business days of a WeekendsOnly calendar
+    after start up to and including end (businessDaysBetween(d1, d2, False,
+    True)), else 0."""
+    import random
+    import QuantLib as ql
+    bond = ql.Thirty360(ql.Thirty360.BondBasis)
+    euro = ql.Thirty360(ql.Thirty360.European)
+    act360, act365 = ql.Actual360(), ql.Actual365Fixed()
+    weekends = ql.WeekendsOnly()
+    rng = random.Random(29)
+    first, last = datetime.date(1990, 1, 1).toordinal(), datetime.date(2040, 12, 31).toordinal()
+    pairs = [(rng.randint(first, last), rng.randint(first, last)) for _ in range(500)]
+    ends = []
+    for year in (2023, 2024):
+        for month in range(1, 13):
+            following = datetime.date(year + month // 12, month % 12 + 1, 1)
+            ends.append((following - datetime.timedelta(1)).toordinal())
+            if month != 2:
+                ends.append(datetime.date(year, month, 30).toordinal())
+    ends.append(datetime.date(2024, 2, 28).toordinal())
+    pairs += [(a, b) for a in ends for b in ends if a != b and rng.random() < 0.15]
+    for a, b in pairs:
+        qa, qb = ql_date(a), ql_date(b)
+        days = [bond.dayCount(qa, qb), euro.dayCount(qa, qb), act360.dayCount(qa, qb)]
+        assert act360.yearFraction(qa, qb) == days[2] / 360 and act365.yearFraction(qa, qb) == days[2] / 365
+        assert bond.yearFraction(qa, qb) == days[0] / 360 and euro.yearFraction(qa, qb) == days[1] / 360
+        business = weekends.businessDaysBetween(qa, qb, False, True) if a < b else 0
+        print("    {%d, %d, %d, %d, %d, %d}," % (a, b, days[0], days[1], days[2], business))
+
+
 if __name__ == "__main__":
-    {"bumps": bumps, "imm": imm, "fixture": fixture}[sys.argv[1]]()
+    {"bumps": bumps, "imm": imm, "fixture": fixture, "daycounts": daycounts}[sys.argv[1]]()

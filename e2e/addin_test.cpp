@@ -73,6 +73,10 @@ TEST_F(RealAddIn, RegistersEveryRowInOrder) {
     const auto callArguments = [](const RegisteredFunction& f) { return 1 + 9 + f.argumentHelps.size(); };
     EXPECT_EQ(callArguments(functions[0]), 11u);
     EXPECT_EQ(callArguments(functions[3]), 30u);
+    EXPECT_EQ(functions[8].worksheetName, "MatrixToList");
+    EXPECT_EQ(functions[9].worksheetName, "ListToMatrix");
+    EXPECT_TRUE(functions[8].Available());
+    EXPECT_TRUE(functions[9].Available());
 }
 
 TEST_F(RealAddIn, ComputesABookAndTakesEveryResultBack) {

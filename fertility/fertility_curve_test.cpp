@@ -120,6 +120,10 @@ TEST(ReadFertilityRates, RefusesMissingColumnsUnequalColumnsAndUnorderedAges) {
     noAge.m_Subtables.Find("FertilityRates")->Erase("Age");
     Object noRate = FertObject("F3", {15}, {0.1}, "HYBRID_FERT");
     noRate.m_Subtables.Find("FertilityRates")->Erase("Rate");
+    const auto withCell = [](Object obj, const char* column, std::size_t row, PropertyValue value) {
+        obj.m_Subtables.At("FertilityRates").At(column).at(row) = std::move(value);
+        return obj;
+    };
     struct Case {
         Object obj;
         std::string message;
@@ -139,6 +143,14 @@ TEST(ReadFertilityRates, RefusesMissingColumnsUnequalColumnsAndUnorderedAges) {
          "Ages must be strictly ascending in FertilityRates table in fertility F7"},
         {FertObject("F8", {15, std::nan(""), 20}, {0.1, 0.2, 0.3}, "HYBRID_FERT"),
          "Ages must be strictly ascending in FertilityRates table in fertility F8"},
+        // A negative rate gave a negative total fertility rate as success.
+        {FertObject("F9", {15, 20, 25}, {0.1, -0.2, 0.3}, "HYBRID_FERT"),
+         "Err: Rate -0.2 at age 20 in row 2 of FertilityRates table in fertility F9 is negative."},
+        // A text rate was read as 0.
+        {withCell(FertObject("F10", {15, 20, 25}, {0.1, 0.2, 0.3}, "HYBRID_FERT"), "Rate", 2, PropertyValue("0,3")),
+         "Err: Rate \"0,3\" at age 25 in row 3 of FertilityRates table in fertility F10 is not a number."},
+        {withCell(FertObject("F11", {15, 20, 25}, {0.1, 0.2, 0.3}, "HYBRID_FERT"), "Age", 0, PropertyValue("15-19")),
+         "Err: Age \"15-19\" in row 1 of FertilityRates table in fertility F11 is not a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -95,9 +95,9 @@ Entry Symbol(void* handle, const char* name) {
     return reinterpret_cast<Entry>(FindSymbol(handle, name));
 }
 
-// A range becomes a Ref of one rectangle on the host's one sheet; its
-// rectangle is kept in areas, which must hold room for it without moving.
-HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage, std::vector<HostMultiRef>& areas) {
+// A range becomes a Ref of one rectangle on the host's one sheet, kept in
+// area, which must live as long as the record.
+HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage, HostMultiRef& area) {
     HostValue record{};
     switch (arg.kind) {
         case CallArgument::Kind::Missing: record.type = kHostMissing; return record;
@@ -105,7 +105,6 @@ HostValue ArgumentRecord(const CallArgument& arg, RecordStorage& storage, std::v
             return arg.value.IsSingle() ? storage.MakeScalar(arg.value.cells.front()) : storage.MakeArray(arg.value);
         case CallArgument::Kind::Range: {
             // Ranges come from the parser, inside the sheet: rows below 65535, columns below 256.
-            HostMultiRef& area = areas.emplace_back();
             area.count = 1;
             area.rects[0].rowFirst = static_cast<std::uint16_t>(arg.range.rowFirst);
             area.rects[0].rowLast = static_cast<std::uint16_t>(arg.range.rowLast);
@@ -157,9 +156,9 @@ std::optional<AddIn> AddIn::Load(const std::string& path, std::string& message) 
 
 void* AddIn::Find(const std::string& symbol) const { return FindSymbol(m_Handle.get(), symbol.c_str()); }
 
-HostValue* InvokeProcedure(void* address, const std::vector<HostValue*>& args) {
-    if (address == nullptr || args.size() >= kInvokers.size()) return nullptr;
-    return kInvokers[args.size()](address, args.data());
+HostValue* InvokeProcedure(void* address, HostValue* const* args, std::size_t count) {
+    if (address == nullptr || count >= kInvokers.size()) return nullptr;
+    return kInvokers[count](address, args);
 }
 
 std::optional<FunctionSignature> AddInFunctions::Find(std::string_view name) const {
@@ -173,22 +172,22 @@ CellBlock AddInFunctions::Call(std::size_t id, const std::vector<CallArgument>& 
     // Copied: the add-in may register or delete rows during the call.
     const std::string procedure = m_Host.Functions()[id].procedure;
     void* const address = m_Host.Functions()[id].address;
+    if (args.size() > kMaxFunctionArguments) return CellBlock::Single(CellError::Value);
 
     RecordStorage storage;
-    std::vector<HostMultiRef> areas;
-    areas.reserve(args.size());  // the Ref records point into it
-    std::vector<HostValue> records;
-    records.reserve(args.size());
-    for (const CallArgument& arg : args) records.push_back(ArgumentRecord(arg, storage, areas));
-    std::vector<HostValue*> pointers;
-    pointers.reserve(records.size());
-    for (HostValue& record : records) pointers.push_back(&record);
+    std::array<HostMultiRef, kMaxFunctionArguments> areas;  // the Ref records point into it
+    std::array<HostValue, kMaxFunctionArguments> records;
+    std::array<HostValue*, kMaxFunctionArguments> pointers;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        records[i] = ArgumentRecord(args[i], storage, areas[i]);
+        pointers[i] = &records[i];
+    }
 
     HostValue* result = nullptr;
     {
         SheetScope scope(m_Host, sheet);
         try {
-            result = InvokeProcedure(address, pointers);
+            result = InvokeProcedure(address, pointers.data(), args.size());
         } catch (...) {
             m_Diagnostics.Report("ombry: " + procedure + " let an exception escape");
             return CellBlock::Single(CellError::Value);

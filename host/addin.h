@@ -47,9 +47,12 @@ private:
     FreeEntry m_AutoFree = nullptr;
 };
 
-// Calls an exported worksheet procedure that takes args.size() records;
-// at most kMaxFunctionArguments of them.
-HostValue* InvokeProcedure(void* address, const std::vector<HostValue*>& args);
+// Calls an exported worksheet procedure that takes count records, args[0]
+// to args[count - 1]; at most kMaxFunctionArguments of them.
+HostValue* InvokeProcedure(void* address, HostValue* const* args, std::size_t count);
+inline HostValue* InvokeProcedure(void* address, const std::vector<HostValue*>& args) {
+    return InvokeProcedure(address, args.data(), args.size());
+}
 
 // The registered, available rows of the dispatcher as the evaluator calls
 // them. Every returned record is copied into the host's cells, then a record

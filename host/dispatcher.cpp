@@ -160,10 +160,28 @@ int HostDispatcher::Call(int function, HostValue* result, int count, HostValue* 
 }
 
 std::optional<std::size_t> HostDispatcher::Find(std::string_view worksheetName) const {
-    for (std::size_t i = 0; i < m_Functions.size(); ++i) {
-        if (EqualsNoCase(m_Functions[i].worksheetName, worksheetName)) return i;
+    // Names are unique ignoring case, so the row found last is the answer
+    // whenever it still has this name, whatever changed since.
+    if (m_LastFound < m_Functions.size() && EqualsNoCase(m_Functions[m_LastFound].worksheetName, worksheetName)) {
+        return m_LastFound;
     }
-    return std::nullopt;
+    const auto found = std::lower_bound(m_ByName.begin(), m_ByName.end(), worksheetName,
+                                        [this](std::size_t i, std::string_view name) {
+                                            return LessNoCase(m_Functions[i].worksheetName, name);
+                                        });
+    if (found == m_ByName.end() || !EqualsNoCase(m_Functions[*found].worksheetName, worksheetName)) {
+        return std::nullopt;
+    }
+    m_LastFound = *found;
+    return *found;
+}
+
+void HostDispatcher::IndexNames() {
+    m_ByName.resize(m_Functions.size());
+    for (std::size_t i = 0; i < m_ByName.size(); ++i) m_ByName[i] = i;
+    std::sort(m_ByName.begin(), m_ByName.end(), [this](std::size_t a, std::size_t b) {
+        return LessNoCase(m_Functions[a].worksheetName, m_Functions[b].worksheetName);
+    });
 }
 
 int HostDispatcher::Free(int count, HostValue* const* args) {
@@ -275,6 +293,7 @@ int HostDispatcher::Register(HostValue* result, int count, HostValue* const* arg
     } else {
         m_Functions.push_back(std::move(row));
     }
+    IndexNames();
     if (!available) {
         Refuse(result);
         return kHostCallSuccess;  // recorded, but not callable: the host answers #VALUE!
@@ -291,6 +310,7 @@ int HostDispatcher::SetName(int count, HostValue* const* args) {
     const std::optional<std::size_t> index = Find(CountedText(args[0]->val.str));
     if (!index) return kHostCallFailed;
     m_Functions.erase(m_Functions.begin() + static_cast<std::ptrdiff_t>(*index));
+    IndexNames();
     return kHostCallSuccess;
 }
 
@@ -343,7 +363,7 @@ extern "C" OMBRY_HOST_EXPORT int OmbryHostCallbackArray(int function, HostValue*
 
 extern "C" OMBRY_HOST_EXPORT int OmbryHostCallbackV(int function, HostValue* result, int count, ...) {
     if (count < 0 || count > kMaxCallbackArgs) return kHostCallFailed;
-    std::array<HostValue*, kMaxCallbackArgs> args{};
+    std::array<HostValue*, kMaxCallbackArgs> args;  // only the first count are set and read
     va_list list;
     va_start(list, count);
     for (int i = 0; i < count; ++i) args[static_cast<std::size_t>(i)] = va_arg(list, HostValue*);

@@ -79,12 +79,16 @@ private:
     int SetName(int count, HostValue* const* args);
     int Alert(int count, HostValue* const* args);
     std::optional<CellBlock> CellsOf(const HostValue& source) const;
+    // Sorts m_ByName again after the rows changed.
+    void IndexNames();
 
     std::string m_AddInFileName;
     ProcedureResolver m_Resolver;
     std::ostream& m_Alerts;
     std::ostream& m_Warnings;
     std::vector<RegisteredFunction> m_Functions;
+    std::vector<std::size_t> m_ByName;  // the rows by worksheet name, ignoring case
+    mutable std::size_t m_LastFound = 0;  // the row Find found last
     HostValueStore m_Store;
     const CellReader* m_Sheet = nullptr;
     std::size_t m_BadReleases = 0;

@@ -1,10 +1,11 @@
 #include "host/evaluator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -139,13 +140,13 @@ private:
     void Setup() {
         for (const auto& [cell, source] : m_Book.cells) {
             if (source.kind == SourceKind::Formula) {
-                m_Rows[cell.row].emplace_back(cell.column, m_Formulas.size());
                 m_Formulas.push_back(Formula{cell, &source.formula, {}, {}, EvalState::NotStarted, 0, {}});
             } else {
                 m_Sheet.Set(cell, source.value);
             }
         }
-        for (std::size_t i = 0; i < m_Formulas.size(); ++i) m_NotStarted.insert(m_NotStarted.end(), i);
+        m_NextNotStarted.resize(m_Formulas.size() + 1);
+        for (std::size_t i = 0; i <= m_Formulas.size(); ++i) m_NextNotStarted[i] = i;
         for (Formula& f : m_Formulas) {
             if (!CheckCalls(f)) continue;
             CollectRanges(*f.expr, f.ranges);
@@ -173,22 +174,48 @@ private:
         return true;
     }
 
+    // The first formula at or after cell in row-major order (the formulas are in that order).
+    std::size_t FormulaFrom(CellAddress cell) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(m_Formulas.begin(), m_Formulas.end(), cell,
+                             [](const Formula& f, CellAddress a) { return f.cell < a; }) -
+            m_Formulas.begin());
+    }
+
     void AppendFormulasIn(const CellRect& range, std::vector<std::size_t>& out) const {
-        for (auto row = m_Rows.lower_bound(range.rowFirst); row != m_Rows.end() && row->first <= range.rowLast; ++row) {
-            for (const auto& [column, formula] : row->second) {
-                if (column >= range.columnFirst && column <= range.columnLast) out.push_back(formula);
+        for (std::size_t i = FormulaFrom({range.rowFirst, range.columnFirst}); i < m_Formulas.size();) {
+            const CellAddress cell = m_Formulas[i].cell;
+            if (cell.row > range.rowLast) break;
+            if (cell.column < range.columnFirst) {
+                i = FormulaFrom({cell.row, range.columnFirst});
+            } else if (cell.column <= range.columnLast) {
+                out.push_back(i++);
+            } else {
+                i = FormulaFrom({cell.row + 1, range.columnFirst});
             }
         }
+    }
+
+    // The first formula from index i on that is not started, or the count of
+    // formulas: a chain of skips over started ones, shortened as it is walked.
+    std::size_t NextNotStarted(std::size_t i) {
+        std::size_t root = i;
+        while (m_NextNotStarted[root] != root) root = m_NextNotStarted[root];
+        while (m_NextNotStarted[i] != root) i = std::exchange(m_NextNotStarted[i], root);
+        return root;
+    }
+    void Started(std::size_t i) {
+        if (m_NextNotStarted[i] == i) m_NextNotStarted[i] = i + 1;
     }
 
     // The first formula from index `from` on that is not started and could
     // spill into range: one above and to the left of its far corner. Formulas
     // inside the range are its dependencies and are done already.
-    std::optional<std::size_t> NextSpillCandidate(const CellRect& range, std::size_t from) const {
-        for (auto it = m_NotStarted.lower_bound(from); it != m_NotStarted.end(); ++it) {
-            const CellAddress cell = m_Formulas[*it].cell;
+    std::optional<std::size_t> NextSpillCandidate(const CellRect& range, std::size_t from) {
+        for (std::size_t i = NextNotStarted(from); i < m_Formulas.size(); i = NextNotStarted(i + 1)) {
+            const CellAddress cell = m_Formulas[i].cell;
             if (cell.row > range.rowLast) break;  // formulas are in row-major order
-            if (cell.column <= range.columnLast) return *it;
+            if (cell.column <= range.columnLast) return i;
         }
         return std::nullopt;
     }
@@ -214,7 +241,7 @@ private:
     void Push(std::vector<Frame>& stack, std::size_t formula) {
         m_Formulas[formula].state = EvalState::InProgress;
         m_Formulas[formula].readsFrom = m_ReadLog.size();
-        m_NotStarted.erase(formula);
+        Started(formula);
         stack.push_back(Frame{formula});
     }
 
@@ -322,7 +349,7 @@ private:
 
     void Finish(Formula& f, const CellBlock& block) {
         f.state = EvalState::Done;
-        m_NotStarted.erase(static_cast<std::size_t>(&f - m_Formulas.data()));
+        Started(static_cast<std::size_t>(&f - m_Formulas.data()));
         if (block.IsSingle()) {
             m_Sheet.Set(f.cell, block.cells[0]);
             return;
@@ -357,18 +384,22 @@ private:
     const Workbook& m_Book;
     FunctionHost& m_Functions;
     Diagnostics& m_Diagnostics;
-    std::vector<Formula> m_Formulas;                                   // row-major order
-    std::map<int, std::vector<std::pair<int, std::size_t>>> m_Rows;    // row -> (column, formula)
-    std::set<CellAddress> m_Covered;                                   // cells under spilled results
-    std::set<std::size_t> m_NotStarted;                                // formulas not yet started
+    std::vector<Formula> m_Formulas;           // row-major order
+    std::set<CellAddress> m_Covered;           // cells under spilled results
+    // For each formula, a formula at or after it that may not be started yet
+    // (itself while it is not started); the count of formulas ends the chains.
+    std::vector<std::size_t> m_NextNotStarted;
     std::vector<CellRect> m_ReadLog;                                   // ranges read, in order
     std::vector<unsigned> m_Visit;
     unsigned m_Stamp = 0;
     ComputedSheet m_Sheet;
 };
 
+// Tabs and line breaks inside a text would split the printed row.
+char PrintableChar(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
+
 std::string Printable(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::transform(text.begin(), text.end(), text.begin(), PrintableChar);
     return text;
 }
 
@@ -379,16 +410,40 @@ void Diagnostics::Report(const std::string& message) {
     ++m_Count;
 }
 
+namespace {
+
+// The first entry of the row at or after column.
+template <class Row>
+auto ColumnAt(Row& row, int column) {
+    return std::lower_bound(row.begin(), row.end(), column,
+                            [](const auto& entry, int c) { return entry.first < c; });
+}
+
+}  // namespace
+
 CellValue ComputedSheet::Read(CellAddress cell) const {
-    const auto it = m_Cells.find(cell);
-    return it == m_Cells.end() ? CellValue{} : it->second;
+    if (cell.row < 0 || static_cast<std::size_t>(cell.row) >= m_Rows.size()) return CellValue{};
+    const Row& row = m_Rows[static_cast<std::size_t>(cell.row)];
+    const auto it = ColumnAt(row, cell.column);
+    return it == row.end() || it->first != cell.column ? CellValue{} : it->second;
 }
 
 void ComputedSheet::Set(CellAddress cell, CellValue value) {
+    if (cell.row < 0) return;
+    const auto r = static_cast<std::size_t>(cell.row);
+    if (r >= m_Rows.size()) {
+        if (IsEmpty(value)) return;
+        m_Rows.resize(r + 1);
+    }
+    Row& row = m_Rows[r];
+    const auto it = ColumnAt(row, cell.column);
+    const bool present = it != row.end() && it->first == cell.column;
     if (IsEmpty(value)) {
-        m_Cells.erase(cell);
+        if (present) row.erase(it);
+    } else if (present) {
+        it->second = std::move(value);
     } else {
-        m_Cells[cell] = std::move(value);
+        row.emplace(it, cell.column, std::move(value));
     }
 }
 
@@ -396,11 +451,20 @@ ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostic
     return Evaluator(book, functions, diagnostics).Run();
 }
 
+std::size_t FormatNumber(double value, NumberText& text) {
+    if (value == 0.0) {  // also negative zero
+        text[0] = '0';
+        return 1;
+    }
+    // The general format at 15 significant digits: the text of "%.15g".
+    const std::to_chars_result written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 15);
+    return static_cast<std::size_t>(written.ptr - text.data());
+}
+
 std::string FormatNumber(double value) {
-    if (value == 0.0) return "0";  // also negative zero
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    NumberText text;
+    return std::string(text.data(), FormatNumber(value, text));
 }
 
 std::string DisplayText(const CellValue& value) {
@@ -414,16 +478,38 @@ std::string DisplayText(const CellValue& value) {
     return std::visit(Visitor{}, value);
 }
 
-void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
-    int row = 0;
-    int column = 0;
-    for (const auto& [cell, value] : sheet.Cells()) {
-        for (; row < cell.row; ++row) {
-            out << '\n';
-            column = 0;
-        }
-        for (; column < cell.column; ++column) out << '\t';
-        out << DisplayText(value);
+namespace {
+
+// DisplayText appended to line, without a text of its own.
+void AppendDisplayText(const CellValue& value, std::string& line) {
+    if (const auto* x = std::get_if<double>(&value)) {
+        NumberText text;
+        line.append(text.data(), FormatNumber(*x, text));
+    } else if (const auto* s = std::get_if<std::string>(&value)) {
+        for (const char c : *s) line.push_back(PrintableChar(c));
+    } else {
+        line += DisplayText(value);
     }
-    if (!sheet.Cells().empty()) out << '\n';
+}
+
+}  // namespace
+
+void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
+    // Rows up to the last non-empty one; an empty row is a bare line end.
+    // Each row is made in one text and written at once.
+    const std::vector<ComputedSheet::Row>& rows = sheet.Rows();
+    std::size_t end = rows.size();
+    while (end > 0 && rows[end - 1].empty()) --end;
+    std::string line;
+    for (std::size_t r = 0; r < end; ++r) {
+        line.clear();
+        int column = 0;
+        for (const auto& [c, value] : rows[r]) {
+            line.append(static_cast<std::size_t>(c - column), '\t');
+            column = c;
+            AppendDisplayText(value, line);
+        }
+        line.push_back('\n');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
 }

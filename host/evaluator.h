@@ -3,12 +3,13 @@
 // sheet written back as tab-separated text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/cell.h"
@@ -40,7 +41,7 @@ public:
 struct CallArgument {
     enum class Kind { Missing, Value, Range };
     Kind kind = Kind::Missing;
-    CellBlock value;
+    CellBlock value{0, 0, {}};  // Value; empty (no storage) for the other kinds
     CellRect range;
 };
 
@@ -62,13 +63,16 @@ public:
 
 class ComputedSheet final : public CellReader {
 public:
+    // The non-empty cells of one row as (column, value), columns ascending.
+    using Row = std::vector<std::pair<int, CellValue>>;
+
     CellValue Read(CellAddress cell) const override;
     void Set(CellAddress cell, CellValue value);
-    // Non-empty cells in row-major order.
-    const std::map<CellAddress, CellValue>& Cells() const { return m_Cells; }
+    // Every row from the first to the last that ever held a value.
+    const std::vector<Row>& Rows() const { return m_Rows; }
 
 private:
-    std::map<CellAddress, CellValue> m_Cells;
+    std::vector<Row> m_Rows;
 };
 
 // Computes every formula of the book once. Calls that cannot be made (too
@@ -78,6 +82,9 @@ ComputedSheet Evaluate(const Workbook& book, FunctionHost& functions, Diagnostic
 
 // %.15g, with negative zero written as 0.
 std::string FormatNumber(double value);
+// The same into a buffer of the caller's; the length written.
+using NumberText = std::array<char, 32>;
+std::size_t FormatNumber(double value, NumberText& text);
 // The text a cell shows; tabs and line breaks inside texts become spaces.
 std::string DisplayText(const CellValue& value);
 // One line per row up to the last non-empty row, fields separated by tabs,

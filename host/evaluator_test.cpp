@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -256,6 +262,41 @@ TEST(FormatNumber, WritesUpTo15SignificantDigits) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatNumber(c.value), c.text);
     }
+}
+
+// The sheets print numbers as "%.15g" did; the writer no longer goes
+// through printf, so its text is checked against printf's on numbers of
+// every magnitude: random bit patterns (every finite double, subnormals
+// included), halfway cases at the 15th digit and the format's switch points.
+TEST(FormatNumber, GivesExactlyWhatPrintfGivesWith15Digits) {
+    std::vector<double> values = {1e15, 1e16, 999999999999999.0, 999999999999999.5, 9999999999999995.0,
+                                  1e-4, 1e-5, 9.99999999999999e-5, 0.000123456789012345, 123456789012345678.0,
+                                  0.1, 0.5, 2.5, 1.0 / 3, 2.0 / 3, 1e300, 1e-300,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), 0.00507573999999995,
+                                  1.00000000000000050, 1.2345678901234550, 76.8509368897103};
+    std::mt19937_64 bits(20240601);
+    while (values.size() < 200000) {
+        const std::uint64_t pattern = bits();
+        double x = 0.0;
+        std::memcpy(&x, &pattern, sizeof x);
+        if (std::isfinite(x)) values.push_back(x);
+    }
+    for (int e = -20; e <= 20; ++e) {
+        for (int k = 1; k < 1000; k += 7) values.push_back(k * std::pow(10.0, e) + 0.5 * std::pow(10.0, e - 14));
+    }
+    int differing = 0;
+    for (const double v : values) {
+        for (const double x : {v, -v}) {
+            if (x == 0.0) continue;
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "%.15g", x);
+            if (FormatNumber(x) != expected && ++differing <= 5) {
+                ADD_FAILURE() << "%.15g gives " << expected << ", FormatNumber " << FormatNumber(x);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(WriteSheet, EndsEachRowAfterItsLastValueAndKeepsTabsOutOfTexts) {

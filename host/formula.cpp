@@ -301,12 +301,14 @@ private:
 }  // namespace
 
 std::optional<bool> ParseBoolean(std::string_view text) {
+    if (text.size() != 4 && text.size() != 5) return std::nullopt;  // most fields are neither
     if (EqualsNoCase(text, "TRUE")) return true;
     if (EqualsNoCase(text, "FALSE")) return false;
     return std::nullopt;
 }
 
 std::optional<CellError> ParseErrorLiteral(std::string_view text) {
+    if (text.empty() || text.front() != '#') return std::nullopt;  // every error text starts so
     for (int e = 0; e <= static_cast<int>(CellError::Spill); ++e) {
         const auto error = static_cast<CellError>(e);
         if (EqualsNoCase(text, CellErrorText(error))) return error;

@@ -23,7 +23,7 @@ struct Expr {
     bool boolean = false;
     CellError error = CellError::Value;
     CellRect range;              // Reference: a single cell is a one-by-one range
-    CellBlock array;             // Array
+    CellBlock array{0, 0, {}};   // Array; empty (no storage) for the other kinds
     std::vector<Expr> args;      // Call
 };
 

@@ -6,18 +6,41 @@
 
 unsigned char* RecordStorage::NewText(std::string_view text) {
     const std::size_t length = std::min(text.size(), kMaxTextLength);
-    auto counted = std::make_unique<unsigned char[]>(length + 2);  // zeroed: the NUL is there
+    unsigned char* counted = nullptr;
+    if (m_TextRoomUsed + length + 2 <= m_TextRoom.size()) {
+        counted = m_TextRoom.data() + m_TextRoomUsed;
+        m_TextRoomUsed += length + 2;
+    } else {
+        m_Texts.push_back(std::make_unique<unsigned char[]>(length + 2));
+        counted = m_Texts.back().get();
+    }
     counted[0] = static_cast<unsigned char>(length);
-    if (length > 0) std::memcpy(counted.get() + 1, text.data(), length);
-    m_Texts.push_back(std::move(counted));
-    return m_Texts.back().get();
+    if (length > 0) std::memcpy(counted + 1, text.data(), length);
+    counted[length + 1] = '\0';
+    return counted;
 }
 
 HostValue* RecordStorage::NewRecords(std::size_t count) {
-    auto records = std::make_unique<HostValue[]>(count);
-    for (std::size_t i = 0; i < count; ++i) records[i].type = kHostNil;
-    m_Records.push_back(std::move(records));
-    return m_Records.back().get();
+    HostValue* records = nullptr;
+    if (m_RecordRoomUsed + count <= m_RecordRoom.size()) {
+        records = m_RecordRoom.data() + m_RecordRoomUsed;
+        m_RecordRoomUsed += count;
+    } else {
+        m_Records.push_back(std::make_unique<HostValue[]>(count));
+        records = m_Records.back().get();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i] = HostValue{};
+        records[i].type = kHostNil;
+    }
+    return records;
+}
+
+void RecordStorage::Clear() {
+    m_TextRoomUsed = 0;
+    m_RecordRoomUsed = 0;
+    m_Texts.clear();
+    m_Records.clear();
 }
 
 HostValue RecordStorage::MakeScalar(const CellValue& value) {
@@ -52,17 +75,29 @@ HostValue RecordStorage::MakeArray(const CellBlock& block) {
     return record;
 }
 
+std::unique_ptr<RecordStorage> HostValueStore::Storage() {
+    if (m_Spare.empty()) return std::make_unique<RecordStorage>();
+    std::unique_ptr<RecordStorage> storage = std::move(m_Spare.back());
+    m_Spare.pop_back();
+    return storage;
+}
+
 HostValue HostValueStore::Keep(std::unique_ptr<RecordStorage> storage, HostValue value) {
     const std::uint16_t base = HostBaseType(value);
     const void* key = base == kHostStr ? static_cast<const void*>(value.val.str)
                       : base == kHostMulti ? static_cast<const void*>(value.val.array.values)
                                            : nullptr;
-    if (key != nullptr) m_Live.emplace(key, std::move(storage));
+    if (key != nullptr) {
+        m_Live.emplace_back(key, std::move(storage));
+    } else {
+        storage->Clear();
+        m_Spare.push_back(std::move(storage));
+    }
     return value;
 }
 
 HostValue HostValueStore::LendText(std::string_view text) {
-    auto storage = std::make_unique<RecordStorage>();
+    auto storage = Storage();
     HostValue value{};
     value.type = kHostStr;
     value.val.str = storage->NewText(text);
@@ -70,13 +105,13 @@ HostValue HostValueStore::LendText(std::string_view text) {
 }
 
 HostValue HostValueStore::LendScalar(const CellValue& cell) {
-    auto storage = std::make_unique<RecordStorage>();
+    auto storage = Storage();
     const HostValue value = storage->MakeScalar(cell);
     return Keep(std::move(storage), value);
 }
 
 HostValue HostValueStore::LendArray(const CellBlock& block) {
-    auto storage = std::make_unique<RecordStorage>();
+    auto storage = Storage();
     const HostValue value = storage->MakeArray(block);
     return Keep(std::move(storage), value);
 }
@@ -87,7 +122,13 @@ ReleaseOutcome HostValueStore::Release(const HostValue& value) {
     if (base == kHostStr) key = value.val.str;
     if (base == kHostMulti) key = value.val.array.values;
     if (key == nullptr) return ReleaseOutcome::NothingOwned;
-    return m_Live.erase(key) == 1 ? ReleaseOutcome::Released : ReleaseOutcome::NotOwned;
+    const auto found = std::find_if(m_Live.rbegin(), m_Live.rend(), [key](const auto& live) { return live.first == key; });
+    if (found == m_Live.rend()) return ReleaseOutcome::NotOwned;
+    std::unique_ptr<RecordStorage> storage = std::move(found->second);
+    m_Live.erase(std::next(found).base());
+    storage->Clear();
+    m_Spare.push_back(std::move(storage));
+    return ReleaseOutcome::Released;
 }
 
 std::string CountedText(const unsigned char* text) {

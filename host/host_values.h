@@ -4,21 +4,28 @@
 // place that allocates what a record points to.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/cell.h"
 #include "xll/xll.h"
 
 // Owns the counted texts and record arrays that host-built records point to.
-// Everything stays at its address until the storage is destroyed.
+// Everything stays at its address until the storage is cleared or destroyed.
+// A few small texts and records fit in room of its own, so that the records
+// of one call or one coerced cell need no heap allocation.
 class RecordStorage {
 public:
+    RecordStorage() = default;
+    RecordStorage(const RecordStorage&) = delete;
+    RecordStorage& operator=(const RecordStorage&) = delete;
+
     // A counted copy (length byte, characters, NUL), cut at 255 characters.
     unsigned char* NewText(std::string_view text);
     // count records of type Nil.
@@ -28,8 +35,14 @@ public:
     // A Multi of the block's cells (type word exactly Multi); a single value
     // still makes a one-by-one array.
     HostValue MakeArray(const CellBlock& block);
+    // Forgets everything made here, keeping the room for the next use.
+    void Clear();
 
 private:
+    std::array<unsigned char, 2 * (kMaxTextLength + 2)> m_TextRoom{};
+    std::size_t m_TextRoomUsed = 0;
+    std::array<HostValue, 4> m_RecordRoom{};
+    std::size_t m_RecordRoomUsed = 0;
     std::vector<std::unique_ptr<unsigned char[]>> m_Texts;
     std::vector<std::unique_ptr<HostValue[]>> m_Records;
 };
@@ -56,9 +69,15 @@ public:
     std::size_t LiveCount() const { return m_Live.size(); }
 
 private:
+    // A cleared storage: one released before, or a new one.
+    std::unique_ptr<RecordStorage> Storage();
     HostValue Keep(std::unique_ptr<RecordStorage> storage, HostValue value);
 
-    std::unordered_map<const void*, std::unique_ptr<RecordStorage>> m_Live;
+    // Each lent value by the address it points to. The add-in releases what
+    // it coerced before its call returns, so the list is short and a release
+    // finds its value near the end.
+    std::vector<std::pair<const void*, std::unique_ptr<RecordStorage>>> m_Live;
+    std::vector<std::unique_ptr<RecordStorage>> m_Spare;  // released storages, for reuse
 };
 
 // The characters of a counted text (exactly its length byte's count); empty

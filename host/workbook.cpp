@@ -53,18 +53,21 @@ SourceCell ParseQuotedField(std::string_view field, ParseFailure& failure) {
     return ConstantCell(std::move(text));
 }
 
-// Splits at tabs; a line ending with CR LF loses the CR.
-std::vector<std::string_view> SplitFields(std::string_view line) {
+// Calls field(column, text) for each tab-separated field of the line in
+// order, until it answers false; a line ending with CR LF loses the CR.
+// False when a call answered false.
+template <class Field>
+bool ForEachField(std::string_view line, Field field) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string_view> fields;
     std::size_t from = 0;
-    for (;;) {
+    for (std::size_t column = 0;; ++column) {
         const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-        if (tab == std::string_view::npos) break;
+        if (!field(column, line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from))) {
+            return false;
+        }
+        if (tab == std::string_view::npos) return true;
         from = tab + 1;
     }
-    return fields;
 }
 
 std::string LineMessage(const std::string& path, std::size_t row, std::string_view what) {
@@ -77,9 +80,8 @@ bool ReadLine(std::string_view line, std::size_t rowIndex, Workbook& book, std::
         messages.push_back(LineMessage(book.path, rowIndex + 1, "unreadable line: it holds a NUL byte"));
         return false;
     }
-    const std::vector<std::string_view> fields = SplitFields(line);
-    for (std::size_t column = 0; column < fields.size(); ++column) {
-        if (Trim(fields[column]).empty()) continue;
+    return ForEachField(line, [&](std::size_t column, std::string_view field) {
+        if (Trim(field).empty()) return true;
         if (rowIndex >= static_cast<std::size_t>(kMaxRows)) {
             messages.push_back(LineMessage(book.path, rowIndex + 1, "the sheet has at most 65535 rows"));
             return false;
@@ -92,14 +94,14 @@ bool ReadLine(std::string_view line, std::size_t rowIndex, Workbook& book, std::
         }
         const CellAddress cell{static_cast<int>(rowIndex), static_cast<int>(column)};
         ParseFailure failure;
-        SourceCell parsed = ParseField(fields[column], failure);
+        SourceCell parsed = ParseField(field, failure);
         if (parsed.kind == SourceKind::Bad) {
             messages.push_back(CellMessage(book.path, cell, failure.message));
             ++book.badCells;
         }
-        book.cells.emplace(cell, std::move(parsed));
-    }
-    return true;
+        book.cells.emplace_back(cell, std::move(parsed));
+        return true;
+    });
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 // "" standing for one quote) or a formula starting with "=" (host/formula.h).
 #pragma once
 
+#include <algorithm>
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/cell.h"
@@ -25,13 +26,16 @@ struct SourceCell {
 };
 
 struct Workbook {
-    std::string path;                          // as given, for messages
-    std::map<CellAddress, SourceCell> cells;   // non-empty fields only, in row-major order
+    std::string path;  // as given, for messages
+    // Non-empty fields only, in row-major order (as the lines are read), each
+    // address once.
+    std::vector<std::pair<CellAddress, SourceCell>> cells;
     std::size_t badCells = 0;
 
     const SourceCell* Find(CellAddress cell) const {
-        const auto it = cells.find(cell);
-        return it == cells.end() ? nullptr : &it->second;
+        const auto it = std::lower_bound(cells.begin(), cells.end(), cell,
+                                         [](const auto& entry, CellAddress a) { return entry.first < a; });
+        return it == cells.end() || it->first != cell ? nullptr : &it->second;
     }
 };
 

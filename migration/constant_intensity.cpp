@@ -5,11 +5,10 @@
 #include <limits>
 
 #include "numeric/interpolation.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {
-
-bool IsInfinite(double age) { return age == std::numeric_limits<double>::infinity(); }
 
 // S and SSF at dx years past a point with survival fraction s0 and
 // integrated survival fraction t0, under the constant intensity mu.
@@ -31,7 +30,7 @@ bool ConstantIntensityMigrationBuildMethod::BuildFromSF(const std::vector<double
     std::vector<double> intensity(n), ssf(n);
     double prevX = 0.0, prevS = 1.0, prevT = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (IsInfinite(xend[i])) {
+        if (IsPositiveInfinity(xend[i])) {
             if (openPersonYears == 0.0) {
                 err = "Zero person years lived in open age interval";
                 return false;
@@ -74,7 +73,7 @@ bool ConstantIntensityMigrationBuildMethod::BuildFromMR(const MigrationRateData&
             return false;
         }
         intensity[i] = data.value[i];
-        if (IsInfinite(xend[i])) {
+        if (IsPositiveInfinity(xend[i])) {
             sf[i] = 0.0;
             ssf[i] = prevT + prevS / intensity[i];
         } else {
@@ -93,10 +92,10 @@ bool ConstantIntensityMigrationBuildMethod::BuildFromMR(const MigrationRateData&
 
 bool ConstantIntensityMigrationBuildMethod::DoSF(double x, double& S, double& SSF, std::string& err) const {
     const int n = static_cast<int>(m_Xend.size());
-    if (IsInfinite(x)) {
+    if (IsPositiveInfinity(x)) {
         // The whole area: to the open end, or on at the last intensity.
         double area = m_SSF[n - 1];
-        if (!IsInfinite(m_Xend[n - 1])) {
+        if (!IsPositiveInfinity(m_Xend[n - 1])) {
             const double mu = m_Intensity[n - 1];
             area = mu > 0.0 ? area + m_SF[n - 1] / mu : std::numeric_limits<double>::infinity();
         }

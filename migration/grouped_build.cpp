@@ -24,11 +24,11 @@
 // intervals.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "migration/grouped_prob.h"
 #include "migration/migration_build_method.h"
 #include "numeric/linear_algebra.h"
+#include "store/numbers.h"
 
 namespace {
 
@@ -51,8 +51,6 @@ constexpr double kSingular = 1e-12;
 constexpr const char* kNotConverged = "Err: Migration curve bootstrap failed to converge.";
 
 using Matrix = std::vector<std::vector<double>>;
-
-std::string Format(double x) { return PropertyValue(x).ToString(); }
 
 // The constant intensity that gives probability p over t years.
 double IntensityOf(double p, double t) { return -std::log1p(-p) / t; }
@@ -78,8 +76,8 @@ bool CheckGroupedProbData(const GroupedProbData& data, std::string& err) {
                             data.xend[i] > data.x[i] && data.width[i] > 0.0;
         if (!agesOk || !(data.prob[i] >= 0.0 && data.prob[i] < 1.0)) {
             err = "Err: MigrationBuildMethod::BuildFromGP: group " + std::to_string(i + 1) + " from age " +
-                  Format(data.x[i]) + " to age " + Format(data.xend[i]) + " with width " + Format(data.width[i]) +
-                  " and probability " + Format(data.prob[i]) +
+                  FormatNumber(data.x[i]) + " to age " + FormatNumber(data.xend[i]) + " with width " + FormatNumber(data.width[i]) +
+                  " and probability " + FormatNumber(data.prob[i]) +
                   ": ages must be finite, 0 or more, the period positive, the width positive and the probability "
                   "at least 0 and below 1.";
             return false;
@@ -152,8 +150,8 @@ public:
         for (std::size_t k = 0; k < m_Free.size(); ++k) {
             const std::size_t u = m_Free[k];
             if (!(modelled[u] > 0.0 && modelled[u] < 1.0)) {
-                invalid = "Err: Migration curve gives probability " + Format(modelled[u]) + " for the group from age " +
-                          Format(m_Data.x[u]) + ", whose observed probability is " + Format(m_Data.prob[u]) + ".";
+                invalid = "Err: Migration curve gives probability " + FormatNumber(modelled[u]) + " for the group from age " +
+                          FormatNumber(m_Data.x[u]) + ", whose observed probability is " + FormatNumber(m_Data.prob[u]) + ".";
                 return true;
             }
             z[k] = std::log(IntensityOf(modelled[u], Period(u)) / m_Target[u]);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/node_bootstrap.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -130,15 +131,7 @@ protected:
                         std::string& err);
 
 private:
-    template <class Refine>
-    bool RefineUntilConverged(std::vector<double>& xend, std::vector<double>& sf, double& openPersonYears,
-                              Refine refine, std::string& err);
-    bool BuiltFrom(const std::vector<double>& xend, const std::vector<double>& sf, double openPersonYears) const;
-
-    std::vector<double> m_BuiltXend;
-    std::vector<double> m_BuiltSF;
-    double m_BuiltOpenPersonYears = 0.0;
-    bool m_BuiltKnown = false;
+    BuiltNodes m_Built;
 };
 
 // Shared checks of the inputs of the builds; where names the operation in the
@@ -168,7 +161,7 @@ inline NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry() {
 
 template <class Method>
 bool RegisterMigrationBuildMethod(const std::string& name,
-                                  const std::source_location& where = std::source_location::current()) {
+                                  const SourceSite& where = SourceSite::current()) {
     return MigrationBuildMethodFamily::Register<Method>(name, where);
 }
 

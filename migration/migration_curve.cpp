@@ -6,13 +6,12 @@
 #include "calendar/calendar.h"
 #include "store/age_table.h"
 #include "store/build_method.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::string Format(double x) { return PropertyValue(x).ToString(); }
 
 // "OpenLifeExp" when it is 0 or more (a NaN counts as below 0); a text is
 // refused.
@@ -30,7 +29,7 @@ bool IsProbability(const PropertyValue& value) {
 
 std::string ProbabilityMessage(const PropertyValue& value, std::size_t row, const std::string& table,
                                const Object& obj) {
-    const std::string shown = value.IsNumber() ? Format(value.GetDouble()) : "\"" + value.ToString() + "\"";
+    const std::string shown = value.IsNumber() ? FormatNumber(value.GetDouble()) : "\"" + value.ToString() + "\"";
     return "Err: Probability " + shown + " in row " + std::to_string(row + 1) + " of " + table +
            " table in migration object " + obj.m_Name + " must be a number, at least 0 and below 1.";
 }
@@ -236,7 +235,7 @@ bool AsmpMigration::ReadAgeProbabilities(const Object& obj, MigrationProbData& d
     const std::vector<double>& use = read.use;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(age[i]) || age[i] < 0.0 || (i > 0 && !(age[i] > age[i - 1]))) {
-            err = "Err: Age " + Format(age[i]) + " in row " + std::to_string(i + 1) +
+            err = "Err: Age " + FormatNumber(age[i]) + " in row " + std::to_string(i + 1) +
                   " of MigrationProbabilities table in migration object " + obj.m_Name +
                   ": ages must be finite, 0 or more and strictly ascending.";
             return false;
@@ -299,7 +298,7 @@ bool AsmpMigration::ReadIntervalProbabilities(const Object& obj, MigrationProbDa
                             (record.n == 0 || end[i] > record.xend.back());
         if (afterOpen || !agesOk) {
             err = "Err: Row " + std::to_string(i + 1) + " of MigrationProbabilities table in migration object " +
-                  obj.m_Name + " from age " + Format(start[i]) + " to age " + Format(end[i]) +
+                  obj.m_Name + " from age " + FormatNumber(start[i]) + " to age " + FormatNumber(end[i]) +
                   ": StartAge must be finite and 0 or more, EndAge above it and above the EndAge of the row before, "
                   "and only the last row may end at +infinity.";
             return false;
@@ -356,7 +355,7 @@ bool AgmpMigration::ReadGroupedProbabilities(const Object& obj, GroupedProbData&
     // Widths over every row, before the rows with Use <= 0 are left out.
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(start[i]) || start[i] < 0.0 || (i > 0 && !(start[i] > start[i - 1]))) {
-            err = "Err: StartAge " + Format(start[i]) + " in row " + std::to_string(i + 1) +
+            err = "Err: StartAge " + FormatNumber(start[i]) + " in row " + std::to_string(i + 1) +
                   " of GroupedProbabilities table in migration object " + obj.m_Name +
                   ": start ages must be finite, 0 or more and strictly ascending.";
             return false;
@@ -367,9 +366,9 @@ bool AgmpMigration::ReadGroupedProbabilities(const Object& obj, GroupedProbData&
     for (std::size_t i = 0; i < n; ++i) {
         if (!(use[i] > 0.0)) continue;
         if (!std::isfinite(end[i]) || !(end[i] > start[i])) {
-            err = "Err: EndAge " + Format(end[i]) + " in row " + std::to_string(i + 1) +
+            err = "Err: EndAge " + FormatNumber(end[i]) + " in row " + std::to_string(i + 1) +
                   " of GroupedProbabilities table in migration object " + obj.m_Name +
-                  " must be finite and above the StartAge " + Format(start[i]) + ".";
+                  " must be finite and above the StartAge " + FormatNumber(start[i]) + ".";
             return false;
         }
         if (!IsProbability((*probColumn)[i])) {

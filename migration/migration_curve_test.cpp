@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "calendar/calendar.h"
 #include "migration/migration_pool.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_testing.h"
+#include "store/store_testing.h"
 
 namespace {
 
@@ -121,6 +123,19 @@ Object WithProbability(Object obj, std::size_t row, const PropertyValue& value) 
     return obj;
 }
 
+// obj with cell row of column replaced in its one data table.
+Object With(Object obj, const std::function<void(Object&)>& change) {
+    change(obj);
+    return obj;
+}
+
+Object WithCell(Object obj, const char* column, std::size_t row, const PropertyValue& value) {
+    for (const char* table : {"MigrationProbabilities", "GroupedProbabilities"}) {
+        if (obj.HasSubtable(table)) obj.m_Subtables.At(table).At(column).at(row) = value;
+    }
+    return obj;
+}
+
 Object WithOpenLifeExp(Object obj, double value) {
     obj.SetProperty("OpenLifeExp", {PropertyValue(value)});
     return obj;
@@ -189,6 +204,19 @@ TEST(MigrationReaders, RefuseBadTables) {
                          {{"StartAge", {0, 5}}, {"EndAge", {5, 5}}, {"Probability", {0.1, 0.2}}}),
          "Err: EndAge 5 in row 2 of GroupedProbabilities table in migration object Bad must be finite and above the "
          "StartAge 5."},
+        // Texts where numbers belong: read as 0, an age was refused with a misleading message.
+        {"text age", WithCell(age, "Age", 1, PropertyValue("1,5")),
+         "Err: Age \"1,5\" in row 2 of MigrationProbabilities table in migration object Bad is not a number."},
+        {"text start age", WithCell(interval, "StartAge", 1, PropertyValue("five")),
+         "Err: StartAge \"five\" in row 2 of MigrationProbabilities table in migration object Bad is not a number."},
+        {"text end age", WithCell(grouped, "EndAge", 0, PropertyValue("5+")),
+         "Err: EndAge \"5+\" at age 0 in row 1 of GroupedProbabilities table in migration object Bad is not a "
+         "number."},
+        {"text Use", WithCell(With(age, [](Object& o) { o.m_Subtables.At("MigrationProbabilities").At("Use") = Numbers({1, 1, 1}); }),
+                              "Use", 0, PropertyValue("all")),
+         "Err: Use \"all\" in row 1 of MigrationProbabilities table in migration object Bad is not a number."},
+        {"text OpenLifeExp", With(interval, [](Object& o) { o.SetProperty("OpenLifeExp", {PropertyValue("ten")}); }),
+         "Err: OpenLifeExp \"ten\" of migration object Bad is not a number."},
         {"no table", MigrationObject("Bad", "HYBRID_INTENSITY", "Other", {}),
          "No MigrationProbabilities table in migration object Bad"},
         {"no form", MigrationObject("Bad", "HYBRID_INTENSITY", "MigrationProbabilities", {{"StartAge", {0}}}),
@@ -213,10 +241,13 @@ TEST(MigrationReaders, RefuseBadTables) {
 }
 
 // Builds obj through the pool and returns the message of the failure.
+// The store is as it was after the refused build.
 std::string BuildFailure(const Object& obj) {
     Store(obj);
+    const std::vector<store_testing::StoredEntry> before = store_testing::StoreSnapshot();
     std::string err;
     EXPECT_EQ(GetMigration(obj.m_Name, err), nullptr);
+    EXPECT_EQ(store_testing::StoreSnapshot(), before);
     return err;
 }
 

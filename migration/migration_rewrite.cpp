@@ -6,14 +6,13 @@
 #include "migration/migration_queries.h"
 #include "migration/one_year_migration.h"
 #include "migration/return_migration.h"
+#include "store/numbers.h"
 #include "store/object.h"
 #include "store/text.h"
 
 namespace {
 
 using IntervalProb = std::function<bool(double x, double n, double& prob, std::string& err)>;
-
-std::string NumberText(double x) { return PropertyValue(x).ToString(); }
 
 // The stored object, or null with the missing-object message.
 const Object* FindMigration(const std::string& name, std::string& err) {
@@ -40,13 +39,13 @@ bool RewriteTable(const Object& obj, const IntervalProb& prob, PropertyTable& ta
         // The kept rows appear in table order: the next one with this start.
         while (row < starts.size() && !(starts[row] == data.x[i] && use[row] > 0.0)) ++row;
         if (row >= starts.size() || row >= probs.size()) {
-            err = "Err: Row from age " + NumberText(data.x[i]) + " not found in migration object " + obj.m_Name;
+            err = "Err: Row from age " + FormatNumber(data.x[i]) + " not found in migration object " + obj.m_Name;
             return false;
         }
         double p = 0.0;
         if (!prob(data.x[i], data.xend[i] - data.x[i], p, err)) return false;
         if (!(p >= 0.0 && p <= 1.0)) {
-            err = "Err: The new probability " + NumberText(p) + " from age " + NumberText(data.x[i]) +
+            err = "Err: The new probability " + FormatNumber(p) + " from age " + FormatNumber(data.x[i]) +
                   " in migration object " + obj.m_Name + " is not a number from 0 to 1";
             return false;
         }

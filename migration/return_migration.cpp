@@ -10,13 +10,10 @@
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
-
-std::string NumberText(double x) { return PropertyValue(x).ToString(); }
-
-bool ParseFinite(const std::string& text, double& out) { return ParseDouble(text, out) && std::isfinite(out); }
 
 ExtraInfoMessage NotANumber(const char* name) {
     return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
@@ -97,24 +94,8 @@ bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::string& err) {
-    const std::vector<std::string> pieces = Split(value, '|');
-    if (pieces.empty()) {
-        err = "No knots specified in string " + value;
-        return false;
-    }
     std::vector<double> knots;
-    for (const std::string& piece : pieces) {
-        double knot = 0.0;
-        if (!ParseFinite(piece, knot)) {
-            err = "Problem converting knot point " + piece + " to a float";
-            return false;
-        }
-        if (!knots.empty() && knot < knots.back()) {
-            err = "Knots must be not decreasing";
-            return false;
-        }
-        knots.push_back(knot);
-    }
+    if (!ParseKnotList(value, knots, err)) return false;
     if (knots.empty()) {
         err = "Empty knot vector: " + value;
         return false;
@@ -240,7 +221,7 @@ bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
     if (!m_KnotsGiven) {
         const double span = (m_MaxAge - m_MinAge) / m_KnotSpacing;
         if (span > kMaxKnots) {
-            err = "Err: Knot spacing " + NumberText(m_KnotSpacing) + " gives more than 10000 knots";
+            err = "Err: Knot spacing " + FormatNumber(m_KnotSpacing) + " gives more than 10000 knots";
             return false;
         }
         const int count = static_cast<int>(std::ceil(span));
@@ -403,7 +384,7 @@ bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficien
         // exp() is unbounded above: a probability of 1 or more empties the
         // curve's interval.
         if (!(r >= 0.0 && r < 1.0)) {
-            err = "Err: Calibrated return probability " + NumberText(r) + " at age " + IntToString(d) +
+            err = "Err: Calibrated return probability " + FormatNumber(r) + " at age " + IntToString(d) +
                   " is not below 1";
             return false;
         }
@@ -426,7 +407,7 @@ bool ReturnMigrationCalibrator::Calibrate(const std::string& multiYearHandle, co
     if (!Fit(lambda, fit, err)) return false;
     if (!std::isfinite(Criterion(fit))) {
         err = "Err: The information criterion of the return calibration is not a number at penalty " +
-              NumberText(lambda);
+              FormatNumber(lambda);
         return false;
     }
     m_Coefficients = fit.coefficients;
@@ -441,7 +422,7 @@ bool ReturnMigrationCalibrator::ReturnProb(double x, double n, double& out, std:
     double s0 = 0.0, s1 = 0.0, years = 0.0;
     if (!m_Curve.SF(x, s0, years, err) || !m_Curve.SF(x + n, s1, years, err)) return false;
     if (!(s0 > 0.0)) {
-        err = "Zero survival fraction in ReturnProb at age " + NumberText(x);
+        err = "Zero survival fraction in ReturnProb at age " + FormatNumber(x);
         return false;
     }
     out = 1.0 - s1 / s0;

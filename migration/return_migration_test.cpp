@@ -138,6 +138,8 @@ TEST_F(ReturnMigrationTest, ExtraInfoMessages) {
         {"DEGREE=-1", "BSpline degree less than zero: -1"},
         {"ORDER=0", "Penalty order non-positive: 0"},
         {"ORDER=40", "Difference order exceeds BSpline basis number"},
+        // Refused before the differences are formed, whose work grows with the square of the order.
+        {"ORDER=100000000", "Difference order exceeds BSpline basis number"},
         {"PENALTY=abc", "Problem parsing value of Penalty extra info element :abc"},
         {"INFOTYPE=HQC", "Unknown InfoType: HQC"},
         {"MAXITS=0", "Non-positive MaxIts: 0"},

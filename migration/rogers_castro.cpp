@@ -5,17 +5,12 @@
 
 #include "population/pcurve_pool.h"
 #include "store/extra_info.h"
+#include "store/numbers.h"
 #include "store/text.h"
 #include "store/parameter_table.h"
 
 const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
     kRcA1, kRcAlpha1, kRcA2, kRcAlpha2, kRcMu2, kRcLambda2, kRcA3, kRcAlpha3, kRcMu3, kRcLambda3, kRcA4, kRcAlpha4, kRcC};
-
-namespace {
-
-std::string NumberText(double x) { return PropertyValue(x).ToString(); }
-
-}  // namespace
 
 bool RogersCastroMigrationBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                    double /*openPersonYears*/, std::string& err) {
@@ -71,7 +66,7 @@ bool RogersCastroMigrationBuildMethod::BuildFromMP(const MigrationProbData& data
     if (!model.SetData(x, n, q, w, err)) return false;
     RogersCastroParams fitted{};
     double minimum = 0.0;
-    if (!(m_LRFit ? model.FitWithTests(fitted, minimum, err) : model.Fit(fitted, minimum, err))) return false;
+    if (!(m_LRFit ? model.FitWithTests(fitted, minimum, err) : model.FitOrReduce(fitted, minimum, err))) return false;
     m_Params = fitted;
     m_SSE = minimum;
     const double lastEnd = data.xend[rows - 1];
@@ -83,7 +78,7 @@ bool RogersCastroMigrationBuildMethod::BuildCurve(const RogersCastroParams& para
     RogersCastroModel model;
     if (!ParseExtraInfo(GetExtraInfo(), model, err)) return false;
     if (!(maxAge <= kMaxCurveAge)) {
-        err = "ROGERS_CASTRO: the maximum age " + NumberText(maxAge) + " is not a number of at most 1000";
+        err = "ROGERS_CASTRO: the maximum age " + FormatNumber(maxAge) + " is not a number of at most 1000";
         return false;
     }
     const int last = maxAge > 0.0 ? static_cast<int>(maxAge) : 0;
@@ -94,7 +89,7 @@ bool RogersCastroMigrationBuildMethod::BuildCurve(const RogersCastroParams& para
         // The curve needs probabilities below 1; the unscaled schedule can
         // reach 1 where its components add up.
         if (!(v >= 0.0 && v < 1.0)) {
-            err = "ROGERS_CASTRO: one-year migration probability " + NumberText(v) + " at age " +
+            err = "ROGERS_CASTRO: one-year migration probability " + FormatNumber(v) + " at age " +
                   IntToString(j) + " is not in [0, 1); the schedule needs MODELTYPE=SCALED or other parameters";
             return false;
         }

@@ -38,7 +38,8 @@ public:
                      std::string& err) override;
     bool BuildFromMR(const MigrationRateData& data, std::string& err) override;
     // Fits the schedule to at least 13 finite rows (an open last row is
-    // dropped: the schedule has no probability for an endless interval).
+    // dropped: the schedule has no probability for an endless interval),
+    // by RogersCastroModel::FitOrReduce, or FitWithTests under LRFIT.
     bool BuildFromMP(const MigrationProbData& data, double openLifeExp, std::string& err) override;
     bool BuildFromGP(const GroupedProbData& data, double openLifeExp, std::string& err) override;
     // The schedule's curve answers.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numeric/optimizer.h"
 #include "numeric/special_functions.h"
 #include "store/text.h"
 
@@ -39,12 +38,21 @@ double HumpTerm(double a, double alpha, double lambda, double mu, double x) {
 
 }  // namespace
 
-RogersCastroModel::RogersCastroModel() {
-    m_Values = kRogersCastroDefaults;
-    m_Starts = kRogersCastroDefaults;
-    m_Fit.fill(true);
-    m_Active.fill(true);
+namespace {
+
+// Every parameter is its default start (its scale) times u^2, packed in kPackOrder.
+std::vector<FitParameter> ScheduleParameters() {
+    std::vector<FitParameter> parameters(kRcParamCount, {0.0, FitTransform::Square(1.0), 0});
+    for (int place = 0; place < kRcParamCount; ++place) {
+        const int k = kPackOrder[place];
+        parameters[k] = {kRogersCastroDefaults[k], FitTransform::Square(kRogersCastroDefaults[k]), place};
+    }
+    return parameters;
 }
+
+}  // namespace
+
+RogersCastroModel::RogersCastroModel() : m_Fit(ScheduleParameters()) {}
 
 RogersCastroModel::RogersCastroModel(const std::vector<double>& x, const std::vector<double>& q)
     : RogersCastroModel() {
@@ -110,8 +118,7 @@ bool RogersCastroModel::SetStart(int param, double value, std::string& err) {
         err = std::string(kRogersCastroNames[param]) + "start < 0";
         return false;
     }
-    m_Starts[param] = value;
-    m_StartGiven[param] = 1.0;
+    m_Fit.SetStart(param, value);
     return true;
 }
 
@@ -119,6 +126,10 @@ bool RogersCastroModel::SetStarts(const RogersCastroParams& starts, std::string&
     for (int i = 0; i < kRcParamCount; ++i)
         if (!SetStart(i, starts[i], err)) return false;
     return true;
+}
+
+void RogersCastroModel::SetFitAll() {
+    for (int p = 0; p < kRcParamCount; ++p) SetFit(p, 1.0);
 }
 
 void RogersCastroModel::SetFitChildhood(double value) {
@@ -245,34 +256,141 @@ double RogersCastroModel::Objective(const RogersCastroParams& p) const {
     return std::isfinite(sum) ? sum : kInvalidObjective;
 }
 
-void RogersCastroModel::SetActive(const std::vector<int>& params) {
-    m_Active.fill(false);
-    for (int p : params) m_Active[p] = true;
+double RogersCastroModel::ValueGradient(std::span<const double> p, double x, double* dv) const {
+    const double childhood = std::exp(-p[kRcAlpha1] * x);
+    const double d2 = x - p[kRcMu2], e2 = std::exp(-p[kRcLambda2] * d2);
+    const double labour = std::exp(-p[kRcAlpha2] * d2 - e2);
+    const double d3 = x - p[kRcMu3], e3 = std::exp(-p[kRcLambda3] * d3);
+    const double retirement = std::exp(-p[kRcAlpha3] * d3 - e3);
+    const double elderly = std::exp(p[kRcAlpha4] * x);
+    const double m = p[kRcA1] * childhood + p[kRcA2] * labour + p[kRcA3] * retirement + p[kRcA4] * elderly + p[kRcC];
+    dv[kRcA1] = childhood;
+    dv[kRcAlpha1] = -x * p[kRcA1] * childhood;
+    dv[kRcA2] = labour;
+    dv[kRcAlpha2] = -d2 * p[kRcA2] * labour;
+    // Where exp(-Lambda (x - Mu)) overflows the hump is exactly 0, and so are
+    // its derivatives (the limit of e exp(-e)), not inf times 0.
+    dv[kRcLambda2] = labour == 0.0 ? 0.0 : d2 * e2 * p[kRcA2] * labour;
+    dv[kRcMu2] = labour == 0.0 ? 0.0 : (p[kRcAlpha2] - p[kRcLambda2] * e2) * p[kRcA2] * labour;
+    dv[kRcA3] = retirement;
+    dv[kRcAlpha3] = -d3 * p[kRcA3] * retirement;
+    dv[kRcLambda3] = retirement == 0.0 ? 0.0 : d3 * e3 * p[kRcA3] * retirement;
+    dv[kRcMu3] = retirement == 0.0 ? 0.0 : (p[kRcAlpha3] - p[kRcLambda3] * e3) * p[kRcA3] * retirement;
+    dv[kRcA4] = elderly;
+    dv[kRcAlpha4] = x * p[kRcA4] * elderly;
+    dv[kRcC] = 1.0;
+    if (m_ModelType != kScaled) return m;
+    // m / (1 + m): its derivative is dm / (1 + m)^2.
+    const double scale = 1.0 / ((1.0 + m) * (1.0 + m));
+    for (int k = 0; k < kRcParamCount; ++k) dv[k] *= scale;
+    return m / (1.0 + m);
 }
 
-bool RogersCastroModel::Minimise(const char* prefix, double& minimum, std::string& err) {
-    std::vector<int> free;
-    for (int p : kPackOrder)
-        if (m_Fit[p] && m_Active[p]) free.push_back(p);
-    std::vector<double> u(free.size());
-    for (std::size_t i = 0; i < free.size(); ++i)
-        u[i] = std::sqrt(m_Values[free[i]] / kRogersCastroDefaults[free[i]]);
-    const RogersCastroParams held = m_Values;
-    auto unpack = [&free, held](const std::vector<double>& v) {
-        RogersCastroParams p = held;
-        for (std::size_t i = 0; i < free.size(); ++i) p[free[i]] = kRogersCastroDefaults[free[i]] * v[i] * v[i];
-        return p;
-    };
-    Optimizer optimizer;
-    optimizer.m_Tolerance = m_Tol;
-    std::string message;
-    if (!optimizer.Minimise([&](const std::vector<double>& v) { return Objective(unpack(v)); }, u, minimum,
-                            message)) {
-        err = prefix + message;
-        return false;
+double RogersCastroModel::ProbGradient(std::span<const double> p, double x, double n, double* dp) const {
+    // P = 1 - prod (1 - v_k): dP = sum_k dv_k prod_{j != k} (1 - v_j), with
+    // the products before k carried forward and those after k folded in at
+    // each step (dP_K = dP_{K-1} (1 - v_K) + stay_{K-1} dv_K).
+    double stay = 1.0;
+    std::fill(dp, dp + kRcParamCount, 0.0);
+    int k = 0;
+    do {
+        double dv[kRcParamCount];
+        const double v = ValueGradient(p, x + k, dv);
+        for (int i = 0; i < kRcParamCount; ++i) dp[i] = dp[i] * (1.0 - v) + stay * dv[i];
+        stay *= 1.0 - v;
+        ++k;
+    } while (k < n);
+    return 1.0 - stay;
+}
+
+std::vector<int> RogersCastroModel::WindowPoints() const {
+    std::vector<int> points;
+    for (std::size_t i = 0; i < m_X.size(); ++i)
+        if (m_X[i] >= m_MinAge && m_X[i] <= m_MaxAge) points.push_back(static_cast<int>(i));
+    return points;
+}
+
+namespace {
+
+// x ln(x / m), 0 at x = 0.
+double XLogRatio(double x, double m) { return x == 0.0 ? 0.0 : x * std::log(x / m); }
+
+}  // namespace
+
+double RogersCastroModel::Residual(double m, double q, double w, double* slope) const {
+    // The likelihoods as deviance residuals: sign(q - m) sqrt(2 w d) with d
+    // the unit deviance, whose squares sum to twice the error measure less a
+    // constant. The slope d r / d m is w (m - q) / (V(m) r) with V = m for
+    // POISSON and m (1 - m) for BINOMIAL, -sqrt(w / V) where r = 0.
+    double deviance = 0.0, variance = 1.0;
+    switch (m_ErrType) {
+        case kRel:
+            if (slope) *slope = q / (m * m);
+            return (m - q) / m;
+        case kPoisson:
+            deviance = XLogRatio(q, m) - (q - m);
+            variance = m;
+            break;
+        case kBinomial:
+            deviance = XLogRatio(q, m) + XLogRatio(1.0 - q, 1.0 - m);
+            variance = m * (1.0 - m);
+            break;
+        default:
+            if (slope) *slope = 1.0;
+            return m - q;
     }
-    m_Values = unpack(u);
-    return true;
+    const double r = (q >= m ? 1.0 : -1.0) * std::sqrt(2.0 * w * std::max(deviance, 0.0));
+    if (slope) *slope = r != 0.0 ? w * (m - q) / (variance * r) : -std::sqrt(w / variance);
+    return r;
+}
+
+void RogersCastroModel::Residuals(const std::vector<int>& points, std::span<const double> p,
+                                  std::span<double> r) const {
+    RogersCastroParams values{};
+    std::copy(p.begin(), p.end(), values.begin());
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const int i = points[j];
+        r[j] = Residual(Prob(values, m_X[i], m_N[i]), m_Q[i], m_W[i], nullptr);
+    }
+}
+
+void RogersCastroModel::Jacobian(const std::vector<int>& points, std::span<const double> p,
+                                 const LeastSquaresJacobian& jacobian) const {
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const int i = points[j];
+        double dm[kRcParamCount];
+        double slope = 0.0;
+        Residual(ProbGradient(p, m_X[i], m_N[i], dm), m_Q[i], m_W[i], &slope);
+        for (int k = 0; k < kRcParamCount; ++k) jacobian(static_cast<int>(j), k) = slope * dm[k];
+    }
+}
+
+bool RogersCastroModel::Minimise(const char* prefix, int restarts, double& minimum, std::string& err) {
+    FitStage stage;
+    stage.failure = prefix;
+    stage.powellRestarts = restarts;
+    stage.objective = [this](std::span<const double> p) {
+        RogersCastroParams values{};
+        std::copy(p.begin(), p.end(), values.begin());
+        return Objective(values);
+    };
+    // NORMAL's measure, with its ln h, is no sum of squares: Powell alone.
+    if (m_ErrType != kNormal) {
+        const std::vector<int> points = WindowPoints();
+        stage.residualCount = static_cast<int>(points.size());
+        stage.residuals = [this, points](std::span<const double> p, std::span<double> r) { Residuals(points, p, r); };
+        stage.jacobian = [this, points](std::span<const double> p, const LeastSquaresJacobian& j) {
+            Jacobian(points, p, j);
+        };
+    }
+    // The coordinates are already scaled (each parameter over its default
+    // start), and the schedule has far-off local minima (a retirement peak
+    // moved to age 1000): short first steps in the coordinates as they are
+    // keep the solver near the start, as Powell's searches stay.
+    stage.solver.scaleByJacobian = false;
+    stage.solver.stepBound = 0.01;
+    m_Fit.SetTolerance(m_Tol);
+    return m_Fit.RunStage(stage, minimum, err);
 }
 
 bool RogersCastroModel::CheckSizes(std::string& err) const {
@@ -283,13 +401,11 @@ bool RogersCastroModel::CheckSizes(std::string& err) const {
     return true;
 }
 
-void RogersCastroModel::ApplyStarts() {
-    for (int i = 0; i < kRcParamCount; ++i) m_Values[i] = m_StartGiven[i] != 0.0 ? m_Starts[i] : kRogersCastroDefaults[i];
-}
+void RogersCastroModel::ApplyStarts() { m_Fit.ApplyStarts(); }
 
 bool RogersCastroModel::Finish(double minimum, RogersCastroParams& p, double& out, std::string& err) const {
     bool finite = std::isfinite(minimum);
-    for (double v : m_Values) finite = finite && std::isfinite(v);
+    for (double v : m_Fit.Values()) finite = finite && std::isfinite(v);
     if (!finite) {
         err = "RogersCastroModel: the fit ended at parameters or an objective that are not finite numbers";
         return false;
@@ -298,29 +414,22 @@ bool RogersCastroModel::Finish(double minimum, RogersCastroParams& p, double& ou
         err = "RogersCastroModel: no parameters give a finite value of the error measure";
         return false;
     }
-    p = m_Values;
+    std::copy(m_Fit.Values().begin(), m_Fit.Values().end(), p.begin());
     out = minimum;
     return true;
 }
 
 bool RogersCastroModel::FitAllComponents(RogersCastroParams& p, double& minimum, std::string& err) {
-    m_Active.fill(true);
+    SetActive({kRcA1, kRcA2, kRcA3, kRcA4, kRcAlpha1, kRcAlpha2, kRcAlpha3, kRcAlpha4, kRcLambda2, kRcLambda3,
+               kRcMu2, kRcMu3, kRcC});
     m_MinAge = 0.0;
     m_MaxAge = 90.0;
-    const char* prefix = "RogersCastroModel: Problem fitting all components: ";
-    double f = 0.0;
-    if (!Minimise(prefix, f, err)) return false;
     // Powell's stopping rule compares one pass with the next, so in the long
     // curved valleys of this model it stops early; fresh unit directions
     // from the point reached go on until a whole restart gains less than
     // the tolerance.
-    for (int restart = 0; restart < kMaxRestarts && std::isfinite(f); ++restart) {
-        double next = 0.0;
-        if (!Minimise(prefix, next, err)) return false;
-        const bool settled = 2.0 * std::abs(f - next) <= m_Tol * (std::abs(f) + std::abs(next)) + 1e-300;
-        f = next;
-        if (settled) break;
-    }
+    double f = 0.0;
+    if (!Minimise("RogersCastroModel: Problem fitting all components: ", kMaxRestarts, f, err)) return false;
     return Finish(f, p, minimum, err);
 }
 
@@ -345,7 +454,7 @@ bool RogersCastroModel::FitStaged(RogersCastroParams& p, double& minimum, std::s
         SetActive(stage.params);
         m_MinAge = stage.minAge;
         m_MaxAge = stage.maxAge;
-        if (!Minimise(stage.prefix, f, err)) return false;
+        if (!Minimise(stage.prefix, 0, f, err)) return false;
     }
     return FitAllComponents(p, minimum, err);
 }
@@ -360,11 +469,58 @@ bool RogersCastroModel::Fit(RogersCastroParams& p, double& minimum, std::string&
     return FitStaged(p, minimum, err) || FitAll(p, minimum, err);
 }
 
+void RogersCastroModel::HoldAtZero(int held) {
+    std::string ignored;  // 0 is a valid start
+    if (held & kElderlyHeld) {
+        SetFitElderly(0.0);
+        for (const int k : {kRcA4, kRcAlpha4}) SetStart(k, 0.0, ignored);
+    }
+    if (held & kRetirementHeld) {
+        SetFitRetire(0.0);
+        for (const int k : {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}) SetStart(k, 0.0, ignored);
+    }
+}
+
+bool RogersCastroModel::FitOrReduce(RogersCastroParams& p, double& minimum, std::string& err) {
+    int held = kNoneHeld;
+    return FitOrReduce(p, minimum, held, err);
+}
+
+bool RogersCastroModel::FitOrReduce(RogersCastroParams& p, double& minimum, int& held, std::string& err) {
+    held = kNoneHeld;
+    const RogersCastroModel start = *this;
+    if (Fit(p, minimum, err)) return true;
+    struct Reduced {
+        int held;
+        int components;  // of the four
+    };
+    constexpr Reduced kReduced[] = {{kElderlyHeld, 3}, {kRetirementHeld, 3}, {kElderlyHeld | kRetirementHeld, 2}};
+    int bestComponents = 0;
+    for (const Reduced& r : kReduced) {
+        RogersCastroModel model = start;
+        model.HoldAtZero(r.held);
+        RogersCastroParams fitted{};
+        double f = 0.0;
+        std::string message;
+        if (!model.Fit(fitted, f, message)) continue;
+        if (r.components > bestComponents || (r.components == bestComponents && f < minimum)) {
+            bestComponents = r.components;
+            held = r.held;
+            p = fitted;
+            minimum = f;
+            *this = model;
+        }
+    }
+    // Without a reduced fit err keeps the full fit's message.
+    return bestComponents > 0;
+}
+
 bool RogersCastroModel::FitWithTests(RogersCastroParams& p, double& minimum, std::string& err) {
     SetFitAll();
     RogersCastroParams best{};
     double f = 0.0;
-    if (!Fit(best, f, err)) return false;
+    int held = kNoneHeld;
+    if (!FitOrReduce(best, f, held, err)) return false;
 
     // Drops a component when the fit without it is not significantly worse:
     // 2 (f' - f) against chi-square with df degrees of freedom.
@@ -385,8 +541,10 @@ bool RogersCastroModel::FitWithTests(RogersCastroParams& p, double& minimum, std
         }
         return true;
     };
-    if (!test(&RogersCastroModel::SetFitElderly, {kRcA4, kRcAlpha4}, 2.0)) return false;
-    if (!test(&RogersCastroModel::SetFitRetire, {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}, 4.0)) return false;
+    if (!(held & kElderlyHeld) && !test(&RogersCastroModel::SetFitElderly, {kRcA4, kRcAlpha4}, 2.0)) return false;
+    if (!(held & kRetirementHeld) && !test(&RogersCastroModel::SetFitRetire, {kRcA3, kRcAlpha3, kRcLambda3, kRcMu3}, 4.0)) {
+        return false;
+    }
     p = best;
     minimum = f;
     return true;

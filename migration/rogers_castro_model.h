@@ -13,8 +13,11 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "numeric/staged_fit.h"
 
 // Positions of the parameters in every group of thirteen values.
 enum RogersCastroParam : int {
@@ -56,14 +59,14 @@ public:
     bool SetStart(int param, double value, std::string& err);
     // All thirteen in the parameter order; stops at the first failure.
     bool SetStarts(const RogersCastroParams& starts, std::string& err);
-    void ClearStarts() { m_StartGiven.fill(0.0); }
+    void ClearStarts() { m_Fit.ClearStarts(); }
     // Fit flag of one parameter: free when value is not 0.
-    void SetFit(int param, double value) { m_Fit[param] = value != 0.0; }
+    void SetFit(int param, double value) { m_Fit.SetFitFlag(param, value); }
     void SetFitChildhood(double value);
     void SetFitLabour(double value);
     void SetFitRetire(double value);
     void SetFitElderly(double value);
-    void SetFitAll() { m_Fit.fill(true); }
+    void SetFitAll();
 
     // "ABS" (the default), "REL", "NORMAL", "POISSON", "BINOMIAL", in any case.
     bool SetErrType(const std::string& text, std::string& err);
@@ -99,16 +102,26 @@ public:
 
     // The fits; p receives the thirteen parameters and minimum the objective
     // at them. A fit fails when the optimiser fails, or when it ends at
-    // parameters or a minimum that are not finite numbers.
+    // parameters or a minimum that are not finite numbers. Under ABS, REL,
+    // POISSON and BINOMIAL (by its deviance residuals) each stage is a
+    // least-squares problem, solved by Levenberg-Marquardt with the
+    // schedule's analytic Jacobian and finished by Powell's method on the
+    // error measure itself (see numeric/staged_fit.h); NORMAL uses Powell
+    // alone.
     // Childhood, labour, retirement and elderly components in turn, then all.
     bool FitStaged(RogersCastroParams& p, double& minimum, std::string& err);
     // All components at once.
     bool FitAll(RogersCastroParams& p, double& minimum, std::string& err);
     // FitStaged, and FitAll when it fails.
     bool Fit(RogersCastroParams& p, double& minimum, std::string& err);
-    // Fit with all parameters free, then drop the elderly (2 degrees of
-    // freedom) and the retirement component (4) unless a likelihood-ratio
-    // test at SigLev keeps them.
+    // Fit; where it fails, the reduced fits with the elderly, the retirement
+    // or both components held at zero, keeping among those that succeed the
+    // one with the most components (the lowest objective among equals). The
+    // model is then that fit's. Fails with Fit's message when every fit fails.
+    bool FitOrReduce(RogersCastroParams& p, double& minimum, std::string& err);
+    // FitOrReduce with all parameters free, then drop the elderly (2 degrees
+    // of freedom) and the retirement component (4), of those the fit still
+    // has, unless a likelihood-ratio test at SigLev keeps them.
     bool FitWithTests(RogersCastroParams& p, double& minimum, std::string& err);
 
     // The objective at p over the current window.
@@ -121,11 +134,33 @@ public:
     // Restarts of the final minimisation at most.
     static constexpr int kMaxRestarts = 50;
 
+    // Objective and residual evaluations of the fits so far.
+    int Evaluations() const { return m_Fit.Evaluations(); }
+
 private:
+    // Components a reduced fit holds at zero.
+    enum Held : int { kNoneHeld = 0, kElderlyHeld = 1, kRetirementHeld = 2 };
+
+    bool FitOrReduce(RogersCastroParams& p, double& minimum, int& held, std::string& err);
+    // Fit flags off and start values 0 for the components held.
+    void HoldAtZero(int held);
     double Error(double m, double q, double w) const;
-    void SetActive(const std::vector<int>& params);
+    void SetActive(const std::vector<int>& params) { m_Fit.SetStageFlags(params); }
     // One minimisation over the free parameters; prefix heads its failure.
-    bool Minimise(const char* prefix, double& minimum, std::string& err);
+    bool Minimise(const char* prefix, int restarts, double& minimum, std::string& err);
+    // The observations in the current window.
+    std::vector<int> WindowPoints() const;
+    // Value(x) and its derivatives by the thirteen parameters.
+    double ValueGradient(std::span<const double> p, double x, double* dv) const;
+    // Prob(x, n) and its derivatives.
+    double ProbGradient(std::span<const double> p, double x, double n, double* dp) const;
+    // The residual of one observation under ABS, REL, POISSON or BINOMIAL,
+    // whose squares sum to the error measure (the likelihoods: twice it, less
+    // a constant), and its slope d r / d m when asked for.
+    double Residual(double m, double q, double w, double* slope) const;
+    // The residuals at the points, and their Jacobian.
+    void Residuals(const std::vector<int>& points, std::span<const double> p, std::span<double> r) const;
+    void Jacobian(const std::vector<int>& points, std::span<const double> p, const LeastSquaresJacobian& j) const;
     // The final minimisation over all components, window 0 to 90.
     bool FitAllComponents(RogersCastroParams& p, double& minimum, std::string& err);
     bool CheckSizes(std::string& err) const;
@@ -138,11 +173,9 @@ private:
     std::vector<double> m_Q;
     std::vector<double> m_W;
     double m_SigLev = 0.05;
-    RogersCastroParams m_Values{};
-    RogersCastroParams m_Starts{};
-    RogersCastroParams m_StartGiven{};  // 1.0 once a start value was given
-    std::array<bool, kRcParamCount> m_Fit{};
-    std::array<bool, kRcParamCount> m_Active{};
+    // The parameter values, start values (with their given marks), fit flags
+    // and active flags (the stage flags).
+    StagedFit m_Fit;
     int m_ModelType = kUnscaled;
     double m_MinAge = 0.0;
     double m_MaxAge = 90.0;

@@ -192,4 +192,56 @@ TEST(RogersCastroModel, FitWithTestsDropsUnneededComponents) {
     EXPECT_TRUE(std::isfinite(f));
 }
 
+// A start of 1e300 makes a component's values, and so every squared error,
+// overflow: a fit that keeps that component fails ("no parameters give a
+// finite value"). With the elderly component so started, the fits holding
+// it at zero succeed, and the one keeping retirement (three components)
+// recovers the schedule, whose A4 is 0.
+TEST(RogersCastroModel, ReducedFitsWhereTheFullFitFails) {
+    RogersCastroParams truth = TrueParams();
+    truth[kRcA4] = 0.0;
+    std::vector<double> x, q;
+    Generate(RogersCastroModel(), truth, x, q);
+    const std::string invalid = "RogersCastroModel: no parameters give a finite value of the error measure";
+    RogersCastroModel model;
+    std::string err;
+    ASSERT_TRUE(model.SetData(x, q, err));
+    ASSERT_TRUE(model.SetStart(kRcA4, 1e300, err));
+    RogersCastroModel full = model;
+    RogersCastroParams p{};
+    double f = 0.0;
+    EXPECT_FALSE(full.Fit(p, f, err));
+    EXPECT_EQ(err, invalid);
+    ASSERT_TRUE(model.FitOrReduce(p, f, err)) << err;
+    EXPECT_EQ(p[kRcA4], 0.0);
+    EXPECT_EQ(p[kRcAlpha4], 0.0);
+    for (int a = 0; a < 90; ++a) EXPECT_NEAR(model.Prob(p, a, 1.0), q[a], 1e-6 * q[a]) << a;
+
+    // The constant is in every fit: all fail, with the full fit's message.
+    RogersCastroModel none;
+    ASSERT_TRUE(none.SetData(x, q, err));
+    ASSERT_TRUE(none.SetStart(kRcC, 1e300, err));
+    EXPECT_FALSE(none.FitOrReduce(p, f, err));
+    EXPECT_EQ(err, invalid);
+}
+
+// With LRFIT the selection starts from the reduced fit and tests only the
+// component it still has: here retirement, which the data need.
+TEST(RogersCastroModel, TestsStartFromTheReducedFit) {
+    RogersCastroParams truth = TrueParams();
+    truth[kRcA4] = 0.0;
+    std::vector<double> x, q;
+    Generate(RogersCastroModel(), truth, x, q);
+    RogersCastroModel model;
+    std::string err;
+    ASSERT_TRUE(model.SetErrType("BINOMIAL", err));
+    ASSERT_TRUE(model.SetData(x, std::vector<double>(x.size(), 1.0), q, std::vector<double>(x.size(), 1e5), err));
+    ASSERT_TRUE(model.SetStart(kRcA4, 1e300, err));
+    RogersCastroParams p{};
+    double f = 0.0;
+    ASSERT_TRUE(model.FitWithTests(p, f, err)) << err;
+    EXPECT_EQ(p[kRcA4], 0.0);
+    EXPECT_GT(p[kRcA3], 0.0);
+}
+
 }  // namespace

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "mortality/mortality_curve.h"
 #include "numeric/sorting.h"
+#include "store/numbers.h"
 
 namespace {
 

@@ -1,15 +1,12 @@
 #include "mortality/constant_force.h"
 
 #include <cmath>
-#include <limits>
 
-#include "mortality/format.h"
 #include "numeric/interpolation.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {
-
-bool IsInfinite(double age) { return age == std::numeric_limits<double>::infinity(); }
 
 const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
 
@@ -29,26 +26,28 @@ void ConstantForceMortBuildMethod::Segment(double force, double t, double s, dou
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!CheckOpenRate(data, err)) return false;
-    m_Xend.assign(data.n, 0.0);
-    m_Force.assign(data.n, 0.0);
-    m_SF.assign(data.n, 0.0);
-    m_SSF.assign(data.n, 0.0);
+    // Built aside and kept only when every row is accepted, so that a
+    // refused build leaves the curve as it was.
+    std::vector<double> force(data.n, 0.0), sf(data.n, 0.0), ssf(data.n, 0.0);
     double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
     for (std::uint32_t i = 0; i < data.n; ++i) {
-        m_Xend[i] = data.xend[i];
         // A row may start after the previous end (its rate covers the gap), never before it.
         if (prevEnd > data.x[i]) {
             err = "Overlapping age intervals not allowed";
             return false;
         }
-        m_Force[i] = data.value[i];
+        force[i] = data.value[i];
         double years = 0.0;
-        Segment(m_Force[i], m_Xend[i] - prevEnd, prevSF, m_SF[i], years);
-        m_SSF[i] = prevSSF + years;
-        prevEnd = m_Xend[i];
-        prevSF = m_SF[i];
-        prevSSF = m_SSF[i];
+        Segment(force[i], data.xend[i] - prevEnd, prevSF, sf[i], years);
+        ssf[i] = prevSSF + years;
+        prevEnd = data.xend[i];
+        prevSF = sf[i];
+        prevSSF = ssf[i];
     }
+    m_Xend = data.xend;
+    m_Force = std::move(force);
+    m_SF = std::move(sf);
+    m_SSF = std::move(ssf);
     return true;
 }
 
@@ -59,13 +58,10 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         return false;
     }
     const std::size_t n = xend.size();
-    m_Xend = xend;
-    m_SF = sf;
-    m_Force.assign(n, 0.0);
-    m_SSF.assign(n, 0.0);
+    std::vector<double> force(n, 0.0), ssf(n, 0.0);
     double prevEnd = 0.0, prevSF = 1.0, prevSSF = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (IsInfinite(xend[i])) {
+        if (IsPositiveInfinity(xend[i])) {
             if (openYears == 0.0) {
                 err = "Zero person years lived in open age interval";
                 return false;
@@ -79,17 +75,21 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
                 err = "Non-zero survival factory at infinite age";
                 return false;
             }
-            m_Force[i] = prevSF / openYears;
-            m_SSF[i] = prevSSF + openYears;
+            force[i] = prevSF / openYears;
+            ssf[i] = prevSSF + openYears;
         } else {
             const double length = xend[i] - prevEnd;
-            m_Force[i] = -std::log(sf[i] / prevSF) / length;
-            m_SSF[i] = prevSSF + (m_Force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / m_Force[i]);
+            force[i] = -std::log(sf[i] / prevSF) / length;
+            ssf[i] = prevSSF + (force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / force[i]);
         }
         prevEnd = xend[i];
         prevSF = sf[i];
-        prevSSF = m_SSF[i];
+        prevSSF = ssf[i];
     }
+    m_Xend = xend;
+    m_SF = sf;
+    m_Force = std::move(force);
+    m_SSF = std::move(ssf);
     return true;
 }
 
@@ -105,7 +105,7 @@ bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, 
     LocateIndex(m_Xend, x, j);
     // At +infinity with an infinite last node, evaluate the open interval
     // from the node before it (from age 0 when it is the only node).
-    if (j == n - 1 && IsInfinite(m_Xend[n - 1])) j = n - 2;
+    if (j == n - 1 && IsPositiveInfinity(m_Xend[n - 1])) j = n - 2;
     if (j < 0) {
         Segment(m_Force[0], x, 1.0, sf, cumYears);
         return true;
@@ -168,7 +168,7 @@ bool ConstantForce::Fit(const std::vector<double>& xend, const std::vector<doubl
         err = "ConstantForce: Need at least two points to extrapolate";
         return false;
     }
-    if (IsInfinite(xend[n - 1])) {
+    if (IsPositiveInfinity(xend[n - 1])) {
         m_X0 = xend[n - 2];
         m_S0 = sf[n - 2];
         m_Mu = m_S0 / openYears;

@@ -27,6 +27,11 @@ bool CubicSurvFracMortBuildMethod::SetExtraInfo(std::string& err) {
 
 bool CubicSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                double openYears, std::string& err) {
+    return BuildOnCopy(*this, [&](CubicSurvFracMortBuildMethod& next) { return next.Build(xend, sf, openYears, err); });
+}
+
+bool CubicSurvFracMortBuildMethod::Build(const std::vector<double>& xend, const std::vector<double>& sf,
+                                         double openYears, std::string& err) {
     m_Built = false;
     if (!SetExtraInfo(err)) return false;
     if (xend.empty() || xend.size() != sf.size()) {

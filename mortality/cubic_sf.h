@@ -23,7 +23,9 @@ public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
     bool IsBuilt() const override { return m_Built; }
-    std::string NotBuiltMessage() const override { return "CubicSurvFracMortBuildMethod: the curve has not been built."; }
+    std::string NotBuiltMessage() const override {
+        return "CubicSurvFracMortBuildMethod: the curve has not been built.";
+    }
 
     // Reads the keyword elements of the extra info.
     bool SetExtraInfo(std::string& err);
@@ -32,6 +34,8 @@ protected:
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
+    // BuildFromSF on this object, which a failure leaves half built.
+    bool Build(const std::vector<double>& xend, const std::vector<double>& sf, double openYears, std::string& err);
     bool SplineAt(double x, double& sf, double& years, std::string& err) const;
 
     double m_Tension = 0.001;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "mortality/format.h"
 #include "numeric/interpolation.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
+#include "store/numbers.h"
 
 namespace {
 

@@ -10,13 +10,14 @@
 #pragma once
 
 #include <array>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "mortality/constant_force.h"
-#include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
+#include "mortality/parametric_law.h"
+#include "numeric/staged_fit.h"
 
 struct HeligmanPollardParams {
     double A = 0.0;  // infant component: A^((x+B)^C)
@@ -32,16 +33,20 @@ struct HeligmanPollardParams {
 
 // The law and its staged fit to observed one-year probabilities q at ages x.
 // The fit minimises the sum over the data of ((qhat/q - 1) / w(x))^2, with
-// w(x) = min(x + 1, 16) and q = 0 read as 0.0001, by Powell's method on
-// coordinates t with each of A .. H a fixed scale times t^2 (so they stay
-// non-negative) and K = 0.1 t:
+// w(x) = min(x + 1, 16) and q = 0 read as 0.0001, on coordinates t with each
+// of A .. H a fixed scale times t^2 (so they stay non-negative) and K = 0.1 t:
 //   1. aging G, H, K on ages 40 .. 100, aging term only;
 //   2. infant A, B, C on ages 0 .. 15, infant term only;
 //   3. A, B, C, G, H, K on both ranges, both terms;
 //   4. all nine on every age, the whole law.
+// Each stage is a least-squares problem with the law's analytic Jacobian,
+// solved by Levenberg-Marquardt and finished by Powell's method at the
+// optimiser's tolerance (see numeric/staged_fit.h). Stage 4's solver starts
+// a zero D from the data (the largest excess of q over the infant and aging
+// terms at ages 10 .. 35), since at D = 0 its coordinate has no slope.
 class HeligmanPollard {
 public:
-    HeligmanPollard() = default;
+    HeligmanPollard();
 
     bool SetData(const std::vector<double>& x, const std::vector<double>& q, std::string& err);
     // The optimiser's fractional tolerance (0.0001 by default); must be positive.
@@ -58,6 +63,8 @@ public:
     bool SetGstart(double v, std::string& err);
     bool SetHstart(double v, std::string& err);
     bool SetKstart(double v, std::string& err);
+    // The start of parameter k in the order A .. H, K, by its setter.
+    bool SetStart(int k, double v, std::string& err);
     void GetStartValues(HeligmanPollardParams& p) const;
     // The four stages. p receives the start values first and the fitted
     // values on success. A failing infant stage goes on from where its
@@ -66,25 +73,40 @@ public:
     // fails the fit.
     bool Fit(HeligmanPollardParams& p, std::string& err);
 
+    // The whole law's objective at p over the data.
+    double Objective(const HeligmanPollardParams& p) const;
+    // Objective evaluations of the fits so far (finite-difference columns included).
+    int Evaluations() const { return m_Fit.Evaluations(); }
+
     static double EvalQ(const HeligmanPollardParams& p, double x);
+    // dq/dA, .., dq/dH, dq/dK at x, for A, F and H positive (the fit's
+    // Jacobian).
+    static std::array<double, 9> EvalDerivatives(const HeligmanPollardParams& p, double x);
 
 private:
-    struct Stage;
+    class StageTerms;
 
-    bool SetStart(int index, double v, const char* name, bool nonNegative, std::string& err);
-    // The stage's Powell search from the current parameters; on success (and
-    // on failure when keepLastPoint) the current parameters take its result.
-    bool RunStage(const Stage& stage, bool keepLastPoint, std::string& err);
-    double StageObjective(const Stage& stage, const std::vector<double>& coordinates) const;
+    // A stage over the data points whose ages it includes, with the terms of the partial law.
+    FitStage Stage(const char* failure, std::vector<int> parameters, int terms, bool (*includes)(double)) const;
+    // The residuals at the data points of a stage, with the terms of its
+    // partial law; memo holds the terms of the stage's last evaluation.
+    void Residuals(const std::vector<int>& points, int terms, StageTerms& memo, std::span<const double> p,
+                   std::span<double> r) const;
+    void Jacobian(const std::vector<int>& points, int terms, std::span<const double> p,
+                  const LeastSquaresJacobian& jacobian) const;
+    // The solver's start of D in the last stage.
+    void StartAccidentHump(std::span<double> p) const;
 
     double m_Tol = 0.0001;
     std::vector<double> m_X;
     std::vector<double> m_Q;
-    std::array<double, 9> m_Current{};  // A .. H, K
-    std::array<std::optional<double>, 9> m_Start;
+    std::vector<double> m_LogX;      // ln x (0 at x = 0, where no term uses it)
+    std::vector<double> m_Observed;  // q, with 0 read as 0.0001
+    std::vector<double> m_Weight;    // w(x)
+    StagedFit m_Fit;              // start values and current parameters, A .. H, K
 };
 
-class HeligmanPollardMortBuildMethod : public MortBuildMethod {
+class HeligmanPollardMortBuildMethod : public ParametricLawMortBuildMethod {
 public:
     HeligmanPollardMortBuildMethod();
 
@@ -94,11 +116,8 @@ public:
     // curve. Extra info "A=..", .., "H=..", "K=.." sets start values.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // The final (or provisional) curve answers.
-    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
-    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
-    // Rows "A" .. "H", "K", one value each.
-    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+    // The final (or provisional) curve answers; the parameter table has
+    // the rows "A" .. "H", "K", one value each.
     // Builds the curve of the nine parameters of those rows, without a fit.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
@@ -107,7 +126,6 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
-    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     // One-year probabilities at ages 0 .. 100 from the provisional curve,
@@ -117,8 +135,6 @@ private:
     // as closed nodes at ages 1 .. 100.
     bool Postprocess(const HeligmanPollardParams& p, std::string& err);
 
-    HeligmanPollardParams m_Params;
-    HybridForceMortBuildMethod m_Curve;           // provisional curve, then the final one
     ConstantForceMortBuildMethod m_Fallback;      // provisional curve when the hybrid build fails
     std::vector<double> m_Ages;                   // 0, 1, .., 100
     std::vector<double> m_Q;                      // probabilities of the last preprocessing

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -162,6 +165,116 @@ TEST(HeligmanPollardMethod, FitsDeathRatesThroughTheObjectWithStartValues) {
     Store(DeathRatesObject("HPUnquoted", ages, rates, "HELIGMAN_POLLARD:B=0.05"));
     EXPECT_FALSE(LifeExp("HPUnquoted", 0.0, e0, err));
     EXPECT_EQ(err, "Problem parsing extra info element:");
+}
+
+// Schedules of one-year probabilities at ages 0 .. 100, each with the
+// objective of the fit by Powell's method alone (the fit before the
+// least-squares solver, run once with this data) and of the fit now (for the
+// record). The shapes: m(x) = infant + Makeham + hump + Gompertz, with
+// infant q0 at 0 and child exp(-childDecay (x - 1)) after, a Gaussian hump
+// at humpAge, q = 1 - exp(-m); or the law itself at the given parameters.
+// Noise multiplies q by exp(noise u), u uniform on (-1, 1) from a fixed
+// linear congruential sequence.
+struct Shape {
+    double q0, child, childDecay, hump, humpAge, humpWidth, makeham, gompA, gompB, noise;
+};
+struct Schedule {
+    const char* name;
+    double powellObjective;
+    double solverObjective;
+    Shape shape;
+    unsigned seed;
+    HeligmanPollardParams law;  // used when H > 0
+};
+const Schedule kSchedules[] = {
+    {"bench schedule", 1.2006606313e-03, 1.200343e-03, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.00008, 0.000035, 0.095, 0.0}, 0, {}},
+    {"bench, 5% noise", 1.9019053144e-03, 1.900905e-03, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.00008, 0.000035, 0.095, 0.05}, 1, {}},
+    {"bench, 15% noise", 5.4522951305e-03, 5.452294e-03, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.00008, 0.000035, 0.095, 0.15}, 2, {}},
+    {"no hump", 9.4668273534e-04, 9.466077e-04, {0.005, 0.00045, 0.55, 0.0, 21, 5, 0.00008, 0.000035, 0.095, 0.0}, 0, {}},
+    {"strong male hump", 1.4331651165e-03, 1.431114e-03, {0.006, 0.0005, 0.5, 0.0012, 20, 4, 0.0001, 0.00004, 0.094, 0.0}, 0, {}},
+    {"late wide hump", 1.2876967923e-03, 1.287648e-03, {0.005, 0.00045, 0.55, 0.0006, 26, 9, 0.00008, 0.000035, 0.095, 0.0}, 0, {}},
+    {"high infant mortality", 6.3535030259e-03, 6.093789e-03, {0.04, 0.004, 0.35, 0.0008, 22, 7, 0.0003, 0.00008, 0.085, 0.0}, 0, {}},
+    {"very high mortality", 4.8513909589e-03, 4.699146e-03, {0.12, 0.015, 0.3, 0.001, 25, 8, 0.002, 0.0002, 0.075, 0.0}, 0, {}},
+    {"very low mortality", 9.8119102950e-04, 9.811742e-04, {0.002, 0.00015, 0.6, 0.00025, 20, 4, 0.00003, 0.000015, 0.105, 0.0}, 0, {}},
+    {"steep ageing", 1.7888100474e-03, 1.788778e-03, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.00008, 0.00001, 0.115, 0.0}, 0, {}},
+    {"flat ageing", 1.2613203620e-03, 7.228539e-04, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.00008, 0.0001, 0.07, 0.0}, 0, {}},
+    {"female-like", 1.5869289001e-03, 1.581375e-03, {0.004, 0.00035, 0.55, 0.0001, 19, 4, 0.00005, 0.00002, 0.1, 0.0}, 0, {}},
+    {"female-like, 10% noise", 5.1128506370e-03, 4.393487e-03, {0.004, 0.00035, 0.55, 0.0001, 19, 4, 0.00005, 0.00002, 0.1, 0.1}, 3, {}},
+    {"high infant, 10% noise", 7.3905876701e-03, 7.375430e-03, {0.04, 0.004, 0.35, 0.0008, 22, 7, 0.0003, 0.00008, 0.085, 0.1}, 4, {}},
+    {"male hump, 8% noise", 2.1696684664e-03, 2.167629e-03, {0.006, 0.0005, 0.5, 0.0012, 20, 4, 0.0001, 0.00004, 0.094, 0.08}, 5, {}},
+    {"very low, 20% noise", 1.1324789116e-02, 1.132452e-02, {0.002, 0.00015, 0.6, 0.00025, 20, 4, 0.00003, 0.000015, 0.105, 0.2}, 6, {}},
+    {"very high, 5% noise", 4.5507045989e-03, 4.549861e-03, {0.12, 0.015, 0.3, 0.001, 25, 8, 0.002, 0.0002, 0.075, 0.05}, 7, {}},
+    {"Makeham-heavy", 2.0890887197e-04, 2.088937e-04, {0.005, 0.00045, 0.55, 0.00035, 21, 5, 0.001, 0.000035, 0.095, 0.0}, 0, {}},
+    {"law: 1970s males, K 0", 3.4680668895e-28, 3.747006e-31, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.0}, 0, {0.0016, 0.0112, 0.1112, 0.00163, 16.71, 20.03, 0.0000502, 1.1074, 0.0}},
+    {"law: 1970s males, K 2", 7.7781539802e-28, 3.470855e-31, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.0}, 0, {0.0016, 0.0112, 0.1112, 0.00163, 16.71, 20.03, 0.0000502, 1.1074, 2.0}},
+    {"law: low mortality", 5.0842186928e-27, 1.231142e-32, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.0}, 0, {0.0005, 0.02, 0.1, 0.0005, 10.0, 22.0, 0.00002, 1.105, 1.5}},
+    {"law: 1970s males, 10% noise", 2.2478680534e-03, 2.247437e-03, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.1}, 8, {0.0016, 0.0112, 0.1112, 0.00163, 16.71, 20.03, 0.0000502, 1.1074, 0.0}},
+    {"law: broad hump", 8.4843069821e-29, 3.747287e-33, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.0}, 0, {0.001, 0.01, 0.12, 0.002, 5.0, 25.0, 0.00003, 1.1, 0.5}},
+    {"law: no hump", 3.6363098336e-04, 3.736215e-31, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0.0}, 0, {0.001, 0.01, 0.12, 0.0, 5.0, 25.0, 0.00003, 1.1, 0.5}},
+};
+
+std::vector<double> ScheduleQ(const Schedule& s) {
+    std::vector<double> q;
+    std::uint32_t state = s.seed;
+    for (int x = 0; x <= 100; ++x) {
+        const Shape& f = s.shape;
+        double value = 0.0;
+        if (s.law.H > 0.0) {
+            value = HeligmanPollard::EvalQ(s.law, x);
+        } else {
+            const double infant = x == 0 ? f.q0 : f.child * std::exp(-f.childDecay * (x - 1));
+            const double z = (x - f.humpAge) / f.humpWidth;
+            value = -std::expm1(-(infant + f.makeham + f.hump * std::exp(-z * z) + f.gompA * std::exp(f.gompB * x)));
+        }
+        state = state * 1664525u + 1013904223u;
+        const double u = 2.0 * (state >> 8) / 16777216.0 - 1.0;
+        q.push_back(value * std::exp(f.noise * u));
+    }
+    return q;
+}
+
+// Never worse than Powell alone: equal to within its tolerance where both
+// find the same minimum, lower where the solver finds a better one, and at
+// round-off level (1e-31 rather than 1e-28) on the law's own values.
+TEST(HeligmanPollardLaw, FitIsNeverWorseThanPowellAlone) {
+    std::vector<double> ages;
+    for (int x = 0; x <= 100; ++x) ages.push_back(x);
+    for (const Schedule& s : kSchedules) {
+        SCOPED_TRACE(s.name);
+        HeligmanPollard model;
+        std::string err;
+        ASSERT_TRUE(model.SetData(ages, ScheduleQ(s), err)) << err;
+        HeligmanPollardParams p;
+        ASSERT_TRUE(model.Fit(p, err)) << err;
+        const double objective = model.Objective(p);
+        EXPECT_LE(objective, s.powellObjective * (1.0 + 1e-9));
+        EXPECT_NEAR(objective, s.solverObjective, 1e-5 * s.solverObjective + 1e-28);
+    }
+}
+
+// dq/dp against central differences, at the two laws above and at ages that
+// reach every term (x = 0 has no accident term).
+TEST(HeligmanPollardLaw, DerivativesMatchCentralDifferences) {
+    for (const Truth& t : kTruths) {
+        SCOPED_TRACE(t.name);
+        for (const double x : {0.0, 1.0, 7.5, 20.0, 45.0, 90.0}) {
+            SCOPED_TRACE(x);
+            const std::array<double, 9> dq = HeligmanPollard::EvalDerivatives(t.p, x);
+            for (int k = 0; k < 9; ++k) {
+                SCOPED_TRACE(kKeys[k]);
+                std::array<double, 9> v = {t.p.A, t.p.B, t.p.C, t.p.D, t.p.E, t.p.F, t.p.G, t.p.H, t.p.K};
+                const double h = 1e-5 * std::max(std::abs(v[k]), 1e-3);
+                const auto q = [&](double shift) {
+                    std::array<double, 9> w = v;
+                    w[k] += shift;
+                    return HeligmanPollard::EvalQ({w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]}, x);
+                };
+                const double difference = (q(h) - q(-h)) / (2.0 * h);
+                // Truncation O(h^2), and rounding of q (a few units of 1e-16 q) over h.
+                EXPECT_NEAR(dq[k], difference, 1e-6 * std::abs(difference) + 1e-14 * q(0.0) / h);
+            }
+        }
+    }
 }
 
 TEST(HeligmanPollardLaw, ValuesByHand) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "mortality/constant_force.h"
-#include "mortality/format.h"
 #include "numeric/quadrature.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {
@@ -20,8 +19,6 @@ constexpr double kStepFloor = 1e-10;
 constexpr int kOpenMaxPasses = 30;
 constexpr double kOpenTolerance = 1e-10;
 constexpr double kIntegrationTolerance = 1e-7;
-
-bool IsPositiveInfinity(double x) { return x == std::numeric_limits<double>::infinity(); }
 
 const bool kRegistered = RegisterMortBuildMethod<HybridForceMortBuildMethod>("HYBRID_FORCE");
 
@@ -86,53 +83,43 @@ bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string
     }
     if (!CheckIntervals(data, err)) return false;
 
-    HybridForce& c = m_Curve;
-    c.m_X0 = 0.0;
-    c.m_SF0 = 1.0;
-    c.m_Open = open;
-    c.m_OpenRate = 0.0;
-    c.m_TailSlope = 0.0;
-    c.Resize(nodes);
     // Every start value is set here, so that a build depends on its data alone.
-    std::fill(c.m_Force.begin(), c.m_Force.end(), 0.0);
-    std::fill(c.m_Curvature.begin(), c.m_Curvature.end(), 0.0);
-    c.m_X[0] = 0.0;
-    c.m_SF[0] = 1.0;
-    c.m_SSF[0] = 0.0;
-    for (int i = 0; i + 1 < nodes; ++i) c.m_X[i + 1] = data.xend[i];
+    m_Curve.Reset(nodes, open);
+    HybridNodes& c = m_Curve.EditNodes();
+    for (int i = 0; i + 1 < nodes; ++i) c.x[i + 1] = data.xend[i];
 
     // Interior node forces from the rates; the limits allow for data
     // intervals that cover only part of their node interval. With
     // contiguous data (shares 1) both factors are 1.
     std::vector<double> h(nodes - 1);
-    for (int i = 0; i + 1 < nodes; ++i) h[i] = c.m_X[i + 1] - c.m_X[i];
+    for (int i = 0; i + 1 < nodes; ++i) h[i] = c.x[i + 1] - c.x[i];
     const std::vector<double>& mbar = data.value;
     for (int j = 1; j + 1 < nodes; ++j) {
-        c.m_Force[j] = (h[j] * mbar[j - 1] + h[j - 1] * mbar[j]) / (h[j - 1] + h[j]);
+        c.intensity[j] = (h[j] * mbar[j - 1] + h[j - 1] * mbar[j]) / (h[j - 1] + h[j]);
     }
     for (int j = 1; j + 1 < nodes; ++j) {
-        const double a = (c.m_X[j] - data.x[j - 1]) / h[j - 1];
-        const double b = (c.m_X[j + 1] - data.x[j]) / h[j];
+        const double a = (c.x[j] - data.x[j - 1]) / h[j - 1];
+        const double b = (c.x[j + 1] - data.x[j]) / h[j];
         const double lo = std::min(std::max(6.0 - a * (9.0 - 4.0 * a), 0.5), 6.0);
         const double hi = std::min(std::max(b * (4.0 * b - 3.0), 0.5), 1.0);
-        c.m_Force[j] = std::min(std::max(c.m_Force[j], 0.0), 2.0 * std::min(mbar[j - 1] / lo, mbar[j] / hi));
+        c.intensity[j] = std::min(std::max(c.intensity[j], 0.0), 2.0 * std::min(mbar[j - 1] / lo, mbar[j] / hi));
     }
 
     // The first interval is a straight line; its lower force is solved.
-    c.m_Force[0] = data.value[0];
+    c.intensity[0] = data.value[0];
     if (!SolveLoForce(0, data.value[0], data.x[0], data.xend[0], err)) return false;
     double years = 0.0;
-    c.m_SF[1] = c.m_SF[0] * std::exp(-c.IntForce(0, data.xend[0]));
-    if (!c.IntSurvFrac(0, data.xend[0], years, err)) return false;
-    c.m_SSF[1] = years;
+    c.sf[1] = c.sf[0] * std::exp(-m_Curve.IntForce(0, data.xend[0]));
+    if (!m_Curve.IntSurvFrac(0, data.xend[0], years, err)) return false;
+    c.ssf[1] = years;
 
     // Middle intervals: the curvature carries the interval's rate.
     for (int j = 1; j + 2 < nodes; ++j) {
-        c.m_Curvature[j] = c.m_Curvature[j - 1];
+        c.curvature[j] = c.curvature[j - 1];
         if (!SolveCurvature(j, data.value[j], data.x[j], data.xend[j], err)) return false;
-        c.m_SF[j + 1] = c.m_SF[j] * std::exp(-c.IntForce(j, data.xend[j]));
-        if (!c.IntSurvFrac(j, data.xend[j], years, err)) return false;
-        c.m_SSF[j + 1] = c.m_SSF[j] + years;
+        c.sf[j + 1] = c.sf[j] * std::exp(-m_Curve.IntForce(j, data.xend[j]));
+        if (!m_Curve.IntSurvFrac(j, data.xend[j], years, err)) return false;
+        c.ssf[j + 1] = c.ssf[j] + years;
     }
 
     // The last finite interval: with open data its upper force, curvature and
@@ -140,21 +127,21 @@ bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string
     // single finite interval this solves the same interval a second time.
     const int last = nodes - 2;
     if (open) {
-        c.m_OpenRate = data.value[n - 1];
+        c.openRate = data.value[n - 1];
         if (!SolveForceCurveFromDR(last, data.value[last], data.x[last], err)) return false;
     } else {
-        c.m_Curvature[last] = 0.0;
+        c.curvature[last] = 0.0;
         if (!SolveHiForce(last, data.value[n - 1], data.x[n - 1], data.xend[n - 1], err)) return false;
     }
-    c.m_SF[last + 1] = c.m_SF[last] * std::exp(-c.IntForce(last, c.m_X[last + 1]));
-    if (!c.IntSurvFrac(last, c.m_X[last + 1], years, err)) return false;
-    c.m_SSF[last + 1] = c.m_SSF[last] + years;
+    c.sf[last + 1] = c.sf[last] * std::exp(-m_Curve.IntForce(last, c.x[last + 1]));
+    if (!m_Curve.IntSurvFrac(last, c.x[last + 1], years, err)) return false;
+    c.ssf[last + 1] = c.ssf[last] + years;
     return true;
 }
 
 double HybridForceMortBuildMethod::DIntForce(Unknown unknown, int i, double t) const {
-    const double h = m_Curve.m_X[i + 1] - m_Curve.m_X[i];
-    const double u = t - m_Curve.m_X[i];
+    const double h = m_Curve.Nodes().x[i + 1] - m_Curve.Nodes().x[i];
+    const double u = t - m_Curve.Nodes().x[i];
     switch (unknown) {
         case Unknown::LowerForce: return u - u * u / (2.0 * h);
         case Unknown::UpperForce: return u * u / (2.0 * h);
@@ -165,7 +152,7 @@ double HybridForceMortBuildMethod::DIntForce(Unknown unknown, int i, double t) c
 
 bool HybridForceMortBuildMethod::IntDSurvFrac(Unknown unknown, int i, double t, double& out,
                                               std::string& err) const {
-    const double start = m_Curve.m_X[i];
+    const double start = m_Curve.Nodes().x[i];
     if (t == start) {
         out = 0.0;
         return true;
@@ -174,7 +161,7 @@ bool HybridForceMortBuildMethod::IntDSurvFrac(Unknown unknown, int i, double t, 
     integrator.m_Tolerance = kIntegrationTolerance;
     // d/dtheta of S(v) = S[i] exp(-IntForce(i, v)).
     integrator.m_Function = [this, unknown, i](double v) {
-        return -m_Curve.m_SF[i] * std::exp(-m_Curve.IntForce(i, v)) * DIntForce(unknown, i, v);
+        return -m_Curve.Nodes().sf[i] * std::exp(-m_Curve.IntForce(i, v)) * DIntForce(unknown, i, v);
     };
     std::string message;
     if (!integrator.Integrate(start, t, out, message)) {
@@ -188,16 +175,16 @@ bool HybridForceMortBuildMethod::IntDSurvFrac(Unknown unknown, int i, double t, 
 
 bool HybridForceMortBuildMethod::SolveInterval(Unknown unknown, int i, double m, double a, double b,
                                                std::string& err) {
-    HybridForce& c = m_Curve;
-    double& theta = unknown == Unknown::LowerForce ? c.m_Force[i]
-                    : unknown == Unknown::UpperForce ? c.m_Force[i + 1]
-                                                      : c.m_Curvature[i];
+    HybridNodes& c = m_Curve.EditNodes();
+    double& theta = unknown == Unknown::LowerForce ? c.intensity[i]
+                    : unknown == Unknown::UpperForce ? c.intensity[i + 1]
+                                                      : c.curvature[i];
     for (int step = 0; step < kNewtonMaxSteps; ++step) {
         // Residual: rate times person-years minus deaths over [a, b].
-        const double sa = c.m_SF[i] * std::exp(-c.IntForce(i, a));
-        const double sb = c.m_SF[i] * std::exp(-c.IntForce(i, b));
+        const double sa = c.sf[i] * std::exp(-m_Curve.IntForce(i, a));
+        const double sb = c.sf[i] * std::exp(-m_Curve.IntForce(i, b));
         double ya = 0.0, yb = 0.0, dya = 0.0, dyb = 0.0;
-        if (!c.IntSurvFrac(i, a, ya, err) || !c.IntSurvFrac(i, b, yb, err)) return false;
+        if (!m_Curve.IntSurvFrac(i, a, ya, err) || !m_Curve.IntSurvFrac(i, b, yb, err)) return false;
         if (!IntDSurvFrac(unknown, i, a, dya, err) || !IntDSurvFrac(unknown, i, b, dyb, err)) return false;
         const double g = m * (yb - ya) + (sb - sa);
         const double dsa = -sa * DIntForce(unknown, i, a);
@@ -226,15 +213,15 @@ bool HybridForceMortBuildMethod::SolveHiForce(int i, double m, double a, double 
 }
 
 bool HybridForceMortBuildMethod::SolveForceCurveFromDR(int i, double m, double a, std::string& err) {
-    HybridForce& c = m_Curve;
-    const double start = c.m_SF[i];
-    const double end = c.m_X[i + 1];
-    double s1 = start * std::exp(-m * (end - c.m_X[i]));
+    HybridNodes& c = m_Curve.EditNodes();
+    const double start = c.sf[i];
+    const double end = c.x[i + 1];
+    double s1 = start * std::exp(-m * (end - c.x[i]));
     for (int pass = 0; pass < kOpenMaxPasses; ++pass) {
-        if (!c.SolveOpenTail(s1, err, false)) return false;
-        const double sa = start * std::exp(-c.IntForce(i, a));
+        if (!m_Curve.SolveOpenTail(s1, false, err)) return false;
+        const double sa = start * std::exp(-m_Curve.IntForce(i, a));
         double ya = 0.0, yb = 0.0;
-        if (!c.IntSurvFrac(i, a, ya, err) || !c.IntSurvFrac(i, end, yb, err)) return false;
+        if (!m_Curve.IntSurvFrac(i, a, ya, err) || !m_Curve.IntSurvFrac(i, end, yb, err)) return false;
         // The curve's rate over the row moves the survival by the power m / mc.
         const double mc = (sa - s1) / (yb - ya);
         const double next = start * std::pow(s1 / start, m / mc);
@@ -276,15 +263,15 @@ bool HybridForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, st
 
 bool HybridForceMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
     table.Clear();
-    FromDoubleVector(table.At("X"), m_Curve.m_X);
-    FromDoubleVector(table.At("SF"), m_Curve.m_SF);
-    FromDoubleVector(table.At("Force"), m_Curve.m_Force);
-    FromDoubleVector(table.At("Curvature"), m_Curve.m_Curvature);
-    FromDoubleVector(table.At("SSF"), m_Curve.m_SSF);
+    FromDoubleVector(table.At("X"), m_Curve.Nodes().x);
+    FromDoubleVector(table.At("SF"), m_Curve.Nodes().sf);
+    FromDoubleVector(table.At("Force"), m_Curve.Nodes().intensity);
+    FromDoubleVector(table.At("Curvature"), m_Curve.Nodes().curvature);
+    FromDoubleVector(table.At("SSF"), m_Curve.Nodes().ssf);
     // The tail, so that a restored open curve keeps its solved slope.
-    table.At("Open") = {PropertyValue(m_Curve.m_Open ? 1 : 0)};
-    table.At("OpenRate") = {PropertyValue(m_Curve.m_OpenRate)};
-    table.At("TailSlope") = {PropertyValue(m_Curve.m_TailSlope)};
+    table.At("Open") = {PropertyValue(m_Curve.Nodes().open ? 1 : 0)};
+    table.At("OpenRate") = {PropertyValue(m_Curve.Nodes().openRate)};
+    table.At("TailSlope") = {PropertyValue(m_Curve.Nodes().tailSlope)};
     return true;
 }
 
@@ -317,16 +304,15 @@ bool HybridForceMortBuildMethod::SetParametersTable(const PropertyTable& table, 
               "SSF, not " + std::to_string(n) + ".";
         return false;
     }
-    HybridForce& c = m_Curve;
-    c.m_X0 = 0.0;
-    c.m_SF0 = 1.0;
-    c.m_X = std::move(v[0]);
-    c.m_SF = std::move(v[1]);
-    c.m_Force = std::move(v[2]);
-    c.m_Curvature = std::move(v[3]);
-    c.m_SSF = std::move(v[4]);
-    c.m_Open = tail[0] != 0.0;
-    c.m_OpenRate = tail[1];
-    c.m_TailSlope = tail[2];
+    HybridNodes c;
+    c.x = std::move(v[0]);
+    c.sf = std::move(v[1]);
+    c.intensity = std::move(v[2]);
+    c.curvature = std::move(v[3]);
+    c.ssf = std::move(v[4]);
+    c.open = tail[0] != 0.0;
+    c.openRate = tail[1];
+    c.tailSlope = tail[2];
+    m_Curve.Restore(std::move(c));
     return true;
 }

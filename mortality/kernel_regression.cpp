@@ -25,7 +25,25 @@ bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
+// Both builds run on a copy, so that a refused build (extra info, raw
+// curve or smoothing) leaves the method as it was.
 bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    return BuildOnCopy(*this, [&](LPolyMortBuildMethod& next) { return next.BuildFromRates(data, err); });
+}
+
+bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                       double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this,
+                     [&](LPolyMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool LPolyMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -35,8 +53,8 @@ bool LPolyMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err)
     return SmoothRates(err);
 }
 
-bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
-                                       double openYears, std::string& err) {
+bool LPolyMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf,
+                                             double openYears, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {
@@ -44,6 +62,10 @@ bool LPolyMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const st
         return false;
     }
     return SmoothProbabilities(err);
+}
+
+bool LPolyMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool LPolyMortBuildMethod::SmoothRates(std::string& err) { return Smooth(OneYearKind::Rate, err); }

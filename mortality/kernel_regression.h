@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 #include "mortality/one_year_smoothing.h"
@@ -43,9 +44,16 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // The bootstrap, of which only the first BuildFromSF smooths; the later
+    // ones keep that smoothed curve.
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err);
 
     int m_Degree = 1;
@@ -53,4 +61,5 @@ private:
     std::string m_BandwidthText = kKernelRegressionDefaultBandwidth;
     double m_MinAge = 1.0;
     HybridForceMortBuildMethod m_Curve;
+    FitOnce m_FitOnce;
 };

@@ -260,10 +260,10 @@ TEST(KernelRegression, RefusesAZeroOneYearRateBeforeTakingItsLogarithm) {
                    "positive and finite.");
 }
 
-// A curve on which nobody lives beyond age 50 although l stays 0.5 (the
-// hybrid-force curve never gets there; the guard must still hold).
-class StoppedCurve final : public MortBuildMethod {
+// A curve given in closed form by l(x) and the years Y(x) lived below x.
+class FormulaCurve final : public MortBuildMethod {
 public:
+    FormulaCurve(double (*l)(double), double (*years)(double)) : m_L(l), m_Years(years) {}
     bool BuildFromSF(const std::vector<double>&, const std::vector<double>&, double, std::string&) override {
         return true;
     }
@@ -272,17 +272,50 @@ public:
 
 protected:
     bool DoSF(double x, double& sf, double& cumYears, std::string&) const override {
-        sf = x < 50 ? 1.0 - x / 100 : 0.5;
-        cumYears = x < 50 ? x - x * x / 200 : 37.5;
+        sf = m_L(x);
+        cumYears = m_Years(x);
         return true;
     }
+
+private:
+    double (*m_L)(double);
+    double (*m_Years)(double);
 };
+
+// Nobody is alive from age 50 on: l falls linearly to 0 there (the
+// hybrid-force curve never gets there; the guard must still hold).
+const FormulaCurve kStopped([](double x) { return x < 50 ? 1.0 - x / 50 : 0.0; },
+                            [](double x) { return x < 50 ? x - x * x / 100 : 25.0; });
 
 TEST(OneYearSmoothing, ZeroYearsLivedIsRefused) {
     std::vector<double> v;
     std::string err;
-    EXPECT_FALSE(one_year_smoothing::ReadOneYearValues(StoppedCurve(), one_year_smoothing::OneYearKind::Rate, v, err));
+    EXPECT_FALSE(one_year_smoothing::ReadOneYearValues(kStopped, one_year_smoothing::OneYearKind::Rate, v, err));
     EXPECT_EQ(err, "Zero years lived");
+    EXPECT_FALSE(one_year_smoothing::ReadOneYearValues(kStopped, one_year_smoothing::OneYearKind::Rate, v, err,
+                                                       "PSpline: Zero years lived"));
+    EXPECT_EQ(err, "PSpline: Zero years lived");
+}
+
+// l = e^(-5x), Y = (1 - l) / 5: beyond about age 7 l is below the rounding
+// of Y (0.2), so Y(a+1) - Y(a) no longer resolves the year (it is 0 from
+// about age 8); the rate comes from l alone there and stays 5.
+const FormulaCurve kSteep([](double x) { return std::exp(-5.0 * x); },
+                          [](double x) { return -std::expm1(-5.0 * x) / 5.0; });
+
+TEST(OneYearSmoothing, YearsBelowTheRoundingOfTheTotalTakeTheForceFromSurvival) {
+    std::vector<double> v;
+    std::string err;
+    ASSERT_TRUE(one_year_smoothing::ReadOneYearValues(kSteep, one_year_smoothing::OneYearKind::Rate, v, err))
+        << err;
+    ASSERT_EQ(v.size(), 111u);
+    // Years just above the switch (1e-12 of Y) keep about 1e-4 of their
+    // value through the rounding of Y (1e-16 of it).
+    for (std::size_t a = 0; a < v.size(); ++a) EXPECT_NEAR(v[a], 5.0, 5e-4) << "at age " << a;
+    // Probabilities need no years: 1 - e^-5 at every age.
+    ASSERT_TRUE(
+        one_year_smoothing::ReadOneYearValues(kSteep, one_year_smoothing::OneYearKind::Probability, v, err));
+    for (std::size_t a = 0; a < v.size(); ++a) EXPECT_NEAR(v[a], -std::expm1(-5.0), 1e-12) << "at age " << a;
 }
 
 // Probabilities are named as such, and NaN and negative values are refused too.

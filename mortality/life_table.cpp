@@ -1,10 +1,10 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "mortality/life_table.h"
 #include "mortality/mortality_curve.h"
 #include "mortality/open_interval.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {

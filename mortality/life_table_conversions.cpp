@@ -1,9 +1,9 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "mortality/life_table.h"
 #include "mortality/open_interval.h"
+#include "store/numbers.h"
 
 namespace {
 

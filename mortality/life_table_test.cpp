@@ -95,12 +95,30 @@ TEST(LifeTable, ReaderRefusals) {
     Object empty = MortalityObject("R3", "CONSTANT_FORCE", "LifeTable", {{"Age", {}}, {"DeathRate", {}}});
     Object none = MortalityObject("R4", "CONSTANT_FORCE", "DeathRates", {{"Age", {0}}});
     Object unsorted = MortalityObject("R5", "CONSTANT_FORCE", "LifeTable", {{"Age", {0, 5, 1}}, {"DeathRate", {0.1, 0.1, 0.1}}});
+    const Object good = MortalityObject("R6", "CONSTANT_FORCE", "LifeTable",
+                                        {{"Age", {0, 1, 5}}, {"DeathProb", {0.01, 0.004, 1}}, {"Deaths", {1, 0.4, 98.6}}});
+    const auto withCell = [&good](const char* column, std::size_t row, PropertyValue value) {
+        Object o = good;
+        o.m_Subtables.At("LifeTable").At(column).at(row) = std::move(value);
+        return o;
+    };
+    Object textOpen = good;
+    textOpen.SetProperty("OpenLifeExp", {PropertyValue("n/a")});
     const Case cases[] = {
         {"no age", noAge, "No Age column in LifeTable table in mortality R1"},
         {"ragged", ragged, "Columns must have the same size the same size in mortality R2"},
         {"no rows", empty, "Err: LifeTable table in mortality R3 has no rows."},
         {"no subtable", none, "No LifeTable subtable in mort object R4"},
         {"unsorted", unsorted, "Err: Ages in LifeTable table of mortality R5 must ascend strictly."},
+        {"negative probability", withCell("DeathProb", 1, PropertyValue(-0.004)),
+         "Err: DeathProb -0.004 at age 1 in row 2 of LifeTable table of mortality R6 is negative."},
+        {"negative deaths", withCell("Deaths", 0, PropertyValue(-1.0)),
+         "Err: Deaths -1 at age 0 in row 1 of LifeTable table of mortality R6 is negative."},
+        {"decimal comma", withCell("DeathProb", 0, PropertyValue("0,01")),
+         "Err: DeathProb \"0,01\" at age 0 in row 1 of LifeTable table of mortality R6 is not a number."},
+        {"text age", withCell("Age", 2, PropertyValue("5+")),
+         "Err: Age \"5+\" in row 3 of LifeTable table of mortality R6 is not a number."},
+        {"text OpenLifeExp", textOpen, "Err: OpenLifeExp \"n/a\" of mortality R6 is not a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +309,31 @@ TEST(AsdpMortality, ReadsOpenAndClosedTables) {
         ASSERT_TRUE(curve.GetSF(1, sf, years, err)) << err;
         EXPECT_NEAR(sf, 0.99, 1e-9);
     }
+}
+
+TEST(AsdpMortality, RefusesHostileCells) {
+    struct Case { const char* name; std::size_t row; const char* column; PropertyValue value; const char* message; };
+    const Case cases[] = {
+        {"negative probability", 1, "Probability", PropertyValue(-0.004),
+         "Err: Probability -0.004 at age 1 in row 2 of DeathProbabilities table in mortality DP2 is negative."},
+        {"decimal comma", 0, "Probability", PropertyValue("0,01"),
+         "Err: Probability \"0,01\" at age 0 in row 1 of DeathProbabilities table in mortality DP2 is not a number."},
+        {"text age", 1, "Age", PropertyValue("one"),
+         "Err: Age \"one\" in row 2 of DeathProbabilities table in mortality DP2 is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object obj = MortalityObject("DP2", "CONSTANT_FORCE", "DeathProbabilities", {{"Age", {0, 1, 5}}, {"Probability", {0.01, 0.004, 1}}});
+        obj.m_Subtables.At("DeathProbabilities").At(c.column).at(c.row) = c.value;
+        std::string err;
+        EXPECT_FALSE(AsdpMortality().SetObj(obj, err));
+        EXPECT_EQ(err, c.message);
+    }
+    Object obj = MortalityObject("DP2", "CONSTANT_FORCE", "DeathProbabilities", {{"Age", {0, 1, 5}}, {"Probability", {0.01, 0.004, 1}}});
+    obj.SetProperty("OpenLifeExp", {PropertyValue("12,5")});
+    std::string err;
+    EXPECT_FALSE(AsdpMortality().SetObj(obj, err));
+    EXPECT_EQ(err, "Err: OpenLifeExp \"12,5\" of mortality DP2 is not a number.");
 }
 
 TEST(ParamMortality, RestoresAParameterTable) {

@@ -69,8 +69,8 @@ bool EmptyInterval(double n, double& out) {
     return true;
 }
 
-std::string ZeroSurvivalInDeathProb(const std::string& handle) {
-    return "Zero survival fraction in DeathProb for mort curve " + handle;
+std::string ZeroSurvivalInDeathProb(std::string_view handle) {
+    return "Zero survival fraction in DeathProb for mort curve " + std::string(handle);
 }
 
 // Integrates y' = derivative(t) from t = from to t = to with y(from) = 1, and
@@ -128,24 +128,24 @@ bool SDYearsLivedOn(const Mortality& curve, const std::string& causes, double x,
 
 }  // namespace
 
-bool SurvFrac(const std::string& handle, double x, double& out, std::string& err) {
+bool SurvFrac(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && SurvivalAt(*curve, x, out, err);
 }
 
-bool SurvFracCurve(const std::string& handle, std::vector<double>& ages, std::vector<double>& sf,
+bool SurvFracCurve(std::string_view handle, std::vector<double>& ages, std::vector<double>& sf,
                    std::vector<double>& cumYears, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && curve->GetSFCurve(ages, sf, cumYears, err);
 }
 
-bool SurvFracByCause(const std::string& handle, const std::string& causes, double x, double& out,
+bool SurvFracByCause(std::string_view handle, const std::string& causes, double x, double& out,
                      std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && CauseAt(*curve, causes, x, out, err);
 }
 
-bool DeathDist(const std::string& handle, double x, double& out, std::string& err) {
+bool DeathDist(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double s = 0.0;
     if (curve == nullptr || !SurvivalAt(*curve, x, s, err)) return false;
@@ -153,7 +153,7 @@ bool DeathDist(const std::string& handle, double x, double& out, std::string& er
     return true;
 }
 
-bool DeathDistByCause(const std::string& handle, const std::string& causes, double x, double& out,
+bool DeathDistByCause(std::string_view handle, const std::string& causes, double x, double& out,
                       std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double sc0 = 0.0, scx = 0.0;
@@ -161,7 +161,7 @@ bool DeathDistByCause(const std::string& handle, const std::string& causes, doub
         return false;
     }
     if (sc0 == 0.0) {
-        err = "Err: Nobody dies of the causes " + causes + " in mort curve " + handle +
+        err = "Err: Nobody dies of the causes " + causes + " in mort curve " + std::string(handle) +
               ", so their death distribution is undefined.";
         return false;
     }
@@ -169,7 +169,7 @@ bool DeathDistByCause(const std::string& handle, const std::string& causes, doub
     return true;
 }
 
-bool Deaths(const std::string& handle, double x, double n, double& out, std::string& err) {
+bool Deaths(std::string_view handle, double x, double n, double& out, std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, s1 = 0.0;
@@ -178,7 +178,7 @@ bool Deaths(const std::string& handle, double x, double n, double& out, std::str
     return true;
 }
 
-bool DeathsByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathsByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                    std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
@@ -188,7 +188,7 @@ bool DeathsByCause(const std::string& handle, const std::string& causes, double 
     return true;
 }
 
-bool DeathProb(const std::string& handle, double x, double n, double& out, std::string& err) {
+bool DeathProb(std::string_view handle, double x, double n, double& out, std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, s1 = 0.0;
@@ -201,7 +201,7 @@ bool DeathProb(const std::string& handle, double x, double n, double& out, std::
     return true;
 }
 
-bool DeathProbByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathProbByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                       std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
@@ -217,7 +217,7 @@ bool DeathProbByCause(const std::string& handle, const std::string& causes, doub
     return true;
 }
 
-bool DeathRate(const std::string& handle, double x, double n, double& out, std::string& err) {
+bool DeathRate(std::string_view handle, double x, double n, double& out, std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
     double s0 = 0.0, y0 = 0.0, s1 = 0.0, y1 = 0.0;
@@ -227,7 +227,7 @@ bool DeathRate(const std::string& handle, double x, double n, double& out, std::
     return true;
 }
 
-bool DeathRateByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathRateByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                       std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
@@ -240,7 +240,7 @@ bool DeathRateByCause(const std::string& handle, const std::string& causes, doub
     return true;
 }
 
-bool SurvProb(const std::string& handle, double x, double n, double& out, std::string& err) {
+bool SurvProb(std::string_view handle, double x, double n, double& out, std::string& err) {
     if (n <= 0.0) {
         out = 1.0;
         return true;
@@ -249,14 +249,14 @@ bool SurvProb(const std::string& handle, double x, double n, double& out, std::s
     double s0 = 0.0, s1 = 0.0;
     if (curve == nullptr || !SurvivalSpan(*curve, x, n, s0, s1, err)) return false;
     if (s0 == 0.0) {
-        err = "Zero survival fraction in SurvProb for mort curve " + handle;
+        err = "Zero survival fraction in SurvProb for mort curve " + std::string(handle);
         return false;
     }
     out = s1 / s0;
     return true;
 }
 
-bool YearsLived(const std::string& handle, double x, double n, double& out, std::string& err) {
+bool YearsLived(std::string_view handle, double x, double n, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double y0 = 0.0, y1 = 0.0;
     if (curve == nullptr || !YearsSpan(*curve, x, n, y0, y1, err)) return false;
@@ -264,7 +264,7 @@ bool YearsLived(const std::string& handle, double x, double n, double& out, std:
     return true;
 }
 
-bool YearsLivedAfter(const std::string& handle, double x, double& out, std::string& err) {
+bool YearsLivedAfter(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double total = 0.0, y = 0.0;
     if (curve == nullptr || !YearsAt(*curve, kInfinity, total, err) || !YearsAt(*curve, x, y, err)) return false;
@@ -272,19 +272,19 @@ bool YearsLivedAfter(const std::string& handle, double x, double& out, std::stri
     return true;
 }
 
-bool LifeExp(const std::string& handle, double x, double& out, std::string& err) {
+bool LifeExp(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double s = 0.0, y = 0.0, total = 0.0;
     if (curve == nullptr || !At(*curve, x, s, y, err) || !YearsAt(*curve, kInfinity, total, err)) return false;
     if (s == 0.0) {
-        err = "Zero survival fraction for mort curve " + handle;
+        err = "Zero survival fraction for mort curve " + std::string(handle);
         return false;
     }
     out = (total - y) / s;
     return true;
 }
 
-bool DyingProb(const std::string& handle, const std::string& causes, double x, double& out, std::string& err) {
+bool DyingProb(std::string_view handle, const std::string& causes, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     double s = 0.0, sc = 0.0;
     if (curve == nullptr || !SurvivalAt(*curve, x, s, err) || !CauseAt(*curve, causes, x, sc, err)) return false;
@@ -296,18 +296,18 @@ bool DyingProb(const std::string& handle, const std::string& causes, double x, d
     return true;
 }
 
-bool SDSurvFrac(const std::string& handle, const std::string& causes, double x, double& out, std::string& err) {
+bool SDSurvFrac(std::string_view handle, const std::string& causes, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && SingleAt(*curve, causes, x, out, err);
 }
 
-bool SDYearsLived(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool SDYearsLived(std::string_view handle, const std::string& causes, double x, double n, double& out,
                   std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && SDYearsLivedOn(*curve, causes, x, n, out, err);
 }
 
-bool SDYearsLivedAfter(const std::string& handle, const std::string& causes, double x, double& out,
+bool SDYearsLivedAfter(std::string_view handle, const std::string& causes, double x, double& out,
                        std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     if (curve == nullptr || !CheckAge(x, err)) return false;
@@ -338,12 +338,12 @@ bool SDYearsLivedAfter(const std::string& handle, const std::string& causes, dou
     return true;
 }
 
-bool GetMortParamsTable(const std::string& handle, PropertyTable& table, std::string& err) {
+bool GetMortParamsTable(std::string_view handle, PropertyTable& table, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
     return curve != nullptr && curve->GetParametersTable(table, err);
 }
 
-bool GetMortParams(const std::string& handle, PropertyMatrix& out, std::string& err) {
+bool GetMortParams(std::string_view handle, PropertyMatrix& out, std::string& err) {
     PropertyTable table;
     if (!GetMortParamsTable(handle, table, err)) return false;
     out = LabelledColumns(table);

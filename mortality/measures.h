@@ -12,61 +12,62 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/object.h"
 #include "store/property_value.h"
 
-bool SurvFrac(const std::string& handle, double x, double& out, std::string& err);
+bool SurvFrac(std::string_view handle, double x, double& out, std::string& err);
 // The curve's nodes: their ages, S and Y at each.
-bool SurvFracCurve(const std::string& handle, std::vector<double>& ages, std::vector<double>& sf,
+bool SurvFracCurve(std::string_view handle, std::vector<double>& ages, std::vector<double>& sf,
                    std::vector<double>& cumYears, std::string& err);
-bool SurvFracByCause(const std::string& handle, const std::string& causes, double x, double& out,
+bool SurvFracByCause(std::string_view handle, const std::string& causes, double x, double& out,
                      std::string& err);
 // 1 - S(x).
-bool DeathDist(const std::string& handle, double x, double& out, std::string& err);
+bool DeathDist(std::string_view handle, double x, double& out, std::string& err);
 // 1 - Sc(x) / Sc(0); refused when the causes take nobody (Sc(0) = 0).
-bool DeathDistByCause(const std::string& handle, const std::string& causes, double x, double& out,
+bool DeathDistByCause(std::string_view handle, const std::string& causes, double x, double& out,
                       std::string& err);
 
 // The next six give 0 for n = 0 without looking the handle up.
 // S(x) - S(x+n).
-bool Deaths(const std::string& handle, double x, double n, double& out, std::string& err);
+bool Deaths(std::string_view handle, double x, double n, double& out, std::string& err);
 // Sc(x) - Sc(x+n).
-bool DeathsByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathsByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                    std::string& err);
 // 1 - S(x+n) / S(x).
-bool DeathProb(const std::string& handle, double x, double n, double& out, std::string& err);
+bool DeathProb(std::string_view handle, double x, double n, double& out, std::string& err);
 // (Sc(x) - Sc(x+n)) / S(x).
-bool DeathProbByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathProbByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                       std::string& err);
 // (S(x) - S(x+n)) / (Y(x+n) - Y(x)); 0 when no years are lived in the interval.
-bool DeathRate(const std::string& handle, double x, double n, double& out, std::string& err);
+bool DeathRate(std::string_view handle, double x, double n, double& out, std::string& err);
 // (Sc(x) - Sc(x+n)) / (Y(x+n) - Y(x)); 0 when no years are lived in the interval.
-bool DeathRateByCause(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool DeathRateByCause(std::string_view handle, const std::string& causes, double x, double n, double& out,
                       std::string& err);
 
 // S(x+n) / S(x); 1 for n <= 0 without looking the handle up.
-bool SurvProb(const std::string& handle, double x, double n, double& out, std::string& err);
+bool SurvProb(std::string_view handle, double x, double n, double& out, std::string& err);
 // Y(x+n) - Y(x).
-bool YearsLived(const std::string& handle, double x, double n, double& out, std::string& err);
+bool YearsLived(std::string_view handle, double x, double n, double& out, std::string& err);
 // Y(+infinity) - Y(x).
-bool YearsLivedAfter(const std::string& handle, double x, double& out, std::string& err);
+bool YearsLivedAfter(std::string_view handle, double x, double& out, std::string& err);
 // (Y(+infinity) - Y(x)) / S(x).
-bool LifeExp(const std::string& handle, double x, double& out, std::string& err);
+bool LifeExp(std::string_view handle, double x, double& out, std::string& err);
 // Sc(x) / S(x): the probability of eventually dying of the causes when alive at x.
-bool DyingProb(const std::string& handle, const std::string& causes, double x, double& out, std::string& err);
+bool DyingProb(std::string_view handle, const std::string& causes, double x, double& out, std::string& err);
 
-bool SDSurvFrac(const std::string& handle, const std::string& causes, double x, double& out, std::string& err);
+bool SDSurvFrac(std::string_view handle, const std::string& causes, double x, double& out, std::string& err);
 // The integral of Sd over [x, x+n], by adaptive Runge-Kutta steps (accuracy 1e-7).
-bool SDYearsLived(const std::string& handle, const std::string& causes, double x, double n, double& out,
+bool SDYearsLived(std::string_view handle, const std::string& causes, double x, double n, double& out,
                   std::string& err);
 // The integral of Sd over [x, +infinity): [x, A] as SDYearsLived and [A, +infinity)
 // in u = 1/t, where A is the larger of x and 40.
-bool SDYearsLivedAfter(const std::string& handle, const std::string& causes, double x, double& out,
+bool SDYearsLivedAfter(std::string_view handle, const std::string& causes, double x, double& out,
                        std::string& err);
 
 // The parameter table of the curve's build method.
-bool GetMortParamsTable(const std::string& handle, PropertyTable& table, std::string& err);
+bool GetMortParamsTable(std::string_view handle, PropertyTable& table, std::string& err);
 // The same as one vector per parameter: its name as a String, then its values.
-bool GetMortParams(const std::string& handle, PropertyMatrix& out, std::string& err);
+bool GetMortParams(std::string_view handle, PropertyMatrix& out, std::string& err);

@@ -204,7 +204,7 @@ TEST(Measures, ZeroIntervalsAnswerWithoutLookingTheHandleUp) {
     std::string err;
     double out = -1;
     const std::string nobody = "MeasNobody";
-    using Fn = bool (*)(const std::string&, double, double, double&, std::string&);
+    using Fn = bool (*)(std::string_view, double, double, double&, std::string&);
     for (const Fn f : {Fn(&Deaths), Fn(&DeathProb), Fn(&DeathRate)}) {
         ASSERT_TRUE(f(nobody, 10, 0, out, err));
         EXPECT_EQ(out, 0.0);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/node_bootstrap.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -112,15 +113,7 @@ protected:
                         std::string& err);
 
 private:
-    template <class Refine>
-    bool RefineUntilConverged(std::vector<double>& xend, std::vector<double>& sf, double& openYears,
-                              Refine refine, std::string& err);
-    bool BuiltFrom(const std::vector<double>& xend, const std::vector<double>& sf, double openYears) const;
-
-    std::vector<double> m_BuiltXend;
-    std::vector<double> m_BuiltSF;
-    double m_BuiltOpenYears = 0.0;
-    bool m_BuiltKnown = false;
+    BuiltNodes m_Built;
 };
 
 // Every vector of data holds data.n elements; else a message.
@@ -137,7 +130,7 @@ inline NameRegistry<MortBuildMethod>& MortBuildMethodRegistry() { return MortBui
 
 template <class Method>
 bool RegisterMortBuildMethod(const std::string& name,
-                             const std::source_location& where = std::source_location::current()) {
+                             const SourceSite& where = SourceSite::current()) {
     return MortBuildMethodFamily::Register<Method>(name, where);
 }
 

@@ -4,10 +4,10 @@
 // - mort_build_method.h: MortData, the MortBuildMethod family and its
 //   registry (RegisterMortBuildMethod, CreateMortBuildMethod).
 // - constant_force.h: "CONSTANT_FORCE" and the ConstantForce tail.
-// - open_interval.h: SolveOpenSlope and SolveOpenForceSlope, the linear tail
-//   of an open age interval (also used by fertility and migration curves),
-//   and IsContiguous.
-// - hybrid_force_curve.h: HybridForce, the free-standing hybrid-force curve.
+// - open_interval.h: IsContiguous (the linear tail of an open age interval
+//   is numeric/open_tail.h).
+// - hybrid_force_curve.h: HybridForce, the free-standing hybrid-force curve
+//   (numeric/hybrid_curve.h with the mortality checks and messages).
 // - hybrid_force.h: "HYBRID_FORCE", the inner curve of the laws and smoothers.
 // - gompertz_tail.h: Gompertz, the old-age tail fitted to the last survival
 //   fractions.
@@ -23,12 +23,27 @@
 //   person-years of a duration measure.
 // - table_curves.h: the curve classes of "DeathProbabilities", "Parameters"
 //   and "LifeTable" subtables.
+// - parametric_law.h: the frame of the parametric laws (parameters, interval
+//   probabilities and rates, years beyond the data, the final curve).
 // - heligman_pollard.h: "HELIGMAN_POLLARD" and the HeligmanPollard law.
+// - heligman_pollard8.h: "HELIGMAN_POLLARD8", the eight-parameter law fitted
+//   to interval probabilities and rates.
+// - nidi.h: "NIDI", the ten-parameter Nidi law.
+// - topals.h: "TOPALS", a penalised B-spline deviation from a standard
+//   curve, fitted by maximum likelihood.
+// - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
+//   from a standard schedule on grouped rates, its penalty by BIC or AIC.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
 // - svm_method.h: "SVM", support-vector regression of the log rates.
 // - elandt_johnson.h: "ELANDT_JOHNSON" and "OLD_ELANDT_JOHNSON".
+// - calibration_data.h: CalibrationData and LoadCSData, the "CSDATA" results
+//   objects of the calibrated-spline methods.
+// - calibrated_spline_model.h: CalibratedSplineModel, the single-year model
+//   they fit, with its derivatives.
+// - calibrated_spline.h: "CALIBRATED_SPLINE", "MOD_CALIBRATED_SPLINE" and
+//   their "MALE_" and "FEMALE_" variants.
 // - multi_dec.h: the cause-of-death interface a decrement subsystem fills.
 // - mortality_curve.h: Mortality and the curve classes by data subtable.
 // - mortality_pool.h: MortalityPool and GetMortality.
@@ -37,11 +52,15 @@
 // - scenario.h: CreateScenarioMort.
 #pragma once
 
+#include "mortality/calibrated_spline.h"
+#include "mortality/calibrated_spline_model.h"
+#include "mortality/calibration_data.h"
 #include "mortality/constant_force.h"
 #include "mortality/cubic_sf.h"
 #include "mortality/elandt_johnson.h"
 #include "mortality/gompertz_tail.h"
 #include "mortality/heligman_pollard.h"
+#include "mortality/heligman_pollard8.h"
 #include "mortality/hermite.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/hybrid_force_curve.h"
@@ -53,12 +72,16 @@
 #include "mortality/mortality_curve.h"
 #include "mortality/mortality_pool.h"
 #include "mortality/multi_dec.h"
+#include "mortality/nidi.h"
 #include "mortality/nidi_childhood.h"
 #include "mortality/one_year_smoothing.h"
 #include "mortality/open_interval.h"
+#include "mortality/parametric_law.h"
 #include "mortality/pspline_mortality.h"
+#include "mortality/ptopals.h"
 #include "mortality/quadratic_force.h"
 #include "mortality/scenario.h"
 #include "mortality/svm_method.h"
 #include "mortality/svr_model.h"
 #include "mortality/table_curves.h"
+#include "mortality/topals.h"

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "mortality/mortality_pool.h"
+#include "mortality/scenario.h"
 #include "mortality/testing.h"
+#include "store/store_testing.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ Object Fractions(const std::vector<double>& ages, const std::vector<double>& sf)
 
 Object With(Object obj, const std::function<void(Object&)>& change) {
     change(obj);
+    return obj;
+}
+
+// obj with cell row of column in table replaced by value.
+Object WithCell(Object obj, const char* table, const char* column, std::size_t row, PropertyValue value) {
+    obj.m_Subtables.At(table).At(column).at(row) = std::move(value);
     return obj;
 }
 
@@ -77,6 +85,16 @@ TEST(AsdrMortality, RefusesBadObjectsWithTheirMessages) {
          "Err: Age inf in DeathRates table in mortality R1 is not a finite number."},
         {"rate not a number", Rates({0, 1, 5}, {0.01, std::nan(""), 0.05}),
          "Err: Rate nan at age 1 in DeathRates table in mortality R1 is not a finite number."},
+        // Hostile cells: a negative rate, texts where numbers belong.
+        {"negative rate in an inner row", Rates({0, 1, 5, 10}, {0.01, -1, 0.002, 0.05}),
+         "Err: Rate -1 at age 1 in row 2 of DeathRates table in mortality R1 is negative."},
+        {"decimal comma", WithCell(good, "DeathRates", "Rate", 1, PropertyValue("0,002")),
+         "Err: Rate \"0,002\" at age 1 in row 2 of DeathRates table in mortality R1 is not a number."},
+        {"NaN text age after age 0", WithCell(good, "DeathRates", "Age", 1, PropertyValue("NaN")),
+         "Err: Age \"NaN\" in row 2 of DeathRates table in mortality R1 is not a number."},
+        {"text Use", WithCell(With(good, [](Object& o) { o.m_Subtables.At("DeathRates").At("Use") = Numbers({1, 1, 1}); }),
+                              "DeathRates", "Use", 2, PropertyValue("1,0")),
+         "Err: Use \"1,0\" in row 3 of DeathRates table in mortality R1 is not a number."},
         {"zero rate in the open row", Rates({0, 1, 5}, {0.01, 0.002, 0.0}),
          "Err: Death rate 0 in the open age interval from age 5 must be positive: the person years lived there "
          "would be infinite."},
@@ -166,6 +184,14 @@ TEST(SurvivalMortality, RefusesBadTablesWithTheirMessages) {
          "given by OpenLifeExp)."},
         {"age not a number", Fractions({1, std::nan("")}, {0.99, 0.5}),
          "Err: An age in SurvivalFractions table of mortality S1 is not a number."},
+        // A text age was read as 0 and its row silently left out.
+        {"text age", WithCell(good, "SurvivalFractions", "Age", 2, PropertyValue("5,0")),
+         "Err: Age \"5,0\" in row 3 of SurvivalFractions table of mortality S1 is not a number."},
+        {"decimal comma", WithCell(good, "SurvivalFractions", "SurvivalFraction", 1, PropertyValue("0,99")),
+         "Err: SurvivalFraction \"0,99\" at age 1 in row 2 of SurvivalFractions table of mortality S1 is not a "
+         "number."},
+        {"text OpenLifeExp", With(good, [](Object& o) { o.SetProperty("OpenLifeExp", {PropertyValue("12,5")}); }),
+         "Err: OpenLifeExp \"12,5\" of mortality S1 is not a number."},
     });
 }
 
@@ -218,6 +244,46 @@ TEST(MortalityPoolCreate, ChoosesTheClassByTheFirstDataSubtable) {
     none.m_Subtables.Erase("DeathRates");
     EXPECT_EQ(MortalityPool::CreateMortality(none, err), nullptr);
     EXPECT_EQ(err, "Unknown mortality type");
+}
+
+}  // namespace
+
+namespace {
+
+// Each hostile object is stored, then asked for: the build is refused with
+// the reader's message, and the store holds what it held before the request.
+TEST(MortalityReaders, RefusedBuildsLeaveTheStoreAsItWas) {
+    const Object hostile[] = {
+        Rates({0, 1, 5, 10}, {0.01, -1, 0.002, 0.05}),
+        WithCell(Rates({0, 1, 5}, {0.01, 0.002, 0.05}), "DeathRates", "Age", 1, PropertyValue("NaN")),
+        WithCell(Fractions({1, 5}, {0.99, 0.95}), "SurvivalFractions", "SurvivalFraction", 0, PropertyValue("0,99")),
+        MortalityObject("P1", "HYBRID_FORCE", "Parameters",
+                        {{"X", {0, 5, 10}}, {"SF", {1, 2, 1.9}}, {"Force", {0.01, -0.1, 0.01}}, {"Curvature", {0, 0, 0}},
+                         {"SSF", {0, 7, 17}}}),
+    };
+    Store(Rates({0, 1, 5}, {0.01, 0.002, 0.05}));
+    std::string err;
+    const Mortality* good = GetMortality("R1", err);
+    ASSERT_NE(good, nullptr) << err;
+    int k = 0;
+    for (Object obj : hostile) {
+        obj.m_Name = "Hostile" + std::to_string(k++);
+        SCOPED_TRACE(obj.m_Name);
+        Store(obj);
+        const std::vector<store_testing::StoredEntry> before = store_testing::StoreSnapshot();
+        EXPECT_EQ(GetMortality(obj.m_Name, err), nullptr);
+        EXPECT_EQ(err.rfind("Err: ", 0), 0u) << err;
+        EXPECT_EQ(store_testing::StoreSnapshot(), before);
+        // A scenario from the hostile source is refused and stores nothing.
+        std::string handle;
+        EXPECT_FALSE(CreateSDMortality("Scenario", obj.m_Name, "A", err, handle));
+        EXPECT_EQ(store_testing::StoreSnapshot(), before);
+        ObjectPool::Instance().Delete(obj.m_Name, "MORTALITY");
+    }
+    double sf = 0, years = 0;
+    ASSERT_TRUE(GetMortality("R1", err) && GetMortality("R1", err)->GetSF(1, sf, years, err)) << err;
+    EXPECT_NEAR(sf, std::exp(-0.01), 1e-15);
+    ObjectPool::Instance().Delete("R1", "MORTALITY");
 }
 
 }  // namespace

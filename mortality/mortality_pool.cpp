@@ -56,6 +56,6 @@ std::unique_ptr<Mortality> MortalityPool::CreateMortality(const Object& obj, std
     return curve;
 }
 
-const Mortality* GetMortality(const std::string& handle, std::string& err) {
+const Mortality* GetMortality(std::string_view handle, std::string& err) {
     return MortalityPool::Instance().Find(handle, err);
 }

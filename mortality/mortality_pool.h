@@ -48,4 +48,4 @@ private:
 
 // The curve of a handle: "Err: Mortality object " + handle + " does not
 // exist in the pool." when the pool does not know it, else MortalityPool::Get.
-const Mortality* GetMortality(const std::string& handle, std::string& err);
+const Mortality* GetMortality(std::string_view handle, std::string& err);

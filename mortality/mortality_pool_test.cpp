@@ -97,12 +97,14 @@ TEST(MortalityPool, DeletedObjectsAndOtherTypesAreUnknown) {
     EXPECT_EQ(FailureOf("PoolOther"), "Err: Mortality object PoolOther does not exist in the pool.");
 }
 
-TEST(MortalityPool, FailedBuildIsTriedAgainOnEachRequest) {
+// A failed build answers again with its message, without building again,
+// until the store changes.
+TEST(MortalityPool, FailedBuildIsRememberedUntilTheStoreChanges) {
     Store(DeathRatesObject("PoolFails", {0, 1}, {0.1, 0.2}, "TEST_FAILS"));
     const int before = g_FailedBuilds;
     EXPECT_EQ(FailureOf("PoolFails"), "Err: this build always fails");
-    EXPECT_EQ(FailureOf("PoolFails"), "Err: this build always fails");
-    EXPECT_EQ(g_FailedBuilds, before + 2);
+    EXPECT_EQ(FailureOf("PoolFails:0"), "Err: this build always fails");
+    EXPECT_EQ(g_FailedBuilds, before + 1);
     Store(ConstantHazardObject("PoolFails", 0.05, 3));
     EXPECT_NEAR(Rate("PoolFails"), 0.05, 1e-15);
 }

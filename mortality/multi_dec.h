@@ -36,7 +36,9 @@ protected:
 // Multi-decrement methods by exact name; each registers with
 // MultiDecBuildMethodFamily::Register<Method>("NAME").
 using MultiDecBuildMethodFamily = MethodFamily<MultiDecBuildMethod>;
-inline NameRegistry<MultiDecBuildMethod>& MultiDecBuildMethodRegistry() { return MultiDecBuildMethodFamily::Registry(); }
+inline NameRegistry<MultiDecBuildMethod>& MultiDecBuildMethodRegistry() {
+    return MultiDecBuildMethodFamily::Registry();
+}
 
 // The object has a "DeathRatios" subtable.
 bool HasDeathRatios(const Object& obj);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mortality/format.h"
+#include "store/numbers.h"
 
 namespace one_year_smoothing {
 
@@ -13,18 +13,21 @@ std::vector<double> Ages() {
     return ages;
 }
 
-bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err) {
+bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err,
+                       const char* zeroYearsMessage) {
     v.assign(kAgeCount, 0.0);
     double s0 = 0.0, y0 = 0.0;
     if (!curve.SF(0.0, s0, y0, err)) return false;
     for (int a = 0; a < kAgeCount; ++a) {
         double s1 = 0.0, y1 = 0.0;
         if (!curve.SF(a + 1.0, s1, y1, err)) return false;
-        if (y1 - y0 == 0.0) {
-            err = "Zero years lived";
+        if (s0 == 0.0) {
+            err = zeroYearsMessage;
             return false;
         }
-        v[a] = kind == OneYearKind::Rate ? (s0 - s1) / (y1 - y0) : (s0 - s1) / s0;
+        const double years = y1 - y0;
+        const double rate = years > 1e-12 * y1 ? (s0 - s1) / years : -std::log(s1 / s0);
+        v[a] = kind == OneYearKind::Rate ? rate : (s0 - s1) / s0;
         s0 = s1;
         y0 = y1;
     }

@@ -26,9 +26,14 @@ std::vector<double> Ages();
 
 // v[a] for a = 0 .. kLastAge from the curve's S and Y at a and a + 1: the
 // central rate (S(a) - S(a+1)) / (Y(a+1) - Y(a)) or the probability
-// (S(a) - S(a+1)) / S(a). Fails with the curve's message or "Zero years
-// lived" when Y(a+1) = Y(a).
-bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err);
+// (S(a) - S(a+1)) / S(a). On a steep table S falls below the rounding of
+// the cumulative years (about 1e-16 of e0) at the oldest ages, so that
+// their difference no longer resolves the year: where Y(a+1) - Y(a) is at
+// most 1e-12 of Y(a+1), the rate is the year's integrated force from S
+// alone, -ln(S(a+1) / S(a)). Fails with the curve's message, or with
+// zeroYearsMessage where nobody is left alive (S(a) = 0).
+bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err,
+                       const char* zeroYearsMessage = "Zero years lived");
 
 // y = ln v. A value that is 0, negative or not finite has no usable
 // logarithm (a year without deaths gives 0): it is refused with a message

@@ -3,28 +3,52 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mortality/format.h"
+#include "mortality/one_year_smoothing.h"
 #include "numeric/pspline.h"
+#include "store/numbers.h"
 
 namespace {
 
 const bool kRegistered = RegisterMortBuildMethod<PSplineMortBuildMethod>("SMOOTHED_ASDR");
 
-constexpr int kLastAge = 110;
+constexpr int kLastAge = one_year_smoothing::kLastAge;
 
 }  // namespace
 
+// Both builds run on a copy, so that a refused build (raw curve or
+// smoothing) leaves the method as it was.
 bool PSplineMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                          double openYears, std::string& err) {
-    if (!m_Curve->BuildFromSF(xend, sf, openYears, err)) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this, [&](PSplineMortBuildMethod& next) {
+            return next.BuildFromSurvival(xend, sf, openYears, err);
+        })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    return BuildOnCopy(*this, [&](PSplineMortBuildMethod& next) { return next.BuildFromRates(data, err); });
+}
+
+bool PSplineMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf,
+                                               double openYears, std::string& err) {
+    if (!m_Curve.BuildFromSF(xend, sf, openYears, err)) {
         err = "PSplineMortBuildMethod: preprocessing failed.";
         return false;
     }
     return Smooth(err);
 }
 
-bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
-    if (!m_Curve->BuildFromDR(data, err)) {
+bool PSplineMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
+}
+
+bool PSplineMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
+    if (!m_Curve.BuildFromDR(data, err)) {
         err = "PSplineMortBuildMethod: preprocessing failed.";
         return false;
     }
@@ -33,18 +57,12 @@ bool PSplineMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& er
 
 bool PSplineMortBuildMethod::Smooth(std::string& err) {
     std::vector<double> ages, rates, logRates;
+    if (!one_year_smoothing::ReadOneYearValues(m_Curve, one_year_smoothing::OneYearKind::Rate, rates, err,
+                                               "PSpline: Zero years lived")) {
+        return false;
+    }
     for (int a = 0; a <= kLastAge; ++a) {
-        double s0 = 0.0, y0 = 0.0, s1 = 0.0, y1 = 0.0;
-        if (!m_Curve->SF(a, s0, y0, err) || !m_Curve->SF(a + 1, s1, y1, err)) return false;
-        if (s0 == 0.0) {
-            err = "PSpline: Zero years lived";
-            return false;
-        }
-        // Where l is below the rounding of the cumulative years (about 1e-14
-        // of e0 at the oldest ages) their difference is lost; the year's
-        // integrated force, from l alone, is its rate there.
-        const double years = y1 - y0;
-        const double m = years > 1e-12 * y1 ? (s0 - s1) / years : -std::log(s1 / s0);
+        const double m = rates[static_cast<std::size_t>(a)];
         // The smoother works on ln m: a rate of 0 (no deaths in the year),
         // a negative or an undefined one has no logarithm.
         if (!(m > 0.0) || !std::isfinite(m)) {
@@ -53,7 +71,6 @@ bool PSplineMortBuildMethod::Smooth(std::string& err) {
             return false;
         }
         ages.push_back(a);
-        rates.push_back(m);
         logRates.push_back(std::log(m));
     }
     const int start = std::min(static_cast<int>(m_SmoothFromAge), 60);
@@ -81,9 +98,9 @@ bool PSplineMortBuildMethod::Smooth(std::string& err) {
         smoothed.value.push_back(value);
     }
     smoothed.n = static_cast<std::uint32_t>(smoothed.x.size());
-    return m_Curve->BuildFromDR(smoothed, err);
+    return m_Curve.BuildFromDR(smoothed, err);
 }
 
 bool PSplineMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
-    return m_Curve->SF(x, sf, cumYears, err);
+    return m_Curve.SF(x, sf, cumYears, err);
 }

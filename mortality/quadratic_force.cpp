@@ -1,10 +1,11 @@
 #include "mortality/quadratic_force.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "mortality/open_interval.h"
 #include "numeric/interpolation.h"
+#include "numeric/open_tail.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
 #include "store/parameter_table.h"
@@ -69,8 +70,9 @@ bool OpenRate(bool open, double lastSF, double openYears, double& m, std::string
 }  // namespace
 
 // H(x) = A H[i] + B H[i+1] + ((A^3 - A) H''[i] + (B^3 - B) H''[i+1]) h^2 / 6
-// inside the nodes; beyond the last node the force continues linearly with
-// slope H''[N-1], or constant with the constant-tail flag.
+// inside the nodes (A H[i] + B H[i+1] in a constant-force interval); beyond
+// the last node the force continues linearly with slope H''[N-1], or
+// constant with the constant-tail flag.
 double QuadraticForceSpline::IntForce(std::size_t i, double x) const {
     const std::size_t n = m_X.size();
     if (i + 1 >= n) {
@@ -80,7 +82,31 @@ double QuadraticForceSpline::IntForce(std::size_t i, double x) const {
     }
     const double h = m_X[i + 1] - m_X[i];
     const double a = (m_X[i + 1] - x) / h, b = (x - m_X[i]) / h;
+    if (m_ConstantForce[i]) return a * m_H[i] + b * m_H[i + 1];
     return a * m_H[i] + b * m_H[i + 1] + ((a * a * a - a) * m_D2[i] + (b * b * b - b) * m_D2[i + 1]) * h * h / 6.0;
+}
+
+// H'(x) = (H[i+1] - H[i]) / h + h ((3B^2 - 1) H''[i+1] - (3A^2 - 1) H''[i]) / 6
+// is quadratic in B = (x - X[i]) / h; its slope h (A H''[i] + B H''[i+1])
+// vanishes inside the interval at a least force only when H''[i] < 0 <
+// H''[i+1]. Otherwise the least force is at an end.
+double QuadraticForceSpline::LeastForce(std::size_t i) const {
+    const double h = m_X[i + 1] - m_X[i];
+    const double chord = (m_H[i + 1] - m_H[i]) / h;
+    const double di = m_D2[i], dj = m_D2[i + 1];
+    const auto force = [&](double b) {
+        const double a = 1.0 - b;
+        return chord + h * ((3.0 * b * b - 1.0) * dj - (3.0 * a * a - 1.0) * di) / 6.0;
+    };
+    double least = std::min(force(0.0), force(1.0));
+    if (di < 0.0 && dj > 0.0) least = std::min(least, force(di / (di - dj)));
+    return least;
+}
+
+void QuadraticForceSpline::MarkConstantForceIntervals() {
+    const std::size_t n = m_X.size();
+    m_ConstantForce.assign(n - 1, false);
+    for (std::size_t i = 0; i + 1 < n; ++i) m_ConstantForce[i] = LeastForce(i) < 0.0;
 }
 
 double QuadraticForceSpline::LastForce() const {
@@ -132,6 +158,13 @@ bool QuadraticForceSpline::TailYears(double x, double& years, std::string& err) 
 
 bool QuadraticForceSpline::IntSurvFrac(std::size_t i, double x, double& years, std::string& err) const {
     if (x > m_X.back()) return TailYears(x, years, err);
+    if (m_ConstantForce[i]) {
+        // l(X[i]) (1 - e^(-c t)) / c at the constant force c, t years on.
+        const double t = x - m_X[i];
+        const double c = (m_H[i + 1] - m_H[i]) / (m_X[i + 1] - m_X[i]);
+        years = std::exp(-m_H[i]) * (c == 0.0 ? t : -std::expm1(-c * t) / c);
+        return true;
+    }
     Integrator integrator;
     integrator.m_Function = [this, i](double age) { return std::exp(-IntForce(i, age)); };
     return integrator.Integrate(m_X[i], x, years, err);
@@ -195,6 +228,7 @@ bool QuadraticForceSpline::Build(const std::vector<double>& x, const std::vector
     m_S.resize(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) m_S[i] = std::exp(-h[i]);
     if (!SolveSecondDerivatives(open, m, left, openFallback, err)) return false;
+    MarkConstantForceIntervals();
     m_SSF.assign(x.size(), startYears);
     for (std::size_t i = 1; i < x.size(); ++i) {
         double years = 0.0;
@@ -219,6 +253,7 @@ bool QuadraticForceSpline::Restore(const std::vector<double>& x, const std::vect
     m_S = sf;
     m_SSF = ssf;
     m_ConstantTail = false;
+    MarkConstantForceIntervals();
     return true;
 }
 

@@ -5,12 +5,18 @@
 #include <cmath>
 #include <limits>
 
+#include "mortality/constant_force.h"
 #include "mortality/sf_testing.h"
+#include "mortality/testing.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+using mortality_testing::AbridgedAges;
+using mortality_testing::MakehamRate;
+using mortality_testing::RateRows;
+using mortality_testing::SingleAges;
 using sf_testing::At;
 using sf_testing::Point;
 
@@ -170,6 +176,90 @@ TEST(QuadraticForce, ParameterTableRoundTripAndRefusals) {
     EXPECT_EQ(err, "QuadraticForceMortBuildMethod::BuildFromSF: xend has zero size.");
     EXPECT_FALSE(empty.BuildFromSF({1, kInf}, {0.9, 0}, 0, err));
     EXPECT_EQ(err, "Zero person years lived in open interval");
+}
+
+// The rates of the mortality example book: 0.0045 at age 0, then
+// 2e-4 + 2e-5 e^(0.105 a) at each age a = 1 .. 101 (the last row open),
+// written to six significant digits.
+MortData ExampleBookRates() {
+    MortData d;
+    for (int a = 0; a <= 101; ++a) {
+        const double v = a == 0 ? 0.0045 : 2e-4 + 2e-5 * std::exp(0.105 * a);
+        const double unit = std::pow(10.0, std::floor(std::log10(v)) - 5);
+        d.x.push_back(a);
+        d.xend.push_back(a == 101 ? kInf : a + 1.0);
+        d.use.push_back(1);
+        d.value.push_back(std::round(v / unit) * unit);
+    }
+    d.n = static_cast<std::uint32_t>(d.x.size());
+    return d;
+}
+
+// After the fall of the force from the infant rate, the spline's force
+// would dip below 0 (on the example book's rates the rate over
+// [1.8, 1.9] was -3.3e-4): those intervals take a constant force, so that no
+// 0.1-year interval to 110 has a negative rate or a probability outside
+// [0, 1], and the bootstrap still gives back every row's rate.
+TEST(QuadraticForce, NoNegativeRateOrProbabilityAfterASteepFall) {
+    struct FixtureCase { const char* name; MortData data; };
+    const FixtureCase fixtures[] = {{"single years", RateRows(SingleAges(100), 0.005, MakehamRate)},
+                                    {"abridged", RateRows(AbridgedAges(), 0.005, MakehamRate)},
+                                    {"example book", ExampleBookRates()}};
+    for (const FixtureCase& f : fixtures) {
+        for (const char* name : {"QUADRATIC_FORCE", "MOD_QUADRATIC_FORCE"}) {
+            SCOPED_TRACE(std::string(name) + " on " + f.name);
+            auto m = CreateMortBuildMethod(name, {});
+            std::string err;
+            ASSERT_TRUE(m->BuildFromDR(f.data, err)) << err;
+            Point prev = At(*m, 0);
+            for (int k = 1; k <= 1100; ++k) {
+                const Point p = At(*m, k / 10.0);
+                const double rate = (prev.sf - p.sf) / (p.years - prev.years);
+                const double prob = 1 - p.sf / prev.sf;
+                EXPECT_GE(rate, 0.0) << "from age " << (k - 1) / 10.0;
+                EXPECT_GE(prob, 0.0) << "from age " << (k - 1) / 10.0;
+                EXPECT_LE(prob, 1.0) << "from age " << (k - 1) / 10.0;
+                prev = p;
+            }
+            for (std::uint32_t i = 0; i < f.data.n; ++i) {
+                const Point a = At(*m, f.data.x[i]), b = At(*m, f.data.xend[i]);
+                EXPECT_NEAR((a.sf - b.sf) / (b.years - a.years), f.data.value[i], 1e-5 * f.data.value[i])
+                    << "row from " << f.data.x[i];
+            }
+        }
+    }
+}
+
+// The nodes of such a curve are given back exactly (to the rounding of
+// exp(-(-ln l))), its years are the integral of l, and its parameter table
+// restores the same curve, constant-force intervals included.
+TEST(QuadraticForce, ConstantForceIntervalsKeepTheNodesAndReadBack) {
+    ConstantForceMortBuildMethod exact;
+    std::string err;
+    ASSERT_TRUE(exact.BuildFromDR(ExampleBookRates(), err)) << err;
+    std::vector<double> xend, sf;
+    ASSERT_TRUE(exact.GetSFNodes(xend, sf, err)) << err;
+    double s = 0, openYears = 0, last = 0;
+    ASSERT_TRUE(exact.SF(kInf, s, openYears, err) && exact.SF(101, s, last, err)) << err;
+    openYears -= last;
+    QuadraticForceMortBuildMethod m, restored;
+    ASSERT_TRUE(m.BuildFromSF(xend, sf, openYears, err)) << err;
+    for (std::size_t i = 0; i + 1 < xend.size(); ++i) {
+        EXPECT_DOUBLE_EQ(At(m, xend[i]).sf, sf[i]) << "at node " << xend[i];
+    }
+    // Years over [1, 3], where the force is constant in part: Simpson's rule
+    // on l, 2000 panels.
+    double simpson = 0;
+    for (int k = 0; k <= 2000; ++k) simpson += (k == 0 || k == 2000 ? 1 : (k % 2 ? 4 : 2)) * At(m, 1 + k / 1000.0).sf;
+    EXPECT_NEAR(At(m, 3).years - At(m, 1).years, simpson / 3000.0, 1e-12);
+    PropertyTable table;
+    ASSERT_TRUE(m.GetParametersTable(table, err));
+    ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+    for (int k = 0; k <= 400; ++k) {
+        const Point a = At(m, k / 10.0), b = At(restored, k / 10.0);
+        EXPECT_EQ(b.sf, a.sf) << "at age " << k / 10.0;
+        EXPECT_NEAR(b.years, a.years, 1e-12 * a.years) << "at age " << k / 10.0;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "mortality/format.h"
 #include "mortality/measures.h"
 #include "store/age_table.h"
+#include "store/numbers.h"
 #include "store/object_ops.h"
 #include "store/text.h"
 

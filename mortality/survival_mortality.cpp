@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "mortality/format.h"
 #include "mortality/mortality_curve.h"
+#include "store/numbers.h"
 
 namespace {
 

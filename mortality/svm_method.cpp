@@ -35,7 +35,25 @@ bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
         .Read(m_ExtraInfo, err);
 }
 
+// Both builds run on a copy, so that a refused build (extra info, raw
+// curve or smoothing) leaves the method as it was.
 bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
+    return BuildOnCopy(*this, [&](SVMMortBuildMethod& next) { return next.BuildFromRates(data, err); });
+}
+
+bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
+                                     double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
+    if (!BuildOnCopy(*this,
+                     [&](SVMMortBuildMethod& next) { return next.BuildFromSurvival(xend, sf, openYears, err); })) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
+}
+
+bool SVMMortBuildMethod::BuildFromRates(const MortData& data, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromDR(data, inner)) {
@@ -45,8 +63,8 @@ bool SVMMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     return FitRates(err);
 }
 
-bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
-                                     double openYears, std::string& err) {
+bool SVMMortBuildMethod::BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf,
+                                           double openYears, std::string& err) {
     if (!SetExtraInfo(err)) return false;
     std::string inner;
     if (!m_Curve.BuildFromSF(xend, sf, openYears, inner)) {
@@ -54,6 +72,10 @@ bool SVMMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std:
         return false;
     }
     return FitProbabilities(err);
+}
+
+bool SVMMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool SVMMortBuildMethod::FitRates(std::string& err) { return Fit(OneYearKind::Rate, err); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 #include "mortality/one_year_smoothing.h"
@@ -42,9 +43,16 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
+    // The bootstrap, of which only the first BuildFromSF smooths; the later
+    // ones keep that smoothed curve.
+    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
+    // The builds themselves, on this object, which a failure leaves half built.
+    bool BuildFromRates(const MortData& data, std::string& err);
+    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
+                           std::string& err);
     bool Fit(one_year_smoothing::OneYearKind kind, std::string& err);
 
     double m_Sigma = 125.0;
@@ -54,4 +62,5 @@ private:
     bool m_ScaleX = false;
     bool m_ScaleY = false;
     HybridForceMortBuildMethod m_Curve;
+    FitOnce m_FitOnce;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,29 @@ TEST(SVMMethod, FromSurvivalFractionsCoversZeroToOneHundredEleven) {
     double s70 = 0, s71 = 0, y = 0;
     ASSERT_TRUE(method.SF(70, s70, y, err) && method.SF(71, s71, y, err)) << err;
     EXPECT_NEAR(1.0 - s71 / s70, q70, 0.05 * q70);
+}
+
+// Six points of an alternating zigzag with C = 1e14 and gamma = 0.001 run the
+// trainer into its iteration cap (10^7 steps, about 1.5 s), where it writes
+// "WARNING: reaching max number of iterations" to standard error past the
+// print hook; a book run would show it. The model still predicts.
+TEST(SVRModel, KeepsTheTrainersWarningOffStandardError) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 6; ++i) {
+        x.push_back(i);
+        y.push_back(std::log(TestRate(i)) + (i % 2 != 0 ? 0.3 : -0.3));
+    }
+    SVRModel model(false, false);
+    std::string err;
+    ASSERT_TRUE(model.SetC(1e14, err) && model.SetGamma(0.001, err) && model.SetEpsilon(0.02, err));
+    testing::internal::CaptureStderr();
+    const bool trained = model.Train(x, y, err);
+    std::fputs("after\n", stderr);  // standard error works again afterwards
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "after\n");
+    ASSERT_TRUE(trained) << err;
+    double value = 0.0;
+    ASSERT_TRUE(model.Predict(2.0, value, err)) << err;
+    EXPECT_TRUE(std::isfinite(value));
 }
 
 #endif  // OMBRY_HAVE_LIBSVM

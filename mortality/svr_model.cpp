@@ -3,7 +3,15 @@
 #include <cmath>
 
 #ifdef OMBRY_HAVE_LIBSVM
+#include <fcntl.h>
 #include <libsvm/svm.h>
+
+#include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #endif
 
 namespace {
@@ -33,6 +41,47 @@ bool AllFinite(const std::vector<double>& v) {
 // libsvm reports its progress through this hook; inside the add-in nothing
 // may write to the host's standard output.
 void Silent(const char*) {}
+
+// Standard error sent to the null device while it lives. The trainer writes
+// "WARNING: reaching max number of iterations" straight to standard error,
+// past the print hook; the fit then goes on with what the solver reached,
+// and the caller checks that. The add-in is called from one thread, so no
+// other write to standard error is lost meanwhile.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+#if defined(_WIN32)
+        const int null = _open("NUL", _O_WRONLY);
+        m_Saved = null < 0 ? -1 : _dup(2);
+        if (m_Saved >= 0 && _dup2(null, 2) != 0) Restore();
+        if (null >= 0) _close(null);
+#else
+        const int null = open("/dev/null", O_WRONLY);
+        m_Saved = null < 0 ? -1 : dup(2);
+        if (m_Saved >= 0 && dup2(null, 2) < 0) Restore();
+        if (null >= 0) close(null);
+#endif
+    }
+    ~QuietStandardError() { Restore(); }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    void Restore() {
+        if (m_Saved < 0) return;
+        std::fflush(stderr);
+#if defined(_WIN32)
+        _dup2(m_Saved, 2);
+        _close(m_Saved);
+#else
+        dup2(m_Saved, 2);
+        close(m_Saved);
+#endif
+        m_Saved = -1;
+    }
+    int m_Saved = -1;
+};
 #endif
 
 }  // namespace
@@ -155,7 +204,10 @@ bool SVRModel::Train(const std::vector<double>& x, const std::vector<double>& y,
         return false;
     }
     svm_set_print_string_function(&Silent);
-    state->model.reset(svm_train(&state->problem, &state->param));
+    {
+        const QuietStandardError quiet;
+        state->model.reset(svm_train(&state->problem, &state->param));
+    }
     m_Libsvm = std::move(state);
     return true;
 }

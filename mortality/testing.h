@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "mortality/mort_build_method.h"
 #include "store/object.h"
 
 namespace mortality_testing {
@@ -53,5 +54,37 @@ inline Object ConstantHazardObject(const std::string& name, double mu, int lastA
 inline std::string Store(const Object& obj) { return ObjectPool::Instance().Add(obj.m_Name, obj.m_Type, obj); }
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Death rates of rows that start at the given ages, the last row open: the
+// rate infant at the first row, rate(mid-age) at the others (the open
+// row's at its start plus 5).
+inline MortData RateRows(const std::vector<double>& ages, double infant, double (*rate)(double)) {
+    MortData d;
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        const bool open = i + 1 == ages.size();
+        d.x.push_back(ages[i]);
+        d.xend.push_back(open ? kInf : ages[i + 1]);
+        d.use.push_back(1);
+        d.value.push_back(i == 0 ? infant : rate(open ? ages[i] + 5 : (ages[i] + ages[i + 1]) / 2));
+    }
+    d.n = static_cast<std::uint32_t>(ages.size());
+    return d;
+}
+
+// Single ages 0 .. last, and the abridged ages 0, 1, 5, 10, .., 85.
+inline std::vector<double> SingleAges(int last) {
+    std::vector<double> ages;
+    for (int a = 0; a <= last; ++a) ages.push_back(a);
+    return ages;
+}
+inline std::vector<double> AbridgedAges() {
+    std::vector<double> ages = {0, 1};
+    for (int a = 5; a <= 85; a += 5) ages.push_back(a);
+    return ages;
+}
+
+// A Gompertz-Makeham rate, 0.02% plus 0.003% rising 10% a year: about 1.1
+// at 105, so that l falls to about 2e-8 by 110 on single years.
+inline double MakehamRate(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
 
 }  // namespace mortality_testing

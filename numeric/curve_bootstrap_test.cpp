@@ -124,6 +124,23 @@ TEST(InstrumentTimeWeightedValues, ClosedForms) {
     EXPECT_TRUE(InstrumentTimeWeightedValues(CurveInstrumentSet{}).empty());
 }
 
+TEST(InstrumentTimeWeightedValues, AParBondGivesItsMacaulayDuration) {
+    // Payments at 1 ... 10 with accrual 1 at quote q = 5%: at its own yield
+    // the bond prices to par, and its time-weighted value is the Macaulay
+    // duration of a par bond, (1 + q)/q (1 - (1 + q)^-10) = 8.10782167564405.
+    CurveInstrumentSet set;
+    set.m_Count = 1;
+    set.m_StartTimes = {0.0};
+    set.m_Maturities = {10.0};
+    set.m_PaymentTimes = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    set.m_AccrualFractions = {Vector(10, 1.0)};
+    set.m_Rates = {0.05};
+    const Vector w = InstrumentTimeWeightedValues(set);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_NEAR(w[0], 1.05 / 0.05 * (1 - std::pow(1.05, -10)), 1e-12);
+    EXPECT_NEAR(w[0], 8.10782167564405, 1e-12);
+}
+
 TEST(InstrumentTimeWeightedValues, MalformedInstrumentGivesNaN) {
     CurveInstrumentSet set = OneYearDeposit(0.05);
     set.m_AccrualFractions = {{}};

@@ -1,5 +1,6 @@
 #include "numeric/interpolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -160,7 +161,13 @@ void LocateIndex(const std::vector<double>& grid, double x, int& j) {
         return;
     }
     const bool ascending = grid[0] <= grid[n - 1];
-    const int jl = BisectIndex(grid, x, -1, n, ascending);
+    // On an ascending grid the last node at or below x; the library's search
+    // branches where the bisection's dependent selections would not, which
+    // is faster when queries move steadily along the grid (a column of ages).
+    // NaN compares false: the bisection gives -1 for it.
+    const int jl = ascending && !std::isnan(x)
+                       ? static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin()) - 1
+                       : BisectIndex(grid, x, -1, n, ascending);
     if (x == grid[0]) {
         j = 0;
     } else if (x == grid[n - 1]) {

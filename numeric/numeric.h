@@ -1,24 +1,31 @@
 // Numerical methods: dense linear algebra, the optimizer, line searches and
-// the bounded penalty search, root finding and sorting, quadrature and ODE
-// integration, special functions, interpolation, splines, the bootstrap of
-// financial curves, B-splines with the P-spline smoother, Beers subdivision,
-// and kernel smoothing (kernel functions, bandwidth selectors, local
-// polynomial regression).
+// the bounded penalty search, nonlinear least squares and the staged fit of
+// parametric laws, root finding and sorting, quadrature and ODE integration,
+// special functions, interpolation, splines, the hybrid intensity curve with
+// the solvers of its open tail, the node bootstrap of decrement curves, the
+// bootstrap of financial curves, B-splines with the P-spline smoother, Beers
+// subdivision, and kernel smoothing (kernel functions, bandwidth selectors,
+// local polynomial regression); the error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
+#include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
 #include "numeric/curve_bootstrap.h"
 #include "numeric/hermite_spline.h"
+#include "numeric/hybrid_curve.h"
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/least_squares.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/local_poly_fit.h"
 #include "numeric/lpoly.h"
+#include "numeric/node_bootstrap.h"
 #include "numeric/ode_solver.h"
+#include "numeric/open_tail.h"
 #include "numeric/optimizer.h"
 #include "numeric/penalty_search.h"
 #include "numeric/pspline.h"
@@ -26,4 +33,5 @@
 #include "numeric/root_finding.h"
 #include "numeric/sorting.h"
 #include "numeric/special_functions.h"
+#include "numeric/staged_fit.h"
 #include "numeric/tension_spline.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "store/property_value.h"
+#include "store/numbers.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "calendar/calendar.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace {
 
@@ -235,13 +236,28 @@ TEST(PCurve, FailuresOfTheObjectGiveTheirMessages) {
          "Err: Age \"NOTSTATED\" in row 4 of Numbers table in pcurve Bad is not a number."},
         {"second NOTSTATED next to the first", PCurveObject("Bad", {Text("NOTSTATED", 50), Text("NotStated", 30), R(5, 100)}, "CONSTANT_DENSITY"),
          "Err: Age \"NotStated\" in row 2 of Numbers table in pcurve Bad is not a number."},
+        // Negative counts gave a smaller total as success.
+        {"negative count", PCurveObject("Bad", {R(0, 100), R(5, -80), R(10, 60)}, "CONSTANT_DENSITY"),
+         "Err: Number -80 at age 5 in row 2 of Numbers table in pcurve Bad is negative."},
+        {"negative not-stated count", PCurveObject("Bad", {R(0, 100), Text("NOTSTATED", -5)}, "CONSTANT_DENSITY"),
+         "Err: Number -5 at age NOTSTATED in row 2 of Numbers table in pcurve Bad is negative."},
+        // A "4,750" was read as 0 and left out of the total.
+        {"thousands separator",
+         [] {
+             Object o = PCurveObject("Bad", {R(0, 5000), R(5, 4750), R(10, 4500)}, "CONSTANT_DENSITY");
+             o.m_Subtables.At("Numbers").At("Number")[1] = PropertyValue("4,750");
+             return o;
+         }(),
+         "Err: Number \"4,750\" at age 5 in row 2 of Numbers table in pcurve Bad is not a number."},
         {"only the not-stated row", PCurveObject("Bad", {Text("NOTSTATED", 5)}, "CONSTANT_DENSITY"), "Empty pcurve"},
         {"build failure", PCurveObject("Bad", {R(0, 100)}, "HYBRID_DENSITY"), "Only one point in PCurveData"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Stored stored(c.object);
+        const std::vector<store_testing::StoredEntry> before = store_testing::StoreSnapshot();
         EXPECT_EQ(BuildMessage("Bad"), c.message);
+        EXPECT_EQ(store_testing::StoreSnapshot(), before);  // a refused build changes nothing stored
     }
 }
 

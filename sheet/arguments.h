@@ -10,6 +10,8 @@
 
 // A text, or a one-cell reference to one.
 bool ReadText(const HostValue* value, std::string& out, std::string_view failMessage, std::string& message);
+// The same seen in place, without a copy (a handle on the answer path).
+bool ReadText(const HostValue* value, HostText& out, std::string_view failMessage, std::string& message);
 // A number, or a one-cell reference to one.
 bool ReadNumber(const HostValue* value, double& out, std::string_view failMessage, std::string& message);
 // A Missing argument takes fallback; anything else must read as a number (a

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "sheet/answer.h"
-#include "store/data_directory.h"
 #include "store/object.h"
+#include "store/results_object.h"
 #include "store/text.h"
 
 namespace {
 
 constexpr const char* kDefaultCodeHandle = "ISO3166-1";
-constexpr const char* kResultsType = "RESULTS";
 
 // The four columns of a code table, in table order (the search order).
 struct CountryCodeTable {
@@ -29,33 +28,10 @@ struct CountryCodeTable {
 };
 
 // A code table is a RESULTS object whose first ResultsType value, as display
-// text upper-cased, is exactly COUNTRYCODE. A ResultsType without values is
-// not one.
-bool IsCodeTable(const Object& object) {
-    const PropertyVector* type = object.m_Body.Find("ResultsType");
-    return type != nullptr && !type->empty() && ToUpper(type->front().ToString()) == "COUNTRYCODE";
-}
-
-// The code table under handle: the ObjectPool's RESULTS object when it is a
-// code table, else the data directory's. Nothing is cached.
+// text upper-cased, is exactly COUNTRYCODE, from the ObjectPool or else the
+// data directory. Nothing is cached.
 bool FindCodeTable(const std::string& handle, Object& table, std::string& message) {
-    if (const Object* stored = ObjectPool::Instance().Find(handle, kResultsType);
-        stored != nullptr && IsCodeTable(*stored)) {
-        table = *stored;
-        return true;
-    }
-    DataDirectory& directory = DataDirectory::Instance();
-    if (directory.Contains(handle, kResultsType)) {
-        // A failed read leaves the object empty, so the test below fails and
-        // the read's own message gives way to the one below.
-        Object read;
-        std::string ignored;
-        directory.Read(handle, kResultsType, read, ignored);
-        if (IsCodeTable(read)) {
-            table = std::move(read);
-            return true;
-        }
-    }
+    if (FindResultsObject(handle, "COUNTRYCODE", ResultsTypeMatch::IgnoreCase, table)) return true;
     message = "Could not find results object " + handle + " with ResultsType COUNTRYCODE";
     return false;
 }

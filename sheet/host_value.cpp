@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "xll/callback.h"
 
@@ -16,7 +17,42 @@ HostValue NilRecord() {
     return record;
 }
 
-HostResult Adopt(HostValue record) { return HostResult(new HostValue(record)); }
+// The records of results. The host hands each one back to xlAutoFree before
+// it asks the next cell, so one spare record lets a cell's answer reuse the
+// last one's instead of a heap allocation each. The host calls the add-in
+// from one thread (no function is registered thread-safe), as the pools assume.
+class RecordSpare {
+public:
+    static RecordSpare& Instance() {
+        static RecordSpare spare;
+        return spare;
+    }
+    ~RecordSpare() { delete m_Spare; }
+    // A record holding Nil, to be filled in place.
+    HostValue* Take() {
+        HostValue* taken = m_Spare != nullptr ? std::exchange(m_Spare, nullptr) : new HostValue;
+        *taken = HostValue{};
+        taken->type = kHostNil;
+        return taken;
+    }
+    void Give(HostValue* record) noexcept {
+        if (m_Spare == nullptr) {
+            m_Spare = record;
+        } else {
+            delete record;
+        }
+    }
+
+private:
+    RecordSpare() = default;
+    HostValue* m_Spare = nullptr;
+};
+
+HostResult Adopt(const HostValue& record) {
+    HostResult result(RecordSpare::Instance().Take());
+    *result = record;
+    return result;
+}
 
 bool IsRange(std::uint16_t type) { return type == kHostRef || type == kHostSRef; }
 
@@ -75,7 +111,7 @@ void FillCell(HostValue& cell, const PropertyValue& value) { PropertyValueToHost
 void HostValueDeleter::operator()(HostValue* value) const noexcept {
     if (value == nullptr) return;
     HostValueFree(*value);
-    delete value;
+    RecordSpare::Instance().Give(value);
 }
 
 bool IsMissing(const HostValue* value) {
@@ -95,6 +131,35 @@ bool CoerceHostValue(const HostValue* source, HostValue& destination, std::uint1
     HostCall(kHostFnFree, nullptr, 1, &destination);
     destination = NilRecord();
     return false;
+}
+
+bool HostText::Read(const HostValue* value) {
+    Release();
+    if (value == nullptr) return false;
+    const std::uint16_t type = HostBaseType(*value);
+    if (type == kHostMulti) return ViewOnlyCell(value->val.array);
+    if (!IsRange(type)) return ViewCell(*value);
+    if (!CoerceHostValue(value, m_Copy, kHostMulti)) return false;
+    m_Coerced = true;
+    return ViewOnlyCell(m_Copy.val.array);
+}
+
+bool HostText::ViewOnlyCell(const HostArray& array) {
+    return array.rows == 1 && array.columns == 1 && array.values != nullptr && ViewCell(array.values[0]);
+}
+
+bool HostText::ViewCell(const HostValue& cell) {
+    if (HostBaseType(cell) != kHostStr || cell.val.str == nullptr) return false;
+    m_View = std::string_view(reinterpret_cast<const char*>(cell.val.str + 1), cell.val.str[0]);
+    return true;
+}
+
+void HostText::Release() noexcept {
+    m_View = {};
+    if (!m_Coerced) return;
+    HostCall(kHostFnFree, nullptr, 1, &m_Copy);
+    m_Copy = NilRecord();
+    m_Coerced = false;
 }
 
 bool HostValueToInt(const HostValue* value, int& out, bool acceptNumber) {
@@ -122,9 +187,10 @@ bool HostValueToDouble(const HostValue* value, double& out) {
 }
 
 bool HostValueToString(const HostValue* value, std::string& out) {
-    return ReadSingle(value, [&](const HostValue& cell) {
-        return HostBaseType(cell) == kHostStr && HostStringToString(cell.val.str, out);
-    });
+    HostText text;
+    if (!text.Read(value)) return false;
+    out.assign(text.View());
+    return true;
 }
 
 bool HostStringToString(const unsigned char* counted, std::string& out) {
@@ -258,10 +324,12 @@ void PropertyValueToHostValue(const PropertyValue& value, HostValue& record) {
 }
 
 HostResult NewHostNumber(double x) {
-    HostValue record{};
-    SetHostNumber(x, record);
-    record.type |= kHostDLLFree;
-    return Adopt(record);
+    // Filled in place: a record built aside and copied in would be read back
+    // before its field stores have landed, which stalls the copy.
+    HostResult result(RecordSpare::Instance().Take());
+    SetHostNumber(x, *result);
+    result->type |= kHostDLLFree;
+    return result;
 }
 
 HostResult NewHostString(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/property_value.h"
@@ -61,6 +62,30 @@ bool HostValueToPropertyValueMatrix(const HostValue* value, PropertyMatrix& matr
 
 // True when the argument was omitted.
 bool IsMissing(const HostValue* value);
+
+// A text argument seen in place, without a copy: the characters of the
+// host's record, or of the host's coerced copy of a one-cell reference, which
+// it releases when it goes. The view is valid while it lives.
+class HostText {
+public:
+    HostText() = default;
+    ~HostText() { Release(); }
+    HostText(const HostText&) = delete;
+    HostText& operator=(const HostText&) = delete;
+
+    // A text, or a one-cell range holding a text, as HostValueToString reads.
+    bool Read(const HostValue* value);
+    std::string_view View() const { return m_View; }
+
+private:
+    void Release() noexcept;
+    bool ViewCell(const HostValue& cell);
+    bool ViewOnlyCell(const HostArray& array);  // the cell of a one-by-one array
+
+    HostValue m_Copy{};      // the coerced copy of a reference, while m_Coerced
+    bool m_Coerced = false;
+    std::string_view m_View;
+};
 
 // ---- Result makers.
 

@@ -2,6 +2,7 @@
 // probabilities, years lived, life expectancy, cause-specific and
 // single-decrement measures, build-method parameters and scenarios.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mortality/mortality.h"
@@ -27,39 +28,39 @@ HostResult NumberFrom(Measure&& measure) {
     return measure(out) ? NewHostNumber(out) : nullptr;
 }
 
-using AgeMeasure = bool (*)(const std::string&, double, double&, std::string&);
-using CauseAgeMeasure = bool (*)(const std::string&, const std::string&, double, double&, std::string&);
-using IntervalMeasure = bool (*)(const std::string&, double, double, double&, std::string&);
-using CauseIntervalMeasure = bool (*)(const std::string&, const std::string&, double, double, double&,
-                                      std::string&);
+using AgeMeasure = bool (*)(std::string_view, double, double&, std::string&);
+using CauseAgeMeasure = bool (*)(std::string_view, const std::string&, double, double&, std::string&);
+using IntervalMeasure = bool (*)(std::string_view, double, double, double&, std::string&);
+using CauseIntervalMeasure = bool (*)(std::string_view, const std::string&, double, double, double&, std::string&);
 
 // MortHandle, Age, AgeInterval (default 1), Cause (optional): the plain
 // measure without a cause, the cause form with one.
 HostValue* AnswerIntervalWithCause(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause,
                                    IntervalMeasure plain, CauseIntervalMeasure byCause) {
     return AnswerCell([&](std::string& message) -> HostResult {
-        std::string h, causes;
+        HostText h;
+        std::string causes;
         double x = 0.0, n = 0.0;
         if (!ReadText(handle, h, kHandleMessage, message) || !ReadNumber(age, x, kAgeMessage, message) ||
             !ReadOptionalNumber(interval, kDefaultInterval, n, kIntervalMessage, message)) {
             return nullptr;
         }
-        if (IsMissing(cause)) return NumberFrom([&](double& out) { return plain(h, x, n, out, message); });
+        if (IsMissing(cause)) return NumberFrom([&](double& out) { return plain(h.View(), x, n, out, message); });
         if (!ReadText(cause, causes, kCauseMessage, message)) return nullptr;
-        return NumberFrom([&](double& out) { return byCause(h, causes, x, n, out, message); });
+        return NumberFrom([&](double& out) { return byCause(h.View(), causes, x, n, out, message); });
     });
 }
 
 // MortHandle, Age, AgeInterval (default 1).
 HostValue* AnswerInterval(HostValue* handle, HostValue* age, HostValue* interval, IntervalMeasure measure) {
     return AnswerCell([&](std::string& message) -> HostResult {
-        std::string h;
+        HostText h;
         double x = 0.0, n = 0.0;
         if (!ReadText(handle, h, kHandleMessage, message) || !ReadNumber(age, x, kAgeMessage, message) ||
             !ReadOptionalNumber(interval, kDefaultInterval, n, kIntervalMessage, message)) {
             return nullptr;
         }
-        return NumberFrom([&](double& out) { return measure(h, x, n, out, message); });
+        return NumberFrom([&](double& out) { return measure(h.View(), x, n, out, message); });
     });
 }
 
@@ -67,13 +68,14 @@ HostValue* AnswerInterval(HostValue* handle, HostValue* age, HostValue* interval
 HostValue* AnswerCauseAge(HostValue* handle, HostValue* cause, HostValue* age, const char* causeMessage,
                           CauseAgeMeasure measure) {
     return AnswerCell([&](std::string& message) -> HostResult {
-        std::string h, causes;
+        HostText h;
+        std::string causes;
         double x = 0.0;
         if (!ReadText(handle, h, kHandleMessage, message) || !ReadText(cause, causes, causeMessage, message) ||
             !ReadNumber(age, x, kAgeMessage, message)) {
             return nullptr;
         }
-        return NumberFrom([&](double& out) { return measure(h, causes, x, out, message); });
+        return NumberFrom([&](double& out) { return measure(h.View(), causes, x, out, message); });
     });
 }
 

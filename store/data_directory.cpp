@@ -56,6 +56,7 @@ bool DataDirectory::SetPath(const std::string& folder) {
 bool DataDirectory::SetPathNoScan(const std::string& folder) {
     m_Path = WithTrailingSeparator(folder);
     m_Scanned = false;
+    ObjectPool::Instance().CountChange();
     return true;
 }
 
@@ -70,6 +71,7 @@ void DataDirectory::ScanFolder(const std::filesystem::path& folder) {
     for (const std::string& fileName : ListFiles(folder)) {
         const std::string path = (folder / fileName).string();
         std::ifstream file(path, std::ios::binary);
+        SkipByteOrderMark(file);
         Object object;
         while (ReadObject(file, object)) Register(object.m_Name, object.m_Type, path);
     }
@@ -83,6 +85,7 @@ std::string DataDirectory::Register(const std::string& name, const std::string& 
     const bool known = files.count(n) != 0;
     counter = known && counter < std::numeric_limits<int>::max() ? counter + 1 : 0;
     files[n] = path;
+    ObjectPool::Instance().CountChange();
     return n + ":" + IntToString(counter);
 }
 
@@ -110,8 +113,11 @@ bool DataDirectory::Read(const std::string& name, const std::string& type, Objec
 
 bool DataDirectory::ReadFromFile(const std::string& name, const std::string& type, const std::string& path,
                                  Object& object, std::string& error) {
+    // A file may change at any time: nothing worked out from it is remembered.
+    ObjectPool::Instance().CountChange();
     const std::string wantedType = ToUpper(type);
     std::ifstream file(path, std::ios::binary);
+    SkipByteOrderMark(file);
     Object read;
     while (ReadObject(file, read)) {
         if (read.m_Name == name && read.m_Type == wantedType) {
@@ -165,6 +171,7 @@ void DataDirectory::RemoveObserver(const std::string& type, ObjectObserver* obse
 }
 
 void DataDirectory::NotifyObservers(const std::string& name, const std::string& type, bool removed) {
+    ObjectPool::Instance().CountChange();
     // A copy, so that an observer that leaves while being told does not
     // disturb the walk.
     const std::vector<ObjectObserver*> observers = m_Observers.At(type);

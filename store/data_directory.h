@@ -7,6 +7,7 @@
 // Reference-data lookups look in the ObjectPool first and, when the object is
 // absent there (or is a RESULTS object of another ResultsType), ask
 // DataDirectory::Instance(): Contains, then Read; ListNames lists a type.
+// RESULTS objects are found by FindResultsObject (store/results_object.h).
 #pragma once
 
 #include <filesystem>

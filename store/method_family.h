@@ -2,18 +2,28 @@
 // base class, filled by name from static initialisers in the methods' own
 // files, and creation by name.
 //
-// A new family is its base class B: each method's file registers with
-// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`, and users call MethodFamily<B>::Create.
+// Declaring a new family takes its base class B alone: each method's file registers with
+// `const bool kRegistered = MethodFamily<B>::Register<Method>("NAME");`; users call MethodFamily<B>::Create.
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "store/name_registry.h"
 #include "store/property_value.h"
+
+// Runs build on a copy of method and keeps the copy only when build
+// succeeds, so that a refused build leaves the method as it was. For
+// methods whose build changes several members before it can fail.
+template <class Method, class Build>
+bool BuildOnCopy(Method& method, Build&& build) {
+    Method next(method);
+    if (!build(next)) return false;
+    method = std::move(next);
+    return true;
+}
 
 template <class Base>
 class MethodFamily {
@@ -28,12 +38,12 @@ public:
     // Registers Method (default-constructed) under name; false when the name
     // is taken (the first registration keeps it; the clash is recorded).
     template <class Method>
-    static bool Register(std::string name, const std::source_location& where = std::source_location::current()) {
+    static bool Register(std::string name, const SourceSite& where = SourceSite::current()) {
         return RegisterClass<Method>(Registry(), std::move(name), where);
     }
     // Registers a creator; false for a null creator or a taken name.
     static bool RegisterCreator(std::string name, Creator<Base> creator,
-                                const std::source_location& where = std::source_location::current()) {
+                                const SourceSite& where = SourceSite::current()) {
         return Registry().Add(std::move(name), creator, RegistrationOrigin(where));
     }
 

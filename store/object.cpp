@@ -5,7 +5,9 @@
 
 #include "store/text.h"
 
-std::string BaseName(const std::string& handle) { return handle.substr(0, handle.find(':')); }
+std::string BaseName(const std::string& handle) { return std::string(BaseNameView(handle)); }
+
+std::string_view BaseNameView(std::string_view handle) { return handle.substr(0, handle.find(':')); }
 
 ObjectPool& ObjectPool::Instance() {
     static ObjectPool pool;
@@ -70,6 +72,7 @@ void ObjectPool::RemoveObserver(const std::string& type, ObjectObserver* observe
 }
 
 void ObjectPool::NotifyObservers(const std::string& name, const std::string& type, bool removed) {
+    CountChange();
     // A copy, so that an observer that registers or leaves while being told
     // does not disturb the walk.
     const std::vector<ObjectObserver*> observers = m_Observers.At(type);

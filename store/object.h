@@ -1,8 +1,10 @@
 // Generic objects and the registry that keeps them under their type and name.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/name_map.h"
@@ -46,6 +48,8 @@ protected:
 
 // The text before the first colon of a handle, or the whole text.
 std::string BaseName(const std::string& handle);
+// The same as a view into handle, without a copy.
+std::string_view BaseNameView(std::string_view handle);
 
 // The registry of generic objects. Types compare ignoring case, names
 // case-sensitively by byte value. Every name argument may be a handle.
@@ -77,6 +81,15 @@ public:
     // Lookups that never create a type or a name: null when absent.
     const Object* Find(const std::string& name, const std::string& type) const;
 
+    // Counts the events after which what a build found may no longer hold:
+    // every notice (store or deletion request, of any type) and, through
+    // CountChange, every change of the data directory's catalogue, every
+    // object read from a file and every request refused because its object
+    // was being built. What was worked out while the count stayed the same
+    // still holds.
+    std::uint64_t ChangeCount() const { return m_ChangeCount; }
+    void CountChange() { ++m_ChangeCount; }
+
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
@@ -86,6 +99,7 @@ private:
     NameMap<std::map<std::string, Object>> m_Objects;
     NameMap<std::map<std::string, int>> m_Counters;
     NameMap<std::vector<ObjectObserver*>> m_Observers;
+    std::uint64_t m_ChangeCount = 0;
 };
 
 // One vector per name stored under ToUpper(type), each holding the name as a

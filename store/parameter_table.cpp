@@ -4,11 +4,11 @@
 #include <functional>
 #include <limits>
 
+#include "store/numbers.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::string Shown(double x) { return PropertyValue(x).ToString(); }
 
 // "The X property in the parameter table[ of METHOD]".
 std::string RowName(const std::string& name, const ParameterTableForm& form) {
@@ -22,7 +22,7 @@ std::string AgesMessage(const ParameterRow& row, const ParameterTableForm& form,
                                  ? " must be finite and ascend"
                                  : " must be above 0 and ascend (only the last may be +infinity)";
     return "Err: " + row.name + " in the parameter table" + (form.method.empty() ? "" : " of " + form.method) + rule +
-           "; it holds " + Shown(x) + " at position " + std::to_string(i + 1) + ".";
+           "; it holds " + FormatNumber(x) + " at position " + std::to_string(i + 1) + ".";
 }
 
 // Whether x at position i (of n) keeps the age rule after previous.
@@ -58,7 +58,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
         const double x = entry.GetDouble();
         const double previous = i == 0 ? 0.0 : read.back();
         const auto fault = [&](const std::string& what) {
-            err = "Err: " + name + " holds " + Shown(x) + at(i) + ", which " + what + ".";
+            err = "Err: " + name + " holds " + FormatNumber(x) + at(i) + ", which " + what + ".";
             return false;
         };
         if (IsAges(row.values)) {
@@ -73,10 +73,10 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
         } else if (row.values == ParameterValues::Fraction && x > 1.0) {
             return fault("is not from 0 to 1");
         } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous) {
-            err = "Err: " + name + " rises from " + Shown(previous) + " to " + Shown(x) + at(i) + ".";
+            err = "Err: " + name + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous) {
-            err = "Err: " + name + " falls from " + Shown(previous) + " to " + Shown(x) + at(i) + ".";
+            err = "Err: " + name + " falls from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         }
         read.push_back(x);
@@ -86,6 +86,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
 }
 
 std::string MissingMessage(const std::string& name, const ParameterTableForm& form) {
+    if (!form.missingStart.empty()) return form.missingStart + name;
     return "No " + name + " property in parameter table" + form.missingEnd;
 }
 

@@ -79,8 +79,6 @@ std::string PropertyValue::ToString() const {
     return m_String;
 }
 
-std::string FormatNumber(double x) { return GeneralFormat(x); }
-
 std::string PropertyValue::ToFileText() const {
     switch (m_Kind) {
         case PropertyKind::Int: return IntToString(m_Int);

@@ -56,10 +56,6 @@ private:
 // The value that FromText makes of a text.
 PropertyValue ParsePropertyValue(const std::string& text);
 
-// A number as a property value shows it: the stream's default form (six
-// significant digits). The form of numbers in messages.
-std::string FormatNumber(double x);
-
 using PropertyVector = std::vector<PropertyValue>;
 // A sequence of vectors; whether each is a worksheet row or column is up to
 // whoever filled it. Vectors may differ in length.

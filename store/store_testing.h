@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "store/store.h"
 
@@ -49,6 +50,25 @@ inline const Object& Stored(const std::string& name, const std::string& type) {
     EXPECT_NE(o, nullptr) << name << " of " << type;
     static const Object kNone;
     return o != nullptr ? *o : kNone;
+}
+
+// Every stored object with its type and replacement counter, to compare the
+// store before and after an operation that must leave it as it was.
+struct StoredEntry {
+    std::string type, name;
+    int counter;
+    Object object;
+    bool operator==(const StoredEntry&) const = default;
+};
+inline std::vector<StoredEntry> StoreSnapshot() {
+    ObjectPool& pool = ObjectPool::Instance();
+    std::vector<StoredEntry> entries;
+    for (const std::string& type : pool.ListTypes()) {
+        for (const std::string& name : pool.ListNames(type)) {
+            entries.push_back({type, name, pool.GetCounter(name, type), *pool.Find(name, type)});
+        }
+    }
+    return entries;
 }
 
 // A fresh directory under the system's temporary directory, named after the

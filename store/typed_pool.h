@@ -4,7 +4,12 @@
 // A pool knows every name the store holds under its type, builds the typed
 // object of a name on its first request, keeps it, and drops it when the
 // store reports that the generic object was replaced or deleted; the next
-// request builds again. A concrete pool supplies its type, its builder and
+// request builds again. A build that fails is remembered with its message,
+// which answers every request at once until the store changes in any way
+// (ObjectPool::ChangeCount), since the build may have read, or looked for
+// and missed, any object; a build during which the count moved (it read a
+// file, stored something, or met an object that was being built) is not
+// remembered. A concrete pool supplies its type, its builder and
 // its messages, and usually derives from TypedPool to add its singleton:
 //
 //   class PCurvePool final : public TypedPool<PCurve> {
@@ -20,10 +25,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,7 +84,7 @@ public:
 
     explicit TypedPool(Traits traits) : m_Traits(std::move(traits)) {
         ObjectPool& store = ObjectPool::Instance();
-        for (const std::string& name : store.ListNames(m_Traits.type)) m_Entries.emplace(name, nullptr);
+        for (const std::string& name : store.ListNames(m_Traits.type)) m_Entries.emplace(name, Entry{});
         store.AddObserver(m_Traits.type, this);
     }
 
@@ -92,28 +100,41 @@ public:
     bool Contains(const std::string& handle) const { return m_Entries.count(BaseName(handle)) != 0; }
 
     // The built object of a handle the pool holds, else null with the
-    // absent-handle message (the handle as passed, counter included).
-    T* Find(const std::string& handle, std::string& err) {
-        if (!Contains(handle)) {
-            err = m_Traits.absentHandle(handle);
+    // absent-handle message (the handle as passed, counter included). The
+    // last object found answers again without a search of the names or a
+    // copy of the handle.
+    T* Find(std::string_view handle, std::string& err) {
+        if (T* last = Last(handle)) return last;
+        const std::string text(handle);
+        if (!Contains(text)) {
+            err = m_Traits.absentHandle(text);
             return nullptr;
         }
-        return Get(handle, err);
+        return Get(text, err);
     }
 
     // The typed object of BaseName(handle), built from the stored generic
-    // object on the first request. A failed build keeps nothing, so the next
-    // request builds again. The pointer stays valid until the generic object
-    // is stored again or deleted.
+    // object on the first request. A failed build is remembered (see above).
+    // The pointer stays valid until the generic object is stored again or
+    // deleted.
     T* Get(const std::string& handle, std::string& err) {
+        if (T* last = Last(handle)) return last;
         const std::string name = BaseName(handle);
         const auto entry = m_Entries.find(name);
         if (entry == m_Entries.end()) {
             err = m_Traits.unknownName(name);
             return nullptr;
         }
-        if (entry->second) return entry->second.get();
+        if (entry->second.built) return Remember(entry->first, entry->second.built.get());
+        if (entry->second.failure && entry->second.failure->changeCount == ObjectPool::Instance().ChangeCount()) {
+            err = entry->second.failure->message;
+            return nullptr;
+        }
+        entry->second.failure.reset();
         if (m_Building.count(name) != 0) {
+            // What the builds under way make of this refusal depends on where
+            // they started, so none of them is remembered.
+            ObjectPool::Instance().CountChange();
             err = m_Traits.reentered ? m_Traits.reentered(name) : PoolReentryMessage(name, m_Traits.type);
             return nullptr;
         }
@@ -131,12 +152,13 @@ public:
     void ObjectChanged(std::string name, std::string type, bool removed) override {
         if (ToUpper(type) != ToUpper(m_Traits.type)) return;
         name = BaseName(name);  // the store sends names; a handle is taken alike
+        m_Last = nullptr;
         const auto building = m_Building.find(name);
         if (building != m_Building.end()) building->second = true;
         if (removed) {
             m_Entries.erase(name);
         } else {
-            m_Entries[name].reset();
+            m_Entries[name] = Entry{};
         }
         // A copy, so that a dependant that leaves while being told does not
         // disturb the walk.
@@ -176,27 +198,59 @@ private:
         std::string m_Name;
     };
 
+    // A build that failed: its message, and the store's change count it saw.
+    struct Failure {
+        std::string message;
+        std::uint64_t changeCount = 0;
+    };
+    // The typed object of a name (null while not built and after the generic
+    // object changed), or the last failure to build it.
+    struct Entry {
+        std::unique_ptr<T> built;
+        std::optional<Failure> failure;
+    };
+
+    // The object of the last lookup when handle names it, else null. A base
+    // name holds no colon, so the handle names it when it starts with it and
+    // ends there or goes on with a colon.
+    T* Last(std::string_view handle) const {
+        return m_Last != nullptr && BaseNameView(handle) == m_LastName ? m_Last : nullptr;
+    }
+    T* Remember(const std::string& name, T* object) {
+        m_LastName = name;
+        m_Last = object;
+        return object;
+    }
+
     T* Build(const std::string& name, const Object& stored, std::string& err) {
         // The builder reads a copy: a build that stores or deletes objects
         // cannot pull the generic object away from under it.
         const Object source = stored;
+        const std::uint64_t changeCount = ObjectPool::Instance().ChangeCount();
         const BuildMark mark(m_Building, name);
         std::unique_ptr<T> built = m_Traits.build(source, err);
-        if (!built) return nullptr;
         const auto entry = m_Entries.find(name);
+        if (!built) {
+            if (entry != m_Entries.end() && changeCount == ObjectPool::Instance().ChangeCount()) {
+                entry->second.failure = Failure{err, changeCount};
+            }
+            return nullptr;
+        }
         if (mark.Changed() || entry == m_Entries.end()) {
             err = m_Traits.changedDuringBuild ? m_Traits.changedDuringBuild(name)
                                               : PoolChangedDuringBuildMessage(name, m_Traits.type);
             return nullptr;
         }
-        entry->second = std::move(built);
-        return entry->second.get();
+        entry->second.built = std::move(built);
+        return Remember(entry->first, entry->second.built.get());
     }
 
     Traits m_Traits;
-    // Name to typed object; null while not built, after a failed build and
-    // after the generic object changed.
-    std::map<std::string, std::unique_ptr<T>> m_Entries;
+    std::map<std::string, Entry> m_Entries;
+    // The last object looked up and its name; cleared by every notice from
+    // the store, before any object of the pool is dropped.
+    T* m_Last = nullptr;
+    std::string m_LastName;
     // Names being built, each with whether the store reported a change of
     // it during the build.
     std::map<std::string, bool> m_Building;

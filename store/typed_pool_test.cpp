@@ -23,7 +23,8 @@ Object ToyObject(const std::string& name, const std::string& type, double value)
 
 // A pool over its own object type (each test uses a new one, so that the one
 // store carries nothing from test to test). hook runs inside every build
-// before it reads the object; a "Fail" property fails the build.
+// before it reads the object; a "Fail" property fails the build, and so does
+// a "Needs" property naming an object of the type that the store lacks.
 class ToyPool {
 public:
     explicit ToyPool(const std::string& type, TypedPool<Toy>::Message reentered = {})
@@ -49,6 +50,13 @@ private:
         if (object.HasProperty("Fail")) {
             err = "toy build failed for " + object.m_Name;
             return nullptr;
+        }
+        if (object.HasProperty("Needs")) {
+            const std::string needed = object.m_Body.Find("Needs")->front().ToString();
+            if (ObjectPool::Instance().Find(needed, object.m_Type) == nullptr) {
+                err = "toy " + object.m_Name + " needs " + needed;
+                return nullptr;
+            }
         }
         auto toy = std::make_unique<Toy>();
         toy->value = object.m_Body.Find("Value")->front().GetDouble();
@@ -118,7 +126,10 @@ TEST(TypedPool, IgnoresNoticesOfOtherTypesAndFollowsTypeCase) {
     EXPECT_TRUE(toys.Pool().Contains("Lower"));
 }
 
-TEST(TypedPool, FailedBuildKeepsNothingAndIsTriedAgain) {
+// A failed build answers every later request with its message at once, and
+// is forgotten when the store changes in any way: the object itself, or an
+// object of another name or type that the build may have read.
+TEST(TypedPool, FailedBuildIsRememberedUntilTheStoreChanges) {
     const std::string type = "TOYFAIL";
     ObjectPool& store = ObjectPool::Instance();
     ToyPool toys(type);
@@ -128,13 +139,92 @@ TEST(TypedPool, FailedBuildKeepsNothingAndIsTriedAgain) {
     std::string err;
     EXPECT_EQ(toys.Pool().Get("B", err), nullptr);
     EXPECT_EQ(err, "toy build failed for B");
+    err.clear();
+    EXPECT_EQ(toys.Pool().Find("B:0", err), nullptr);
+    EXPECT_EQ(err, "toy build failed for B");
+    EXPECT_EQ(toys.builds, 1);
+
+    store.Add("Elsewhere", "TOYFAILOTHER", ToyObject("Elsewhere", "TOYFAILOTHER", 0.0));
     EXPECT_EQ(toys.Pool().Get("B", err), nullptr);
+    EXPECT_EQ(err, "toy build failed for B");
     EXPECT_EQ(toys.builds, 2);
+    store.Delete("Elsewhere", "TOYFAILOTHER");
+
     store.Add("B", type, ToyObject("B", type, 3.0));
     const Toy* built = toys.Pool().Get("B", err);
     ASSERT_NE(built, nullptr) << err;
     EXPECT_EQ(built->value, 3.0);
+    EXPECT_EQ(toys.builds, 3);
     store.Delete("B", type);
+}
+
+// A build that fails for want of another object fails at once from then on,
+// and builds as soon as that object is stored.
+TEST(TypedPool, RememberedFailureGoesWhenAMissingObjectAppears) {
+    const std::string type = "TOYMISSING";
+    ObjectPool& store = ObjectPool::Instance();
+    ToyPool toys(type);
+    Object needs = ToyObject("Needs", type, 1.0);
+    needs.SetProperty("Needs", {PropertyValue(std::string("Standard"))});
+    store.Add("Needs", type, needs);
+    std::string err;
+    EXPECT_EQ(toys.Pool().Get("Needs", err), nullptr);
+    EXPECT_EQ(toys.Pool().Get("Needs", err), nullptr);
+    EXPECT_EQ(err, "toy Needs needs Standard");
+    EXPECT_EQ(toys.builds, 1);
+    store.Add("Standard", type, ToyObject("Standard", type, 0.0));
+    const Toy* built = toys.Pool().Get("Needs", err);
+    ASSERT_NE(built, nullptr) << err;
+    EXPECT_EQ(built->value, 1.0);
+    EXPECT_EQ(toys.builds, 2);
+    store.Delete("Standard", type);
+    store.Delete("Needs", type);
+}
+
+// A build during which something counted as a change (a file read, an object
+// stored, a request refused because its object was being built) may have
+// seen what will not hold: its failure is not remembered.
+TEST(TypedPool, FailureOfABuildThatSawAChangeIsNotRemembered) {
+    const std::string type = "TOYMOVED";
+    ObjectPool& store = ObjectPool::Instance();
+    ToyPool toys(type);
+    Object bad = ToyObject("F", type, 1.0);
+    bad.SetProperty("Fail", {PropertyValue(1)});
+    store.Add("F", type, bad);
+    toys.hook = [&](const Object&) { store.CountChange(); };
+    std::string err;
+    EXPECT_EQ(toys.Pool().Get("F", err), nullptr);
+    EXPECT_EQ(toys.Pool().Get("F", err), nullptr);
+    EXPECT_EQ(err, "toy build failed for F");
+    EXPECT_EQ(toys.builds, 2);
+    store.Delete("F", type);
+}
+
+// The last object found answers the next request for its name without a
+// search; a notice from the store drops it before any object goes.
+TEST(TypedPool, LastLookupFollowsTheStore) {
+    const std::string type = "TOYLAST";
+    ObjectPool& store = ObjectPool::Instance();
+    ToyPool toys(type);
+    store.Add("L", type, ToyObject("L", type, 1.0));
+    store.Add("M", type, ToyObject("M", type, 2.0));
+    std::string err;
+    const Toy* l = toys.Pool().Find("L:0", err);
+    ASSERT_NE(l, nullptr) << err;
+    EXPECT_EQ(toys.Pool().Find("L:5", err), l);
+    EXPECT_EQ(toys.Pool().Find("M", err)->value, 2.0);
+    EXPECT_EQ(toys.Pool().Find("L", err), l);
+    EXPECT_EQ(toys.Pool().Find("Lx", err), nullptr);  // a longer name is another name
+    EXPECT_EQ(err, "Err: Toy object Lx does not exist in the pool.");
+
+    store.Add("L", type, ToyObject("L", type, 3.0));
+    const Toy* again = toys.Pool().Find("L", err);
+    ASSERT_NE(again, nullptr) << err;
+    EXPECT_EQ(again->value, 3.0);
+    store.Delete("L", type);
+    EXPECT_EQ(toys.Pool().Find("L:1", err), nullptr);
+    EXPECT_EQ(err, "Err: Toy object L:1 does not exist in the pool.");
+    store.Delete("M", type);
 }
 
 // The store can report a name it does not hold; the pool then knows the name
@@ -226,6 +316,7 @@ TEST(TypedPool, MarkIsClearedAfterAFailedBuild) {
     store.Add("M", type, bad);
     std::string err;
     EXPECT_EQ(toys.Pool().Get("M", err), nullptr);
+    store.CountChange();  // forget the failure, so that the next request builds
     EXPECT_EQ(toys.Pool().Get("M", err), nullptr);
     EXPECT_EQ(err, "toy build failed for M");  // built again, not refused as being built
     EXPECT_EQ(toys.builds, 2);

@@ -35,18 +35,24 @@ int CallArrayForm(int function, HostValue* result, int count, HostValue** args) 
 namespace {
 
 // The host exports its call-back forms from the loading program; dlsym over
-// the global scope finds them there. Looked up on every call, so an add-in
-// loaded without a host simply answers failure.
+// the global scope finds them there. Looked up until found, so an add-in
+// loaded without a host simply answers failure; once found, a form stays:
+// the program that exports it outlives the add-in it loaded.
 template <class Form>
-Form FindForm(const char* name) {
-    return reinterpret_cast<Form>(dlsym(RTLD_DEFAULT, name));
+void FindForm(const char* name, Form& found) {
+    if (found == nullptr) found = reinterpret_cast<Form>(dlsym(RTLD_DEFAULT, name));
 }
 
-HostCallbackV FindVariadicForm() { return FindForm<HostCallbackV>(kHostCallbackVName); }
+HostCallbackV FindVariadicForm() {
+    static HostCallbackV found = nullptr;
+    FindForm(kHostCallbackVName, found);
+    return found;
+}
 
 int CallArrayForm(int function, HostValue* result, int count, HostValue** args) {
-    const auto call = FindForm<HostCallbackArray>(kHostCallbackArrayName);
-    return call == nullptr ? kHostCallFailed : call(function, result, count, args);
+    static HostCallbackArray found = nullptr;
+    FindForm(kHostCallbackArrayName, found);
+    return found == nullptr ? kHostCallFailed : found(function, result, count, args);
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+// The contract every fertility build method keeps, checked for each name in
+// the registry on the same rates: F gives back the births of the rows, f
+// integrates to them, is never negative and F never falls, no births are
+// counted below the first row (below age 0 for a fitted law), an age that is not a number is refused, the
+// parameter table reads back where the method reads one, and a rebuild that
+// fails leaves the curve as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fertility/fert_build_method.h"
+#include "fertility/fertility_testing.h"
+#include "store/contract_testing.h"
+
+namespace {
+
+using namespace fertility_testing;
+using contract_testing::ExpectOneRowPerMethod;
+using contract_testing::ExpectRefusedRebuildKeepsTheCurve;
+using contract_testing::ExpectTableReadsBack;
+using contract_testing::MidpointIntegral;
+using contract_testing::RowsOfRegistered;
+
+// One row per registered method. A row needs the name and the tolerance, as
+// a share of the total fertility rate, within which F gives back the births
+// below the end of each row of the five-year and the single-year fixture
+// (a method that regroups the rows only meets the single years at its own
+// group ends). Set parameters = true when GetParametersTable ->
+// SetParametersTable on a new method gives the same curve, and give a
+// reason in mayGoNegative when the method's definition lets f dip below 0.
+struct MethodRow {
+    const char* name;
+    double fiveYearTol;
+    double singleYearTol;
+    bool parameters = false;
+    const char* mayGoNegative = nullptr;
+    // A reason when the method's curve may have births below the first row
+    // (a law fitted to the rows): then only F(-1) = 0 is asked of it.
+    const char* birthsBelowRows = nullptr;
+};
+
+constexpr MethodRow kMethods[] = {
+    {.name = "CONSTANT_FERT", .fiveYearTol = 1e-14, .singleYearTol = 1e-14},
+    {.name = "HYBRID_FERT", .fiveYearTol = 1e-14, .singleYearTol = 1e-14},
+    // Beers' subdivision keeps each five-year total from 15 on; the births
+    // below a single year's end within a group move by up to 0.63% of the
+    // total (age 21). Its repair of
+    // negative single years covers only the outer ends of the first and the
+    // last group with births, so a negative year next to the last group
+    // stays (44 on the five-year rows: -0.00035).
+    {.name = "BEERS", .fiveYearTol = 1e-14, .singleYearTol = 7e-3,
+     .mayGoNegative = "only the outer ends of the first and last groups with births are repaired"},
+    // The laws take the bell shape of the fixtures only roughly: the births
+    // below a row's end, and the total, are within a few per cent of the
+    // total (mixtures: a few per mille). Fitted curves have births below
+    // their first row.
+    {.name = "GAMMA", .fiveYearTol = 2e-2, .singleYearTol = 2.5e-2, .parameters = true,
+     .birthsBelowRows = "a gamma law fitted to the rows"},
+    {.name = "OLD_GAMMA", .fiveYearTol = 2e-2, .singleYearTol = 2.5e-2, .parameters = true,
+     .birthsBelowRows = "a gamma law fitted to the smoothed rows"},
+    {.name = "HADWIGER", .fiveYearTol = 3e-2, .singleYearTol = 3.5e-2, .parameters = true,
+     .birthsBelowRows = "a Hadwiger law fitted to the rows"},
+    {.name = "OLD_HADWIGER", .fiveYearTol = 3e-2, .singleYearTol = 3.5e-2, .parameters = true,
+     .birthsBelowRows = "a Hadwiger law fitted to the smoothed rows"},
+    {.name = "OLD_HADWIGER_MIX", .fiveYearTol = 2e-3, .singleYearTol = 5e-3, .parameters = true,
+     .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
+    {.name = "HADWIGER_MIX", .fiveYearTol = 2e-3, .singleYearTol = 5e-3, .parameters = true,
+     .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
+};
+
+// A bell-shaped schedule peaking near 28 (total about 1.4 births per woman).
+double Schedule(double age) { return 0.12 * std::exp(-std::pow((age - 28.0) / 6.5, 2)); }
+
+FertData Rows(double first, double last, double width) {
+    FertData d;
+    for (double a = first; a < last; a += width) {
+        d.x.push_back(a);
+        d.xend.push_back(a + width);
+        d.use.push_back(1.0);
+        d.fr.push_back(Schedule(a + width / 2));
+    }
+    d.n = static_cast<int>(d.x.size());
+    return d;
+}
+
+FertData FiveYears() { return Rows(15, 50, 5); }
+FertData SingleYears() { return Rows(15, 50, 1); }
+
+double Total(const FertData& d) {
+    double total = 0;
+    for (int i = 0; i < d.n; ++i) total += d.fr[i] * (d.xend[i] - d.x[i]);
+    return total;
+}
+
+std::unique_ptr<FertBuildMethod> Create(const MethodRow& row) {
+    auto method = CreateFertBuildMethod(row.name);
+    EXPECT_NE(method, nullptr);
+    return method;
+}
+
+// Ages over the whole curve at which two curves are compared.
+const std::vector<double> kProbeAges = {14, 15.5, 19.99, 22.5, 28, 33.3, 41, 49.5, 52, kInf};
+
+TEST(FertilityContract, EveryRegisteredMethodHasARow) {
+    ExpectOneRowPerMethod(RegisteredNames(FertBuildMethodRegistry()), kMethods);
+}
+
+TEST(FertilityContract, NoMethodNameIsRegisteredTwice) {
+    EXPECT_TRUE(RegistryClashes().empty()) << DescribeRegistryClashes();
+}
+
+TEST(FertilityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
+    struct FixtureCase { const char* name; FertData data; bool singleYears; };
+    const FixtureCase fixtures[] = {{"five-year rows", FiveYears(), false}, {"single years", SingleYears(), true}};
+    for (const FixtureCase& fx : fixtures) {
+        const double total = Total(fx.data);
+        for (const MethodRow* row : RowsOfRegistered(RegisteredNames(FertBuildMethodRegistry()), kMethods)) {
+            SCOPED_TRACE(std::string(row->name) + " on " + fx.name);
+            const double tol = (fx.singleYears ? row->singleYearTol : row->fiveYearTol) * total;
+            auto m = Create(*row);
+            std::string err;
+            ASSERT_TRUE(m->BuildFromFR(fx.data, err)) << err;
+            EXPECT_TRUE(m->IsBuilt());
+
+            double f = -1, F = -1;
+            ASSERT_TRUE(m->GetFR(kInf, f, F, err)) << err;
+            EXPECT_EQ(f, 0.0);
+            EXPECT_NEAR(F, total, tol);
+            for (double below : {-1.0, 14.0}) {
+                if (row->birthsBelowRows != nullptr && below > -1.0) continue;
+                ASSERT_TRUE(m->GetFR(below, f, F, err)) << err;
+                EXPECT_EQ(f, 0.0) << "at age " << below;
+                EXPECT_EQ(F, 0.0) << "at age " << below;
+            }
+            EXPECT_FALSE(m->GetFR(std::nan(""), f, F, err));
+            EXPECT_EQ(err, "Err: Age is not a number in the fertility curve.");
+
+            // Births below each row's end, and f integrated over each row
+            // against F's rise there.
+            double births = 0;
+            for (int i = 0; i < fx.data.n; ++i) {
+                SCOPED_TRACE(fx.data.x[i]);
+                births += fx.data.fr[i] * (fx.data.xend[i] - fx.data.x[i]);
+                double f0 = 0, F0 = 0;
+                ASSERT_TRUE(m->GetFR(fx.data.x[i], f0, F0, err) && m->GetFR(fx.data.xend[i], f, F, err)) << err;
+                EXPECT_NEAR(F, births, tol);
+                EXPECT_NEAR(MidpointIntegral(*m, &FertBuildMethod::GetFR, fx.data.x[i], fx.data.xend[i]), F - F0,
+                            1e-6 * total);
+            }
+
+            // f is never negative and F never falls, on a 0.1-year grid 10 to 60.
+            double prev = 0;
+            for (int k = 100; k <= 600; ++k) {
+                ASSERT_TRUE(m->GetFR(k / 10.0, f, F, err)) << err;
+                if (row->mayGoNegative == nullptr) {
+                    EXPECT_GE(f, 0.0) << "at age " << k / 10.0;
+                    EXPECT_GE(F, prev) << "at age " << k / 10.0;
+                }
+                prev = F;
+            }
+        }
+    }
+}
+
+TEST(FertilityContract, ParameterTablesReadBackIntoTheSameCurve) {
+    const FertData data = FiveYears();
+    for (const MethodRow* row : RowsOfRegistered(RegisteredNames(FertBuildMethodRegistry()), kMethods)) {
+        SCOPED_TRACE(row->name);
+        auto built = Create(*row);
+        std::string err;
+        ASSERT_TRUE(built->BuildFromFR(data, err)) << err;
+        auto fresh = Create(*row);
+        ExpectTableReadsBack(row->parameters, *built, *fresh, &FertBuildMethod::GetFR, kProbeAges);
+    }
+}
+
+// Records a build may refuse: a rate that is not a number, a row that ends
+// where it starts, a vector shorter than the count, and no rows. A refused
+// rebuild leaves the curve of the earlier build; a rebuild that is accepted
+// is not judged here.
+TEST(FertilityContract, ARefusedRebuildLeavesTheCurve) {
+    const FertData good = FiveYears();
+    struct Bad { const char* what; FertData data; };
+    std::vector<Bad> bad;
+    bad.push_back({"rate not a number", good});
+    bad.back().data.fr[3] = std::nan("");
+    bad.push_back({"empty row", good});
+    bad.back().data.xend[3] = bad.back().data.x[3];
+    bad.push_back({"short vector", good});
+    bad.back().data.use.pop_back();
+    bad.push_back({"no rows", FertData{}});
+    for (const MethodRow* row : RowsOfRegistered(RegisteredNames(FertBuildMethodRegistry()), kMethods)) {
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(std::string(row->name) + ", " + b.what);
+            auto m = Create(*row);
+            std::string err;
+            ASSERT_TRUE(m->BuildFromFR(good, err)) << err;
+            ExpectRefusedRebuildKeepsTheCurve(*m, &FertBuildMethod::GetFR, kProbeAges,
+                                              [&](FertBuildMethod& method, std::string& message) {
+                                                  return method.BuildFromFR(b.data, message);
+                                              });
+        }
+    }
+}
+
+}  // namespace

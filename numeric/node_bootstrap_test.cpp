@@ -1,0 +1,177 @@
+#include "numeric/node_bootstrap.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Any record with n, x, xend and value serves.
+struct Rows {
+    std::uint32_t n = 0;
+    std::vector<double> x, xend, value;
+};
+
+Rows Make(const std::vector<double>& x, const std::vector<double>& xend, const std::vector<double>& value) {
+    return Rows{static_cast<std::uint32_t>(x.size()), x, xend, value};
+}
+
+// A curve linear in S between nodes (S(0) = 1): a node at a row's
+// constant-force value does not reproduce the row's rate, so the bootstrap
+// must refine. Counts its builds, and the fits of a rebuild that fits only
+// once per bootstrap.
+class LinearCurve {
+public:
+    bool Build(const std::vector<double>& xend, const std::vector<double>& sf) {
+        ++builds;
+        m_X = {0.0};
+        m_S = {1.0};
+        for (std::size_t i = 0; i < xend.size(); ++i) {
+            m_X.push_back(xend[i]);
+            m_S.push_back(sf[i]);
+        }
+        return true;
+    }
+    bool Query(double x, double& s, double& years) const {
+        years = 0.0;
+        for (std::size_t j = 0; j + 1 < m_X.size(); ++j) {
+            const double end = std::min(x, m_X[j + 1]);
+            if (end <= m_X[j]) break;
+            const double se = m_S[j] + (m_S[j + 1] - m_S[j]) * (end - m_X[j]) / (m_X[j + 1] - m_X[j]);
+            years += (end - m_X[j]) * (m_S[j] + se) / 2.0;
+            s = se;
+        }
+        if (x <= 0.0) s = 1.0;
+        return true;
+    }
+    NodeQuery QueryFunction() const {
+        return [this](double x, double& s, double& years, std::string&) { return Query(x, s, years); };
+    }
+    int builds = 0;
+
+private:
+    std::vector<double> m_X, m_S;
+};
+
+const BootstrapMessages kMessages = {"node not finite at ", "open years not finite", "no convergence"};
+
+double RateOver(const LinearCurve& curve, double a, double b) {
+    double s0 = 0, y0 = 0, s1 = 0, y1 = 0;
+    curve.Query(a, s0, y0);
+    curve.Query(b, s1, y1);
+    return (s0 - s1) / (y1 - y0);
+}
+
+// The rows' rates are reproduced through a rebuild that fits only on its
+// first call and reuses that fit afterwards (here: counts the fits and
+// rebuilds the same way), as a fitted method may do within one bootstrap.
+TEST(NodeBootstrap, RatesAreReproducedThroughARebuildThatFitsOnce) {
+    const Rows rows = Make({0, 1, 3}, {1, 3, 6}, {0.05, 0.2, 0.1});
+    LinearCurve curve;
+    int fits = 0;
+    const NodeRebuild rebuild = [&](const std::vector<double>& xend, const std::vector<double>& sf, double,
+                                    std::string&) {
+        if (curve.builds == 0) ++fits;
+        return curve.Build(xend, sf);
+    };
+    BuiltNodes built;
+    const NodeRebuild remembered = [&](const std::vector<double>& xend, const std::vector<double>& sf,
+                                       double open, std::string& err) {
+        return built.Build(rebuild, xend, sf, open, err);
+    };
+    std::string err;
+    ASSERT_TRUE(BootstrapNodes(
+        rows.n, [&](auto& xend, auto& sf, double& open, std::string&) {
+            InitNodesFromRates(rows, xend, sf, open);
+            return true;
+        },
+        true,
+        [&](auto& xend, auto& sf, double& open, std::string& m) {
+            return RefineNodesFromRates(rows, curve.QueryFunction(), remembered, xend, sf, open, m);
+        },
+        built, rebuild, kMessages, err))
+        << err;
+    EXPECT_EQ(fits, 1);
+    EXPECT_GT(curve.builds, 3);
+    for (std::uint32_t i = 0; i < rows.n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(RateOver(curve, rows.x[i], rows.xend[i]), rows.value[i], 1e-6 * rows.value[i]);
+    }
+}
+
+// Probabilities across a gap: the first node covers [1, 4) at the force of
+// q = 0.2 over [2, 4), l(4) = 0.9 * 0.8^(3/2); refinement then gives the row
+// its probability on the curve.
+TEST(NodeBootstrap, ProbabilitiesAcrossAGap) {
+    const Rows rows = Make({0, 2}, {1, 4}, {0.1, 0.2});
+    std::vector<double> xend, sf;
+    double open = 0.0;
+    InitNodesFromProbabilities(rows, 0.0, xend, sf, open);
+    EXPECT_NEAR(sf[1], 0.9 * std::pow(0.8, 1.5), 1e-15);
+    LinearCurve curve;
+    const NodeRebuild rebuild = [&](const std::vector<double>& e, const std::vector<double>& s, double,
+                                    std::string&) { return curve.Build(e, s); };
+    BuiltNodes built;
+    std::string err;
+    ASSERT_TRUE(built.Build(rebuild, xend, sf, open, err));
+    ASSERT_TRUE(IterateNodes(
+        [&](auto& e, auto& s, double& o, std::string& m) {
+            return RefineNodesFromProbabilities(rows, 0.0, curve.QueryFunction(), rebuild, e, s, o, m);
+        },
+        built, rebuild, xend, sf, open, kMessages, err))
+        << err;
+    double s2 = 0, y2 = 0, s4 = 0, y4 = 0;
+    curve.Query(2, s2, y2);
+    curve.Query(4, s4, y4);
+    EXPECT_NEAR(1.0 - s4 / s2, 0.2, 1e-6);
+}
+
+// The iteration's bounds and messages: a sweep that never settles stops after
+// 200 sweeps; a node that is not finite fails at once, naming its age.
+TEST(NodeBootstrap, IterationIsBoundedAndNamesABadNode) {
+    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
+    double open = 5.0;
+    BuiltNodes built;
+    const NodeRebuild rebuild = [](const std::vector<double>&, const std::vector<double>&, double, std::string&) {
+        return true;
+    };
+    int sweeps = 0;
+    std::string err;
+    EXPECT_FALSE(IterateNodes(
+        [&](auto&, auto& s, double&, std::string&) {
+            s[0] = ++sweeps % 2 ? 0.5 : 0.6;
+            return true;
+        },
+        built, rebuild, xend, sf, open, kMessages, err));
+    EXPECT_EQ(err, "no convergence");
+    EXPECT_EQ(sweeps, 200);
+    EXPECT_FALSE(IterateNodes(
+        [](auto&, auto& s, double&, std::string&) {
+            s[0] = std::nan("");
+            return true;
+        },
+        built, rebuild, xend, sf, open, kMessages, err));
+    EXPECT_EQ(err, "node not finite at 1.");
+    sf = {0.9, 0.0};
+    EXPECT_FALSE(IterateNodes(
+        [](auto&, auto&, double& o, std::string&) {
+            o = kInf;
+            return true;
+        },
+        built, rebuild, xend, sf, open, kMessages, err));
+    EXPECT_EQ(err, "open years not finite");
+}
+
+TEST(NodeBootstrap, RowsContiguousFromZero) {
+    EXPECT_TRUE(RowsContiguousFromZero(Make({0, 1, 5}, {1, 5, kInf}, {0, 0, 0})));
+    EXPECT_FALSE(RowsContiguousFromZero(Make({0, 2}, {1, 5}, {0, 0})));
+    EXPECT_FALSE(RowsContiguousFromZero(Make({1, 2}, {2, 5}, {0, 0})));
+    EXPECT_TRUE(RowsContiguousFromZero(Rows{}));
+}
+
+}  // namespace

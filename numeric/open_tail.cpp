@@ -1,0 +1,97 @@
+#include "numeric/open_tail.h"
+
+#include <cmath>
+#include <functional>
+
+#include "numeric/special_functions.h"
+
+namespace {
+
+constexpr double kSqrtPi = 1.77245385090552;
+constexpr int kMaxHalvings = 40;
+constexpr double kSlopeAccuracy = 1e-9;
+
+// Bisection for the root of a residual on the slope bracket [0, 1]; r stays
+// on the side where the residual is not positive. False after kMaxHalvings.
+bool BisectSlope(const std::function<double(double)>& residual, double f0, double& slope) {
+    double r = f0 < 0.0 ? 0.0 : 1.0;
+    double d = f0 < 0.0 ? 1.0 : -1.0;
+    for (int halving = 0; halving < kMaxHalvings; ++halving) {
+        d *= 0.5;
+        const double mid = r + d;
+        const double fmid = residual(mid);
+        if (fmid <= 0.0) r = mid;
+        if (std::abs(d) < kSlopeAccuracy || fmid == 0.0) {
+            slope = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+double OpenExpectation(double force, double slope) {
+    // F / sqrt(0) is +infinity, where G tends to 1/sqrt(pi): E = 1/F.
+    return kSqrtPi / force * XErfcScaled(force / std::sqrt(2.0 * slope));
+}
+
+double OpenSlopeObjective(double m, double force, double slope) { return OpenExpectation(force, slope) - 1.0 / m; }
+
+double OpenForceSlopeObjective(double a, double b, double m, double slope) {
+    return OpenExpectation(a + b * slope, slope) - 1.0 / m;
+}
+
+bool SolveOpenSlope(double m, double force, double& slope, std::string& err) {
+    if (!(m > 0.0)) {
+        err = "Negative DeathRate in SolveOpenSlope";
+        return false;
+    }
+    if (!(force > 0.0)) {
+        err = "Non-positive force in SolveOpenSlope";
+        return false;
+    }
+    if (force > m) {
+        err = "Cannot match DeathRate with non-negative slope in SolveOpenSlope";
+        return false;
+    }
+    const auto residual = [m, force](double s) { return OpenSlopeObjective(m, force, s); };
+    const double f0 = residual(0.0);
+    // Written so that a residual that is not a number counts as unbracketed.
+    if (!(f0 * residual(1.0) < 0.0)) {
+        err = "Root must be bracketed for bisection in SolveOpenSlope";
+        return false;
+    }
+    if (!BisectSlope(residual, f0, slope)) {
+        err = "Too many bisections in SolveOpenSlope";
+        return false;
+    }
+    return true;
+}
+
+bool SolveOpenForceSlope(double a, double b, double m, double& force, double& slope, std::string& err) {
+    if (!(m > 0.0)) {
+        err = "Negative DeathRate in SolveOpenForceSlope";
+        return false;
+    }
+    // The force a + b s is linear in s, so positive at both ends of [0, 1]
+    // means positive on the whole bracket.
+    if (!(a > 0.0) || !(a + b > 0.0)) {
+        err = "Non-positive force in SolveOpenForceSlope";
+        return false;
+    }
+    const auto residual = [a, b, m](double s) { return OpenForceSlopeObjective(a, b, m, s); };
+    const double f0 = residual(0.0);
+    if (!(f0 * residual(1.0) < 0.0)) {
+        err = "Root must be bracketed for bisection in SolveOpenForceSlope";
+        return false;
+    }
+    double root = 0.0;
+    if (!BisectSlope(residual, f0, root)) {
+        err = "Too many bisections in SolveOpenForceSlope";
+        return false;
+    }
+    slope = root;
+    force = a + b * root;
+    return true;
+}
