@@ -1,17 +1,21 @@
 // Helpers for the tests of the smoothing, calibrated-spline and PTOPALS
 // fertility methods: a method built from its build-method string, the mean
-// rate of a curve over an interval, and the schedules the references were
-// computed on.
+// rate of a curve over an interval, the schedules the references were
+// computed on, and a small calibration-data object.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fertility/fert_build_method.h"
+#include "fertility/fertility_testing.h"
+#include "store/object.h"
 
 namespace smoothed_fert_testing {
 
@@ -88,6 +92,49 @@ inline std::vector<double> Rates12To54() {
 inline FertData FiveYearRows() {
     return Rows({15, 20, 25, 30, 35, 40, 45}, {20, 25, 30, 35, 40, 45, 50},
                 {0.015, 0.085, 0.125, 0.105, 0.048, 0.012, 0.003});
+}
+
+using Matrix = std::vector<std::vector<double>>;
+
+// The fixture's calibration data: quadratic B-splines on the breakpoints
+// 12, 16, 20, 25, 30, 36, 44, 55, each once in the knots (the default
+// settings 2, 2, 2): K = 5 functions that vanish at 12 and 55; calibration
+// ages 12, 16, 20, 25, 30, 40, 55 (six intervals).
+inline const std::vector<double> kBreakpoints = {12, 16, 20, 25, 30, 36, 44, 55};
+inline const std::vector<double> kAges = {12, 16, 20, 25, 30, 40, 55};
+
+// S(i, j) = 1 / (1 + |i - j|), symmetric positive definite.
+inline Matrix Shape() {
+    Matrix s(6, std::vector<double>(6));
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) s[i][j] = 1.0 / (1.0 + std::abs(i - j));
+    }
+    return s;
+}
+
+inline Object CSDataObject(const std::string& name, const Matrix& shape, const std::vector<double>& breakpoints = kBreakpoints,
+                    const std::vector<double>& ages = kAges) {
+    Object obj;
+    obj.m_Name = name;
+    obj.m_Type = "RESULTS";
+    obj.SetProperty("ResultsType", {PropertyValue("CSDATA")});
+    obj.SetProperty("BSplineDegree", {PropertyValue(2)});
+    obj.m_Subtables.At("BSplineKnots").At("COLUMN0000") = fertility_testing::Numbers(breakpoints);
+    obj.m_Subtables.At("Age").At("COLUMN0000") = fertility_testing::Numbers(ages);
+    PropertyTable& table = obj.m_Subtables.At("ShapeMatrix");
+    for (std::size_t t = 0; t < shape.size(); ++t) {
+        std::vector<double> column(shape.size());
+        for (std::size_t i = 0; i < shape.size(); ++i) column[i] = shape[i][t];
+        char key[16];
+        std::snprintf(key, sizeof key, "COLUMN%04zu", t);
+        table.At(key) = fertility_testing::Numbers(column);
+    }
+    return obj;
+}
+
+inline std::string StoreCSData(const std::string& name, const Matrix& shape) {
+    fertility_testing::Store(CSDataObject(name, shape));
+    return name;
 }
 
 }  // namespace smoothed_fert_testing
