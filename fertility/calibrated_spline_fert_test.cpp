@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,10 +186,26 @@ TEST(CalibratedSplineFert, CalibrationDataMessages) {
     }
 }
 
+// Takes the calibration data of the default name out of the pool for the
+// scope (another test may have stored it) and puts it back after.
+class WithoutDefaultCSData {
+public:
+    WithoutDefaultCSData() {
+        if (const Object* stored = ObjectPool::Instance().Find(kDefaultFertCSDataName, "RESULTS")) m_Saved = *stored;
+        ObjectPool::Instance().Delete(kDefaultFertCSDataName, "RESULTS");
+    }
+    ~WithoutDefaultCSData() {
+        if (m_Saved) Store(*m_Saved);
+    }
+
+private:
+    std::optional<Object> m_Saved;
+};
+
 // Without calibration data of the default name both methods fail; W and the
 // name come by position.
 TEST(CalibratedSplineFert, DefaultsAndExtraInfo) {
-    ObjectPool::Instance().Delete(kDefaultFertCSDataName, "RESULTS");
+    const WithoutDefaultCSData without;
     for (const char* method : {"CALIBRATED_SPLINE", "HFC"}) {
         std::string err;
         EXPECT_EQ(BuiltFrom(method, FiveYearRows(), err), nullptr);
