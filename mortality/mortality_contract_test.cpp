@@ -104,6 +104,12 @@ constexpr MethodRow kMethods[] = {
     // 2, 42% on the open row, within 23% from age 3 on); within 14% on the
     // abridged rows.
     {.name = "CARRIERE", .rateTol = 2.25, .parameters = true},
+    // On a standard of the fixture's own rates the line is the identity and
+    // the curve a hybrid-force one through the standard's survival at whole
+    // ages: its years within a year of steep survival differ from those of
+    // the constant force, by 2% at 99 (force 1), 0.5% below 98, 0.13% on the
+    // abridged rows.
+    {.name = "BRASS", .rateTol = 0.025, .extraInfo = "$STANDARD", .parameters = true},
     {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
