@@ -1,7 +1,8 @@
 // Cost of the builds of the fitted mortality models on abridged data: one
 // build from death rates, one from survival fractions, and one from death
-// probabilities with a gap, where the probability bootstrap rebuilds (and so
-// refits) the curve until its nodes settle.
+// probabilities with a gap, where the probability bootstrap rebuilds the
+// curve until its nodes settle (a method that fits once per build refits
+// none of those rebuilds).
 //
 // The calibrated splines fit their five penalised steps on the calibration
 // data of the tests: 14 cubic B-splines on 0, 10, .., 110 with the grid

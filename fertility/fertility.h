@@ -13,11 +13,19 @@
 // - hybrid_fert.h: "HYBRID_FERT", the piecewise-quadratic curve that most
 //   methods end with.
 // - step_fert.h: "CONSTANT_FERT" and "BEERS".
+// - fert_law.h: what the parametric laws share: the staged fit to interval
+//   mean rates, the build method answering from the fitted closed form.
+// - gamma_fert.h: "GAMMA" and "OLD_GAMMA".
+// - hadwiger_fert.h: "HADWIGER", "OLD_HADWIGER", "OLD_HADWIGER_MIX" and
+//   "HADWIGER_MIX".
 #pragma once
 
 #include "fertility/fert_build_method.h"
+#include "fertility/fert_law.h"
 #include "fertility/fertility_curve.h"
 #include "fertility/fertility_pool.h"
 #include "fertility/fertility_queries.h"
+#include "fertility/gamma_fert.h"
+#include "fertility/hadwiger_fert.h"
 #include "fertility/hybrid_fert.h"
 #include "fertility/step_fert.h"

@@ -1,7 +1,7 @@
 // The contract every fertility build method keeps, checked for each name in
 // the registry on the same rates: F gives back the births of the rows, f
 // integrates to them, is never negative and F never falls, no births are
-// counted below the first row, an age that is not a number is refused, the
+// counted below the first row (below age 0 for a fitted law), an age that is not a number is refused, the
 // parameter table reads back where the method reads one, and a rebuild that
 // fails leaves the curve as it was.
 #include <gtest/gtest.h>
@@ -37,6 +37,9 @@ struct MethodRow {
     double singleYearTol;
     bool parameters = false;
     const char* mayGoNegative = nullptr;
+    // A reason when the method's curve may have births below the first row
+    // (a law fitted to the rows): then only F(-1) = 0 is asked of it.
+    const char* birthsBelowRows = nullptr;
 };
 
 constexpr MethodRow kMethods[] = {
@@ -50,6 +53,22 @@ constexpr MethodRow kMethods[] = {
     // stays (44 on the five-year rows: -0.00035).
     {.name = "BEERS", .fiveYearTol = 1e-14, .singleYearTol = 7e-3,
      .mayGoNegative = "only the outer ends of the first and last groups with births are repaired"},
+    // The laws take the bell shape of the fixtures only roughly: the births
+    // below a row's end, and the total, are within a few per cent of the
+    // total (mixtures: a few per mille). Fitted curves have births below
+    // their first row.
+    {.name = "GAMMA", .fiveYearTol = 2e-2, .singleYearTol = 2.5e-2, .parameters = true,
+     .birthsBelowRows = "a gamma law fitted to the rows"},
+    {.name = "OLD_GAMMA", .fiveYearTol = 2e-2, .singleYearTol = 2.5e-2, .parameters = true,
+     .birthsBelowRows = "a gamma law fitted to the smoothed rows"},
+    {.name = "HADWIGER", .fiveYearTol = 3e-2, .singleYearTol = 3.5e-2, .parameters = true,
+     .birthsBelowRows = "a Hadwiger law fitted to the rows"},
+    {.name = "OLD_HADWIGER", .fiveYearTol = 3e-2, .singleYearTol = 3.5e-2, .parameters = true,
+     .birthsBelowRows = "a Hadwiger law fitted to the smoothed rows"},
+    {.name = "OLD_HADWIGER_MIX", .fiveYearTol = 2e-3, .singleYearTol = 5e-3, .parameters = true,
+     .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
+    {.name = "HADWIGER_MIX", .fiveYearTol = 2e-3, .singleYearTol = 5e-3, .parameters = true,
+     .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
 };
 
 // A bell-shaped schedule peaking near 28 (total about 1.4 births per woman).
@@ -111,6 +130,7 @@ TEST(FertilityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
             EXPECT_EQ(f, 0.0);
             EXPECT_NEAR(F, total, tol);
             for (double below : {-1.0, 14.0}) {
+                if (row->birthsBelowRows != nullptr && below > -1.0) continue;
                 ASSERT_TRUE(m->GetFR(below, f, F, err)) << err;
                 EXPECT_EQ(f, 0.0) << "at age " << below;
                 EXPECT_EQ(F, 0.0) << "at age " << below;

@@ -3,9 +3,10 @@
 // A text that parses is written back from its name and elements and must
 // parse to the same name and elements; a text that fails leaves the outputs
 // untouched. Then the text builds a mortality curve from fixed death rates
-// and from fixed survival fractions, and a population method of that name,
-// if there is one, from fixed grouped numbers, so that each method's reading
-// of its extra info runs on any elements.
+// and from fixed survival fractions, a fertility curve from fixed
+// five-year rates, and a population method of that name, if there is one,
+// from fixed grouped numbers, so that each method's reading of its extra
+// info runs on any elements.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fertility/fertility_pool.h"
 #include "fuzz/fuzz_support.h"
 #include "mortality/mortality_pool.h"
 #include "population/pcurve_build_method.h"
@@ -113,6 +115,33 @@ void BuildMortality(const std::string& method) {
     }
 }
 
+// The fertility curve of the method text from five-year rates, asked for
+// its rates at a few ages and its parameter table.
+void BuildFertility(const std::string& method) {
+    Object obj;
+    obj.m_Name = "FuzzFert";
+    obj.m_Type = "FERTILITY";
+    obj.m_Body.At("Population") = PropertyVector{PropertyValue("NLB/NL")};
+    obj.m_Body.At("Date") = PropertyVector{PropertyValue(20230315)};
+    obj.m_Body.At("BuildMethod") = PropertyVector{PropertyValue(method)};
+    PropertyTable& rates = obj.m_Subtables.At("FertilityRates");
+    rates.At("Age") = Doubles({15, 20, 25, 30, 35, 40, 45});
+    rates.At("Rate") = Doubles({0.015, 0.085, 0.125, 0.105, 0.048, 0.012, 0.003});
+    std::string err;
+    const std::unique_ptr<Fertility> curve = CreateFertility(obj, err);
+    if (!curve) {
+        if (err.empty()) FuzzFail("fertility build failed without a message");
+        return;
+    }
+    for (double x : {0.0, 14.0, 27.5, 49.0, std::numeric_limits<double>::infinity()}) {
+        double f = 0;
+        double F = 0;
+        curve->GetFR(x, f, F, err);
+    }
+    PropertyTable parameters;
+    curve->GetParametersTable(parameters, err);
+}
+
 void BuildPopulation(const std::string& text) {
     std::string name;
     std::vector<PropertyValue> elements;
@@ -141,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckParser(text);
     BuildMortality(text);
+    BuildFertility(text);
     BuildPopulation(text);
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "numeric/bspline.h"
-#include "store/build_method.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -61,32 +60,9 @@ bool SetSplineMaxAge(SplineSettings& settings, double value, std::string& err) {
     return true;
 }
 
-bool ParseKnotPoints(const std::string& text, std::vector<double>& knots, std::string& err) {
-    const std::vector<std::string> pieces = Split(text, '|');
-    if (pieces.empty()) {
-        err = "No knots specified in string " + text;
-        return false;
-    }
-    std::vector<double> values;
-    for (const std::string& piece : pieces) {
-        double knot = 0.0;
-        if (!ParseDouble(piece, knot) || !std::isfinite(knot)) {
-            err = "Problem converting knot point " + piece + " to a float";
-            return false;
-        }
-        if (!values.empty() && knot < values.back()) {
-            err = "Knots must be not decreasing";
-            return false;
-        }
-        values.push_back(knot);
-    }
-    knots = std::move(values);
-    return true;
-}
-
 bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::string& err) {
     std::vector<double> knots;
-    if (!ParseKnotPoints(value, knots, err)) return false;
+    if (!ParseKnotList(value, knots, err)) return false;
     if (knots.back() < 0.0 || knots.back() > kMaxSplineAge || knots.size() > static_cast<std::size_t>(kMaxSplineKnots)) {
         err = "Err: The knots " + value + " must end at an age from 0 to 1000 and number at most 10000";
         return false;

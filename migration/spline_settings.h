@@ -50,12 +50,6 @@ bool SetSplineMinAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineMaxAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::string& err);
 
-// A "|"-separated list of breakpoints that never decrease (equal ones
-// allowed): "No knots specified in string " + text, "Problem converting knot
-// point " + piece + " to a float", "Knots must be not decreasing"; knots is
-// replaced only on success.
-bool ParseKnotPoints(const std::string& text, std::vector<double>& knots, std::string& err);
-
 // Adds MINAGE, MAXAGE, KNOTSPACING, KNOTS, DEGREE, ORDER and PENALTY.
 ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings);
 // Adds INFOTYPE and MAXITS.

@@ -8,7 +8,6 @@
 #include "numeric/bspline.h"
 #include "numeric/optimizer.h"
 #include "population/pcurve_pool.h"
-#include "store/build_method.h"
 #include "store/extra_info.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -31,7 +30,7 @@ TopalsMigrationBuildMethod::TopalsMigrationBuildMethod(std::string name) : m_Nam
 }
 
 bool TopalsMigrationBuildMethod::SetKnots(const std::string& text, std::string& err) {
-    return ParseKnotPoints(text, m_Knots, err);
+    return ParseKnotList(text, m_Knots, err);
 }
 
 bool TopalsMigrationBuildMethod::SetDegree(const std::string& text, std::string& err) {

@@ -199,6 +199,17 @@ bool CheckRates(const MortData& data, std::string& err) {
     return true;
 }
 
+// The rows after the first (the fitted ones of a rate build).
+MortData WithoutFirstRow(const MortData& data) {
+    MortData rest;
+    rest.n = data.n - 1;
+    rest.x.assign(data.x.begin() + 1, data.x.end());
+    rest.xend.assign(data.xend.begin() + 1, data.xend.end());
+    rest.use.assign(data.use.begin() + 1, data.use.end());
+    rest.value.assign(data.value.begin() + 1, data.value.end());
+    return rest;
+}
+
 // Rows after the infant year start at age 1 or later, where the model
 // begins: a row below 1 overlaps the infant row.
 bool CheckObservationStarts(const MortData& observed, std::string& err) {
@@ -280,13 +291,7 @@ bool CalibratedSplineFrame::DoBuildFromDR(const MortData& data, std::string& err
               " in the calibrated-spline build leaves no survivors at age 1: it must be below 2.";
         return false;
     }
-    MortData observed;
-    observed.n = data.n - 1;
-    observed.x.assign(data.x.begin() + 1, data.x.end());
-    observed.xend.assign(data.xend.begin() + 1, data.xend.end());
-    observed.use.assign(data.use.begin() + 1, data.use.end());
-    observed.value.assign(data.value.begin() + 1, data.value.end());
-
+    const MortData observed = WithoutFirstRow(data);
     if (!CheckObservationStarts(observed, err)) return false;
 
     CalibrationData calibration;
@@ -308,6 +313,8 @@ bool CalibratedSplineFrame::DoBuildFromDR(const MortData& data, std::string& err
 
 bool CalibratedSplineFrame::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                         double openYears, std::string& err) {
+    // A later rebuild within one build from probabilities keeps the fit made.
+    if (m_FitOnce.Fitted()) return true;
     Settings settings;
     if (!ReadSettings(GetExtraInfo(), m_DefaultCSData, settings, err)) return false;
     if (xend.size() <= 1) {
@@ -348,21 +355,19 @@ bool CalibratedSplineFrame::BuildFromSF(const std::vector<double>& xend, const s
     const CalibratedSplineModel model(calibration, sf[0]);
     const Evaluate forces = [&](const std::vector<double>& t, std::vector<double>& fit, Matrix& jacobian,
                                 std::string& m) { return model.ForceXY(t, ages, fit, jacobian, m); };
-    return Iterate(calibration, forces, start, ages, observed, exposure, StepSolver::LU, theta, err) &&
-           Finish(calibration, model, theta, err);
+    if (!Iterate(calibration, forces, start, ages, observed, exposure, StepSolver::LU, theta, err) ||
+        !Finish(calibration, model, theta, err)) {
+        return false;
+    }
+    m_FitOnce.MarkFitted();
+    return true;
 }
 
 bool CalibratedSplineFrame::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
     const std::vector<double> coefficients = m_Coefficients;
     const HybridForceMortBuildMethod curve = m_Curve;
-    std::string ignored;
-    if (BootstrapFromDP(data, openLifeExp, ignored)) return true;
-    std::vector<double> xend(data.n), sf(data.n);
-    double openYears = 0.0;
-    if (InitSFFromDP(data, openLifeExp, xend, sf, openYears, err) && BuildFromSF(xend, sf, openYears, err)) {
-        return true;
-    }
-    // A sweep may have built before the bootstrap failed.
+    if (m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); })) return true;
+    // The fit may have been made before the bootstrap failed.
     m_Coefficients = coefficients;
     m_Curve = curve;
     return false;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "mortality/calibrated_spline_model.h"
+#include "mortality/fit_once.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
 
@@ -60,12 +61,11 @@ protected:
     // The first row must be the infant year [0, 1) ("BuildFromDR: No infant
     // mortality rate"); the others are fitted.
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
-    // The base bootstrap, which refits at every rebuild. Its sweeps move the
-    // nodes toward probabilities a smoothed curve may not give, and can hand
-    // the fit nodes it refuses (survival that rises where the curve passes
-    // above a node); then the curve is the one fit of the bootstrap's first
-    // nodes (the running products of 1 - q, a gap bridged by the constant
-    // force of the row after it).
+    // The base bootstrap, fitting once: its first nodes (the running
+    // products of 1 - q, a gap bridged by the constant force of the row
+    // after it) are fitted, and its later rebuilds keep that fit. (Refitting
+    // at every rebuild would chase nodes that a smoothed curve does not pass
+    // through, and could hand the fit nodes that rise.)
     bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
@@ -100,6 +100,7 @@ private:
     std::string m_DefaultCSData;
     std::vector<double> m_Coefficients;
     HybridForceMortBuildMethod m_Curve;
+    FitOnce m_FitOnce;
 };
 
 class CalibratedSplineMortBuildMethod : public CalibratedSplineFrame {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -409,66 +410,13 @@ TEST_F(CalibratedSplineTest, ANonPositiveDiagonalIsSolvedByLU) {
     ObjectPool::Instance().Delete("CsNegative", "RESULTS");
 }
 
-// From probabilities with a gap the base bootstrap rebuilds (and refits)
-// the curve until its nodes settle. Every name ends with a curve: on the
-// model's own probabilities of a linear theta one that gives them back
-// within 1e-6 (measured 3e-7), on those of the curved theta, which the
-// penalty smooths, one that is finite and never rises.
-TEST_F(CalibratedSplineTest, BuildsFromProbabilitiesWithAGap) {
-    const auto probabilities = [this](const std::vector<double>& theta) {
-        const std::vector<double> l = CalibratedSplineModel(m_Data, kFirstSF).Survival(theta);
-        MortData q;
-        const auto add = [&q](double x, double xend, double value) {
-            q.x.push_back(x);
-            q.xend.push_back(xend);
-            q.use.push_back(1.0);
-            q.value.push_back(value);
-            ++q.n;
-        };
-        add(0, 1, 1 - kFirstSF);
-        for (int a = 1; a < 85; a = a == 1 ? 5 : a + 5) {
-            const int b = a == 1 ? 5 : a + 5;
-            if (a != 40) add(a, b, 1 - l[b - 1] / l[a - 1]);  // a gap from 40 to 45
-        }
-        add(85, kInf, 1.0);
-        return q;
-    };
-    const MortData linear = probabilities(LinearTheta()), curved = probabilities(CurvedTheta());
-    for (const char* name : kNames) {
-        SCOPED_TRACE(name);
-        auto m = Create(name);
-        std::string err;
-        ASSERT_TRUE(m->BuildFromDP(linear, 8.0, err)) << err;
-        for (std::uint32_t i = 0; i + 1 < linear.n; ++i) {
-            const double q = 1 - At(*m, linear.xend[i]).sf / At(*m, linear.x[i]).sf;
-            EXPECT_NEAR(q, linear.value[i], 1e-6 * linear.value[i]) << "from age " << linear.x[i];
-        }
-        ASSERT_TRUE(m->BuildFromDP(curved, 8.0, err)) << err;
-        double previous = 1.0;
-        for (int k = 1; k <= 1200; ++k) {
-            const sf_testing::Point p = At(*m, k / 10.0);
-            ASSERT_TRUE(std::isfinite(p.sf) && std::isfinite(p.years) && p.sf <= previous) << "at age " << k / 10.0;
-            previous = p.sf;
-        }
-    }
-}
-
-// A realistic schedule (infant decline, an accident hump near 21, a Gompertz
-// rise of 9.5% a year) as probabilities over 0-1, 1-5, 5-10, ..., 80-85
-// with a gap from 40 to 45, and 85+. On the grid 1 .. 110 the Poisson
-// step's curve passes above the node at 5 after a refit, so that the
-// bootstrap's next nodes rise from 5 to 10 and the refit refuses them: the
-// build falls back to the one fit of the bootstrap's first nodes. The
-// plain step's bootstrap settles and is kept.
-TEST_F(CalibratedSplineTest, ABootstrapThatCannotRefitFallsBackToOneFit) {
-    const auto rate = [](double x) {
-        const double infant = x < 1 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
-        return infant + 0.00008 + 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2)) + 0.000035 * std::exp(0.095 * x);
-    };
+// Probabilities over 0-1, 1-5, 5-10, ..., 80-85 and 85+ of the rates
+// rate(x) at each row's middle, without the row from 40 (a gap) when asked.
+MortData AbridgedProbabilities(const std::function<double(double)>& rate, bool gap) {
     MortData q;
     for (double x = 0; x < 85; x = x == 0 ? 1 : x == 1 ? 5 : x + 5) {
         const double end = x == 0 ? 1 : x == 1 ? 5 : x + 5;
-        if (x == 40) continue;
+        if (gap && x == 40) continue;
         q.x.push_back(x);
         q.xend.push_back(end);
         q.value.push_back(-std::expm1(-rate((x + end) / 2) * (end - x)));
@@ -478,31 +426,61 @@ TEST_F(CalibratedSplineTest, ABootstrapThatCannotRefitFallsBackToOneFit) {
     q.value.push_back(1.0);
     q.n = static_cast<std::uint32_t>(q.x.size());
     q.use.assign(q.n, 1.0);
+    return q;
+}
+
+// From probabilities the bootstrap fits once, on its first nodes, and keeps
+// that fit: the curve is the one BuildFromSF makes of those nodes, with a gap
+// or without. On the realistic schedule below (infant decline, an accident
+// hump near 21, a Gompertz rise of 9.5% a year) a refit at every rebuild
+// would fail for the Poisson step: its curve passes above the node at 5, so
+// that the bootstrap's next nodes rise from 5 to 10. A refused build leaves
+// the curve.
+TEST_F(CalibratedSplineTest, BuildsFromProbabilitiesFitOnceOnTheFirstNodes) {
+    const auto realistic = [](double x) {
+        const double infant = x < 1 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
+        return infant + 0.00008 + 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2)) + 0.000035 * std::exp(0.095 * x);
+    };
+    const std::vector<double> l = CalibratedSplineModel(m_Data, kFirstSF).Survival(CurvedTheta());
+    // The fixture's curved theta: its average force over each row's whole years.
+    const auto curved = [&l](double x) {
+        const int a = std::max(1, static_cast<int>(x) - 2), b = a + 4;
+        return std::log(l[a - 1] / l[b - 1]) / 4;
+    };
     cs_testing::StoreCSData("CsGrid110", {.breakpointCount = 12, .omega = 110});
-    for (const char* name : {"CALIBRATED_SPLINE", "MOD_CALIBRATED_SPLINE"}) {
-        SCOPED_TRACE(name);
-        const bool poisson = std::string(name) == "MOD_CALIBRATED_SPLINE";
-        auto m = Create(name, "1000,\"CsGrid110\""), once = Create(name, "1000,\"CsGrid110\"");
-        std::string err;
-        ASSERT_TRUE(m->BuildFromDP(q, 6.0, err)) << err;
-        std::vector<double> xend, sf;
-        double openYears = 0;
-        ASSERT_TRUE(once->InitSFFromDP(q, 6.0, xend, sf, openYears, err) &&
-                    once->BuildFromSF(xend, sf, openYears, err))
-            << err;
-        if (poisson) {
-            EXPECT_EQ(m->Coefficients(), once->Coefficients());
-        } else {
-            EXPECT_NE(m->Coefficients(), once->Coefficients());
+    struct Case {
+        const char* what;
+        MortData data;
+        const char* extraInfo;
+    };
+    const Case cases[] = {
+        {"realistic, gap", AbridgedProbabilities(realistic, true), "1000,\"CsGrid110\""},
+        {"realistic, no gap", AbridgedProbabilities(realistic, false), "1000,\"CsGrid110\""},
+        {"curved, gap", AbridgedProbabilities(curved, true), ""},
+    };
+    for (const char* name : kNames) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            auto fromProbabilities = Create(name, c.extraInfo), fromNodes = Create(name, c.extraInfo);
+            std::string err;
+            ASSERT_TRUE(fromProbabilities->BuildFromDP(c.data, 6.0, err)) << err;
+            std::vector<double> xend, sf;
+            double openYears = 0;
+            ASSERT_TRUE(fromNodes->InitSFFromDP(c.data, 6.0, xend, sf, openYears, err)) << err;
+            ASSERT_TRUE(fromNodes->BuildFromSF(xend, sf, openYears, err)) << err;
+            EXPECT_EQ(fromProbabilities->Coefficients(), fromNodes->Coefficients());
+            for (const double x : {0.5, 1.0, 20.0, 42.5, 80.0, 100.0, kInf}) {
+                EXPECT_EQ(At(*fromProbabilities, x).sf, At(*fromNodes, x).sf) << "at age " << x;
+                EXPECT_EQ(At(*fromProbabilities, x).years, At(*fromNodes, x).years) << "at age " << x;
+            }
+            const double l60 = At(*fromProbabilities, 60).sf;
+            MortData one = c.data;
+            one.n = 1;
+            for (std::vector<double>* v : {&one.x, &one.xend, &one.use, &one.value}) v->resize(1);
+            EXPECT_FALSE(fromProbabilities->BuildFromDP(one, 6.0, err));
+            EXPECT_EQ(err, "BuildFromSF: Num survival fractions <= 1");
+            EXPECT_EQ(At(*fromProbabilities, 60).sf, l60);
         }
-        // A refused build leaves the curve.
-        const double l60 = At(*m, 60).sf;
-        MortData one = q;
-        one.n = 1;
-        for (std::vector<double>* v : {&one.x, &one.xend, &one.use, &one.value}) v->resize(1);
-        EXPECT_FALSE(m->BuildFromDP(one, 6.0, err));
-        EXPECT_EQ(err, "BuildFromSF: Num survival fractions <= 1");
-        EXPECT_EQ(At(*m, 60).sf, l60);
     }
     ObjectPool::Instance().Delete("CsGrid110", "RESULTS");
 }

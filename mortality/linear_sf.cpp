@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "numeric/interpolation.h"
+#include "store/numbers.h"
 
 namespace {
 
@@ -93,6 +94,29 @@ bool LinearSurvFracMortBuildMethod::DoBuildFromDR(const MortData& data, std::str
         }
     }
     return BootstrapFromDR(data, err);
+}
+
+bool LinearSurvFracMortBuildMethod::BuildFromOneYearRates(const std::vector<double>& rates, std::string& err) {
+    std::vector<double> xend(rates.size()), sf(rates.size());
+    int switchRow = -1;
+    double l = 1.0;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const double m = rates[i];
+        if (!(m >= 0.0) || !std::isfinite(m)) {
+            err = "Err: LinearSurvFracMortBuildMethod: one-year death rate " + FormatNumber(m) + " at age " +
+                  std::to_string(i) + " must be finite and not negative.";
+            return false;
+        }
+        if (switchRow < 0 && m >= 1.9) switchRow = static_cast<int>(i);
+        l *= switchRow >= 0 ? std::exp(-m) : (2.0 - m) / (2.0 + m);
+        xend[i] = static_cast<double>(i + 1);
+        sf[i] = l;
+    }
+    const int previous = m_SwitchRow;
+    m_SwitchRow = switchRow;
+    if (BuildFromSF(xend, sf, 0.0, err)) return true;
+    m_SwitchRow = previous;
+    return false;
 }
 
 bool LinearSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,

@@ -14,6 +14,13 @@ class LinearSurvFracMortBuildMethod : public MortBuildMethod {
 public:
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
+    // The curve that a build from the rates of [0, 1), [1, 2), ... reaches,
+    // without its bootstrap: before the switch row (the first rate of at
+    // least 1.9) l(i+1) = l(i) (2 - m_i) / (2 + m_i), where the line through
+    // the nodes has rate m_i; from it on l(i+1) = l(i) exp(-m_i). The rates
+    // must be finite and not negative; beyond the last row the last
+    // interval's force continues.
+    bool BuildFromOneYearRates(const std::vector<double>& rates, std::string& err);
     bool IsBuilt() const override { return !m_X.empty(); }
     std::string NotBuiltMessage() const override { return "LinearSurvFracMortBuildMethod:: m_X has zero size."; }
 

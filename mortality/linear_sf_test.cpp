@@ -110,6 +110,80 @@ TEST(LinearInvSF, ReciprocalIsLinearAndZeroDeathsStayFinite) {
     EXPECT_EQ(years, 0.0);
 }
 
+// One-year rates at ages 0 .. 99 as a record of closed rows.
+MortData OneYearRows(const std::vector<double>& rates) {
+    MortData d;
+    for (std::size_t a = 0; a < rates.size(); ++a) {
+        d.x.push_back(static_cast<double>(a));
+        d.xend.push_back(static_cast<double>(a + 1));
+        d.use.push_back(1);
+        d.value.push_back(rates[a]);
+    }
+    d.n = static_cast<std::uint32_t>(rates.size());
+    return d;
+}
+
+// m(a) = 5e-5 exp(0.1 a) at ages 0 .. 99 (1.0 at 99), with the rates from
+// age switchAge on raised to 2, 2.5, 3, ... (at least 1.9: a constant force).
+std::vector<double> Gompertz(int switchAge) {
+    std::vector<double> rates;
+    for (int a = 0; a < 100; ++a) {
+        rates.push_back(a < switchAge ? 5e-5 * std::exp(0.1 * a) : 2.0 + 0.5 * (a - switchAge));
+    }
+    return rates;
+}
+
+// The direct build lands where the bootstrap of a build from the same rates
+// converges: l and the years at every node and half-way between, on a
+// Gompertz schedule and on one that switches to a constant force at age 96
+// (largest deviations 7.2e-7 and 7.4e-7 on l, the bootstrap's own
+// convergence).
+TEST(LinearSF, DirectOneYearBuildIsTheBootstrapsFixedPoint) {
+    for (int switchAge : {100, 96}) {
+        SCOPED_TRACE(switchAge);
+        const std::vector<double> rates = Gompertz(switchAge);
+        LinearSurvFracMortBuildMethod direct, bootstrap;
+        std::string err;
+        ASSERT_TRUE(direct.BuildFromOneYearRates(rates, err)) << err;
+        ASSERT_TRUE(bootstrap.BuildFromDR(OneYearRows(rates), err)) << err;
+        for (int k = 1; k <= 200; ++k) {
+            const double x = k / 2.0;
+            SCOPED_TRACE(x);
+            const Point d = At(direct, x), b = At(bootstrap, x);
+            EXPECT_NEAR(d.sf, b.sf, 1e-6 * b.sf);
+            EXPECT_NEAR(d.years, b.years, 1e-6 * b.years);
+        }
+        // Each year's rate, up to the rounding of the differences of the years
+        // (at 99, l is 1e-10 of the years lived so far).
+        for (int a = 0; a < 100; ++a) {
+            SCOPED_TRACE(a);
+            EXPECT_NEAR(RateOf(direct, a, a + 1), rates[a], 1e-6 * rates[a]);
+        }
+    }
+}
+
+// Each direct build decides its own switch row, and a refused one leaves
+// the curve it had.
+TEST(LinearSF, DirectOneYearBuildSwitchesAndRefuses) {
+    LinearSurvFracMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromOneYearRates({0.01, 2.0, 0.5}, err)) << err;
+    // Row 1 reaches 1.9: constant force from there on, also in row 2.
+    EXPECT_NEAR(At(m, 1).sf, 1.99 / 2.01, 1e-15);
+    EXPECT_NEAR(At(m, 2.5).sf, 1.99 / 2.01 * std::exp(-2.0 - 0.25), 1e-15);
+    ASSERT_TRUE(m.BuildFromOneYearRates({0.01, 0.5}, err)) << err;
+    const Point s1 = At(m, 1), s2 = At(m, 2);
+    EXPECT_NEAR(At(m, 1.5).sf, (s1.sf + s2.sf) / 2, 1e-15);
+    for (double bad : {-0.01, std::nan(""), kInf}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m.BuildFromOneYearRates({0.01, bad}, err));
+        EXPECT_NE(err.find("Err: LinearSurvFracMortBuildMethod: one-year death rate "), std::string::npos) << err;
+        EXPECT_EQ(At(m, 2).sf, s2.sf);
+    }
+    EXPECT_FALSE(m.BuildFromOneYearRates({}, err));
+    EXPECT_EQ(err, "Empty survival curve");
+}
+
 TEST(LinearSF, CreatedByName) {
     for (const char* name : {"LINEAR_SF", "LINEAR_INVSF"}) {
         SCOPED_TRACE(name);

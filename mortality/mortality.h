@@ -24,6 +24,10 @@
 // - table_curves.h: the curve classes of "DeathProbabilities", "Parameters"
 //   and "LifeTable" subtables.
 // - heligman_pollard.h: "HELIGMAN_POLLARD" and the HeligmanPollard law.
+// - topals.h: "TOPALS", a penalised B-spline deviation from a standard
+//   curve, fitted by maximum likelihood.
+// - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
+//   from a standard schedule on grouped rates, its penalty by BIC or AIC.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
@@ -66,8 +70,10 @@
 #include "mortality/one_year_smoothing.h"
 #include "mortality/open_interval.h"
 #include "mortality/pspline_mortality.h"
+#include "mortality/ptopals.h"
 #include "mortality/quadratic_force.h"
 #include "mortality/scenario.h"
 #include "mortality/svm_method.h"
 #include "mortality/svr_model.h"
 #include "mortality/table_curves.h"
+#include "mortality/topals.h"

@@ -31,7 +31,8 @@ using contract_testing::RowsOfRegistered;
 // tolerance within which the method gives back each row's death rate on both
 // fixtures; add extraInfo when the method needs some ("$DURATIONS" stands for
 // the handle of the fixture's separation factors, "$CSDATA" for its
-// calibration data), parameters = true when
+// calibration data, "$STANDARD" for a constant-force curve of the fixture's
+// own rates), parameters = true when
 // GetParametersTable -> SetParametersTable on a new method gives the same
 // curve, and a reason in mayRise when the method's definition lets l rise on
 // these fixtures. lifeTableTol > 0 also builds the method from a life table
@@ -88,6 +89,18 @@ constexpr MethodRow kMethods[] = {
     {.name = "MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
     {.name = "MALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
     {.name = "FEMALE_MOD_CALIBRATED_SPLINE", .rateTol = 0.2, .extraInfo = "100000,$CSDATA"},
+    // Against a standard of the fixture's own rates the deviation is 0 but
+    // for the open row. TOPALS fits ages 0 .. 99 and meets the open row from
+    // 100 with its curve's continuation of the force of age 99: 9.5% below
+    // that row's rate, which lifts its last weights and the rates of ages
+    // 92 .. 99 by up to 5% (single years; 0.2% on the abridged rows).
+    // PTOPALS caps one-year rates at 1 in its fit, below the open row's 1.09
+    // on single years; the penalty 1e6 keeps the deviation nearly constant,
+    // and that row lifts it by 1.4% at every age. (BIC takes 8e17 here,
+    // after 59 fits; at 100 the coefficients beyond age 100 drift, and the
+    // open row's rate comes out 116% high.)
+    {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
+    {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
 
 // Gompertz-Makeham rates after the infant rate 0.005, by single year to an
@@ -122,22 +135,32 @@ std::string StoreCalibrationData(const std::string& name) {
 struct Handles {
     std::string durations;
     std::string csdata;
+    std::string standard;
 };
 
+// A "MORTALITY" object of the fixture's rates, built by CONSTANT_FORCE.
+std::string StoreStandard(const std::string& name, const MortData& d) {
+    Store(DeathRatesObject(name, d.x, d.value));
+    return name;
+}
+
 Handles StoreHandles(const std::string& prefix, const MortData& d) {
-    return {StoreSeparationFactors(prefix + "Dur", d), StoreCalibrationData(prefix + "CS")};
+    return {StoreSeparationFactors(prefix + "Dur", d), StoreCalibrationData(prefix + "CS"),
+            StoreStandard(prefix + "Std", d)};
 }
 
 void DeleteHandles(const Handles& h) {
     ObjectPool::Instance().Delete(h.durations, "RESULTS");
     ObjectPool::Instance().Delete(h.csdata, "RESULTS");
+    ObjectPool::Instance().Delete(h.standard, "MORTALITY");
 }
 
 // A new method of the row with its extra info, placeholders replaced.
 std::unique_ptr<MortBuildMethod> Create(const MethodRow& row, const Handles& handles) {
     std::string extra = row.extraInfo;
     for (const auto& [placeholder, handle] : {std::pair<std::string, std::string>{"$DURATIONS", handles.durations},
-                                              std::pair<std::string, std::string>{"$CSDATA", handles.csdata}}) {
+                                              std::pair<std::string, std::string>{"$CSDATA", handles.csdata},
+                                              std::pair<std::string, std::string>{"$STANDARD", handles.standard}}) {
         for (std::size_t at = extra.find(placeholder); at != std::string::npos; at = extra.find(placeholder)) {
             extra.replace(at, placeholder.size(), "\"" + handle + "\"");
         }

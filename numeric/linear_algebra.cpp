@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <Eigen/Eigenvalues>
+
 namespace {
 
 using Matrix = std::vector<std::vector<double>>;
@@ -247,6 +249,19 @@ void ZeroSmallSingularValues(std::vector<double>& w, double threshold) {
     for (double& value : w) {
         if (value < cutoff) value = 0.0;
     }
+}
+
+// A system with rows, and a right-hand side of one value per row.
+bool CheckSystemRows(const Matrix& a, const std::vector<double>& b, std::string& error) {
+    if (a.empty()) {
+        error = "Solve: Matrix has zero size";
+        return false;
+    }
+    if (b.size() != a.size()) {
+        error = "Solve: Matrix and RHS must have same number of rows";
+        return false;
+    }
+    return true;
 }
 
 bool CheckSquareSystem(const Matrix& a, const std::vector<double>& b, std::string& error) {
@@ -571,14 +586,7 @@ bool SolveSvd(Matrix& a, std::vector<double>& b, double threshold, std::string& 
 
 bool SolveSvdGeneral(Matrix& a, std::vector<double>& b, double threshold,
                      std::vector<double>& x, Matrix& ainv, std::string& error) {
-    if (a.empty()) {
-        error = "Solve: Matrix has zero size";
-        return false;
-    }
-    if (b.size() != a.size()) {
-        error = "Solve: Matrix and RHS must have same number of rows";
-        return false;
-    }
+    if (!CheckSystemRows(a, b, error)) return false;
     if (!IsRectangular(a)) {
         error = "Err: SolveSvdGeneral: rows of the matrix differ in length";
         return false;
@@ -612,6 +620,44 @@ bool SolveSvdGeneral(Matrix& a, std::vector<double>& b, double threshold,
     x = std::move(solution);
     a = std::move(u);
     b = std::move(residual);
+    return true;
+}
+
+bool SolveSymmetric(const Matrix& a, const std::vector<double>& b, double threshold, std::vector<double>& x,
+                    Matrix& ainv, std::string& error) {
+    if (!CheckSystemRows(a, b, error)) return false;
+    const std::size_t n = a.size();
+    Eigen::MatrixXd m(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i].size() != n) {
+            error = "Err: SolveSymmetric: the matrix must be square";
+            return false;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!std::isfinite(a[i][j])) {
+                error = "Err: SolveSymmetric: the matrix holds a value that is not a finite number";
+                return false;
+            }
+            m(i, j) = a[i][j];
+        }
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(m);
+    if (solver.info() != Eigen::Success) {
+        error = "Err: SolveSymmetric: the eigen-decomposition did not converge";
+        return false;
+    }
+    const Eigen::VectorXd& e = solver.eigenvalues();
+    const Eigen::MatrixXd& v = solver.eigenvectors();
+    const double cutoff = threshold * e.cwiseAbs().maxCoeff();
+    Eigen::VectorXd inverse(n);
+    for (Eigen::Index k = 0; k < e.size(); ++k) inverse(k) = std::abs(e(k)) < cutoff || e(k) == 0.0 ? 0.0 : 1.0 / e(k);
+    const Eigen::MatrixXd h = v * inverse.asDiagonal() * v.transpose();
+    const Eigen::VectorXd solution = h * Eigen::Map<const Eigen::VectorXd>(b.data(), static_cast<Eigen::Index>(n));
+    x.assign(solution.data(), solution.data() + n);
+    ainv.assign(n, std::vector<double>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) ainv[i][j] = h(i, j);
+    }
     return true;
 }
 

@@ -93,6 +93,17 @@ bool SolveSvdGeneral(std::vector<std::vector<double>>& a, std::vector<double>& b
                      double threshold, std::vector<double>& x,
                      std::vector<std::vector<double>>& ainv, std::string& error);
 
+// The symmetric n-by-n system a x = b by the eigen-decomposition
+// a = V diag(e) V' (Eigen's self-adjoint solver; only the lower triangle of a
+// is read). Eigenvalues whose magnitude is below threshold times the largest
+// are dropped, and x = V diag(1/e) V' b, ainv = V diag(1/e) V'. The
+// magnitudes of the eigenvalues are a's singular values, so this is
+// SolveSvdGeneral's solution and pseudo-inverse, at a fraction of its cost;
+// a and b are not changed. Sizes fail as in SolveSvdGeneral, a matrix that
+// is not square or holds a value that is not finite with a message of its own.
+bool SolveSymmetric(const std::vector<std::vector<double>>& a, const std::vector<double>& b, double threshold,
+                    std::vector<double>& x, std::vector<std::vector<double>>& ainv, std::string& error);
+
 // Least-squares solution of a x = b through the normal equations
 // (a' a) x = a' b solved by CHLSolve; a and b are not changed. x must already
 // hold n elements. A rank-deficient a fails with "Cholesky decomposition

@@ -506,6 +506,55 @@ TEST(SolveSvdGeneral, Messages) {
     }
 }
 
+// On symmetric matrices, positive definite (kSpd, a Gram matrix) or
+// positive semi-definite of rank 3 in 5 (a Gram matrix of dependent rows),
+// the eigen-decomposition gives SolveSvdGeneral's solution and
+// pseudo-inverse.
+TEST(SolveSymmetric, AgreesWithTheSvdOnSymmetricMatrices) {
+    Matrix rows = RandomMatrix(3, 5, 11);
+    const Matrix rankThree = Multiply(Transpose(rows), rows);
+    const Matrix gram = Multiply(Transpose(RandomMatrix(9, 6, 5)), RandomMatrix(9, 6, 5));
+    for (const Matrix& a : {kSpd, gram, rankThree}) {
+        SCOPED_TRACE(a.size());
+        const Vector b(a.size(), 1.0);
+        Vector x, xSvd;
+        Matrix h, hSvd;
+        std::string error;
+        ASSERT_TRUE(SolveSymmetric(a, b, 1e-10, x, h, error)) << error;
+        Matrix u = a;
+        Vector rhs = b;
+        ASSERT_TRUE(SolveSvdGeneral(u, rhs, 1e-10, xSvd, hSvd, error)) << error;
+        ExpectVectorNear(x, xSvd, 1e-10);
+        ExpectMatrixNear(h, hSvd, 1e-10);
+    }
+    Vector x;
+    Matrix h;
+    std::string error;
+    ASSERT_TRUE(SolveSymmetric(kSpd, kSpdRhs, 1e-12, x, h, error)) << error;
+    ExpectVectorNear(x, {1, 2, 3}, 1e-14);
+    // The zero matrix has the zero pseudo-inverse.
+    ASSERT_TRUE(SolveSymmetric({{0, 0}, {0, 0}}, {1, 1}, 1e-10, x, h, error)) << error;
+    ExpectMatrixNear(h, {{0, 0}, {0, 0}}, 0);
+}
+
+TEST(SolveSymmetric, Messages) {
+    struct Case { Matrix a; Vector b; const char* message; };
+    const Case cases[] = {
+        {{}, {}, "Solve: Matrix has zero size"},
+        {{{1, 2}, {2, 4}}, {1}, "Solve: Matrix and RHS must have same number of rows"},
+        {{{1, 2}, {3}}, {1, 2}, "Err: SolveSymmetric: the matrix must be square"},
+        {{{1, 0}, {0, std::nan("")}}, {1, 2}, "Err: SolveSymmetric: the matrix holds a value that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Vector x;
+        Matrix h;
+        std::string error;
+        EXPECT_FALSE(SolveSymmetric(c.a, c.b, 1e-12, x, h, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(LSQSolve, Messages) {
     struct Case { Matrix a; Vector b; std::size_t xSize; const char* message; };
     const Case cases[] = {

@@ -5,11 +5,12 @@
 // the solvers of its open tail, the node bootstrap of decrement curves, the
 // bootstrap of financial curves, B-splines with the P-spline smoother, Beers
 // subdivision, and kernel smoothing (kernel functions, bandwidth selectors,
-// local polynomial regression).
+// local polynomial regression); the error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
+#include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
 #include "numeric/curve_bootstrap.h"
 #include "numeric/hermite_spline.h"

@@ -148,6 +148,29 @@ ExtraInfoSetter HandleOrNumber(HandleOrNumberValue& target, std::vector<NumberCh
     }};
 }
 
+bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::string& err) {
+    const std::vector<std::string> pieces = Split(text, '|');
+    if (pieces.empty()) {
+        err = "No knots specified in string " + text;
+        return false;
+    }
+    std::vector<double> values;
+    for (const std::string& piece : pieces) {
+        double knot = 0.0;
+        if (!ParseDouble(piece, knot)) {
+            err = "Problem converting knot point " + piece + " to a float";
+            return false;
+        }
+        if (!values.empty() && knot < values.back()) {
+            err = "Knots must be not decreasing";
+            return false;
+        }
+        values.push_back(knot);
+    }
+    knots = std::move(values);
+    return true;
+}
+
 ExtraInfoReader& ExtraInfoReader::Position(ExtraInfoSetter setter) {
     m_Positions.push_back(std::move(setter));
     return *this;

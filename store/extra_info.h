@@ -109,6 +109,12 @@ struct HandleOrNumberValue {
 };
 ExtraInfoSetter HandleOrNumber(HandleOrNumberValue& target, std::vector<NumberCheck> checks = {});
 
+// A KNOTS value: "|"-separated numbers that never decrease (equal ones
+// allowed). Fails with "No knots specified in string " + text, "Problem
+// converting knot point " + piece + " to a float" or "Knots must be not
+// decreasing"; knots is replaced only on success.
+bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::string& err);
+
 class ExtraInfoReader {
 public:
     // The next positional element.

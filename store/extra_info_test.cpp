@@ -250,4 +250,33 @@ TEST(ExtraInfoReader, NumbersBeforeKeysParsesBeforeTheLookUp) {
     EXPECT_EQ(err, "Unknown key with value abc");
 }
 
+// A knot list: numbers between "|" that never decrease; a failure keeps
+// the list it had.
+TEST(ExtraInfo, KnotLists) {
+    const struct {
+        const char* text;
+        std::vector<double> knots;
+        const char* message;
+    } cases[] = {
+        {"0|1|10|10|100", {0, 1, 10, 10, 100}, ""},
+        {"-5.5|1e2", {-5.5, 100}, ""},
+        {"7", {7}, ""},
+        {"", {}, "No knots specified in string "},
+        {"0|x", {}, "Problem converting knot point x to a float"},
+        {"0||1", {}, "Problem converting knot point  to a float"},
+        {"0|1|", {}, "Problem converting knot point  to a float"},
+        {"0|inf", {}, "Problem converting knot point inf to a float"},
+        {"0|20|10", {}, "Knots must be not decreasing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> knots{42};
+        std::string err;
+        const bool ok = *c.message == '\0';
+        EXPECT_EQ(ParseKnotList(c.text, knots, err), ok);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(knots, ok ? c.knots : std::vector<double>{42});
+    }
+}
+
 }  // namespace

@@ -86,6 +86,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
 }
 
 std::string MissingMessage(const std::string& name, const ParameterTableForm& form) {
+    if (!form.missingStart.empty()) return form.missingStart + name;
     return "No " + name + " property in parameter table" + form.missingEnd;
 }
 

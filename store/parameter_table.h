@@ -48,6 +48,9 @@ struct ParameterTableForm {
     std::string ages = "";        // ages that break their rule
     // Single values: a row that holds no entry is reported as missing.
     bool emptyIsMissing = false;
+    // When not empty, a missing row is reported as this text + its name
+    // ("Missing parameter: " gives "Missing parameter: T").
+    std::string missingStart = "";
 };
 
 // Each row in turn, all of one size, into values (one vector per row, in

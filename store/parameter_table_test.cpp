@@ -173,6 +173,9 @@ TEST(ReadParameterValues, SingleValuesWithTheirMessages) {
     EXPECT_FALSE(ReadParameterValues(Table({{"A1", {}}, {"Alpha1", Doubles({0.1})}}), rows, {.emptyIsMissing = true},
                                      values, err));
     EXPECT_EQ(err, "No A1 property in parameter table");
+    EXPECT_FALSE(ReadParameterValues(Table({{"A1", Doubles({0.02})}}), rows,
+                                     {.emptyIsMissing = true, .missingStart = "Missing parameter: "}, values, err));
+    EXPECT_EQ(err, "Missing parameter: Alpha1");
     ASSERT_TRUE(ReadParameterValues(Table({{"OpenRate", {}}}),
                                     {{"Open", ParameterValues::Any, 0.0}, {"OpenRate", ParameterValues::NonNegative, 0.5}},
                                     {}, values, err))

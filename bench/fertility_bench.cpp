@@ -1,0 +1,71 @@
+// Cost of the fertility fits: the three-stage "HADWIGER_MIX" fit of two
+// Hadwiger curves to 35 single-year rates (15-49), unweighted and weighted by
+// the women of a population curve.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "fertility/hadwiger_fert.h"
+#include "store/object.h"
+
+namespace {
+
+// Mean rates of single years 15-49 of a two-component schedule (TFR 1.6).
+FertData SingleYears() {
+    const std::vector<double> truth = {0.25, 2.2, 21, 1.35, 3.6, 31};
+    FertData d;
+    for (int a = 15; a <= 49; ++a) {
+        d.x.push_back(a);
+        d.xend.push_back(a + 1.0);
+        d.use.push_back(1.0);
+        d.fr.push_back(HadwigerMix2FertModel::CumulativeRate(truth, a + 1.0) -
+                       HadwigerMix2FertModel::CumulativeRate(truth, a));
+    }
+    d.n = static_cast<int>(d.x.size());
+    return d;
+}
+
+// Women by five-year group, fewer at older ages, as a "PCURVE" of constant
+// densities.
+std::string StoreWomen() {
+    Object obj;
+    obj.m_Name = "BenchWomen";
+    obj.m_Type = "PCURVE";
+    obj.SetProperty("Population", {PropertyValue("NL")});
+    obj.SetProperty("Date", {PropertyValue(20200101)});
+    obj.SetProperty("BuildMethod", {PropertyValue("CONSTANT_DENSITY")});
+    PropertyVector ages, numbers;
+    for (int k = 0; k <= 20; ++k) {
+        ages.emplace_back(5.0 * k);
+        numbers.emplace_back(k == 20 ? 0.0 : 5.0 * 1000.0 * std::exp(-0.01 * 5 * k));
+    }
+    PropertyTable& table = obj.m_Subtables.At("Numbers");
+    table.At("Age") = ages;
+    table.At("Number") = numbers;
+    return ObjectPool::Instance().Add(obj.m_Name, obj.m_Type, obj);
+}
+
+void Fit(benchmark::State& state, const std::vector<PropertyValue>& extraInfo) {
+    const FertData data = SingleYears();
+    for (auto _ : state) {
+        HadwigerMix2FertBuildMethod method;
+        method.m_ExtraInfo = extraInfo;
+        std::string err;
+        if (!method.BuildFromFR(data, err)) state.SkipWithError(err.c_str());
+        benchmark::DoNotOptimize(method);
+    }
+}
+
+void BM_HadwigerMixFitSingleYears(benchmark::State& state) { Fit(state, {}); }
+BENCHMARK(BM_HadwigerMixFitSingleYears)->Unit(benchmark::kMillisecond);
+
+void BM_HadwigerMixFitSingleYearsWeighted(benchmark::State& state) {
+    const std::string women = StoreWomen();
+    Fit(state, {PropertyValue("PCURVE=" + women)});
+}
+BENCHMARK(BM_HadwigerMixFitSingleYearsWeighted)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
