@@ -111,7 +111,7 @@ bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std
         for (int u = 0; u < k; ++u)
             for (int v = 0; v < k; ++v) h[u][v] += lambda * problem.basis.penalty[u][v];
         std::vector<double> solution;
-        if (!SolveSvdGeneral(h, z, 1e-10, solution, inverse, err)) return false;
+        if (!SolveSymmetric(h, z, 1e-10, solution, inverse, err)) return false;
         a = std::move(solution);
     }
     double dimension = 0.0, deviance = 0.0;

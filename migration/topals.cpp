@@ -205,7 +205,9 @@ bool TopalsMigrationBuildMethod::Fit(const MigrationData& data, bool fromRates, 
         m_Saturated += m_SaturatedTerms[i];
     }
     HybridIntensityMigrationBuildMethod working;
+    m_Evaluations = 0;
     const ObjectiveFunction objective = [this, &working](const std::vector<double>& a) {
+        ++m_Evaluations;
         double value = 0.0;
         return Deviation(a, working, value) ? value : kFailedEvaluation;
     };

@@ -66,6 +66,8 @@ public:
     const std::string& StandardHandle() const { return m_StandardHandle; }
     const std::vector<double>& Coefficients() const { return m_Coefficients; }
     double PenalizedLogLik() const { return m_PenalizedLogLik; }
+    // Objective evaluations of the last fit (each rebuilds the inner curve).
+    int ObjectiveEvaluations() const { return m_Evaluations; }
     // The weights of the last build's observations.
     const std::vector<double>& Weights() const { return m_Weights; }
     // The objective at coefficients a on the last build's data and basis
@@ -117,6 +119,7 @@ private:
     std::vector<double> m_Standard;  // at the grid ages
     HybridIntensityMigrationBuildMethod m_Curve;
     double m_PenalizedLogLik = 0.0;
+    int m_Evaluations = 0;
 };
 
 // "STUDENT_TOPALS": the knots 0, 15, 17, 18, 19, 25, 60, 90 by default.
