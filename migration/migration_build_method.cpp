@@ -110,6 +110,18 @@ bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<doub
     return true;
 }
 
+MigrationProbData SingleYearRows(const std::vector<double>& q) {
+    MigrationProbData rows;
+    rows.n = static_cast<std::uint32_t>(q.size());
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        rows.x.push_back(static_cast<double>(k));
+        rows.xend.push_back(k + 1.0);
+    }
+    rows.use.assign(q.size(), 1.0);
+    rows.value = q;
+    return rows;
+}
+
 bool MigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
     return BootstrapFromMR(data, err);
 }

@@ -158,6 +158,9 @@ bool IsContiguousFromZero(const MigrationData& data);
 // different lengths fail, naming where.
 bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<double>& sf, const std::string& where,
                          MigrationProbData& data, std::string& err);
+// The single-year rows [k, k + 1), k = 0 .. q.size() - 1, with the
+// probabilities q and use 1: the record of a fitted one-year schedule.
+MigrationProbData SingleYearRows(const std::vector<double>& q);
 
 // The migration build methods by exact, case-sensitive name.
 using MigrationBuildMethodFamily = MethodFamily<MigrationBuildMethod>;

@@ -132,6 +132,18 @@ inline std::unique_ptr<MigrationBuildMethod> MakeMethod(const std::string& build
     return method;
 }
 
+// A new method of the build-method string refuses to build from data with
+// the message, and stays unbuilt.
+inline void ExpectRefused(const std::string& buildMethod, const MigrationProbData& data, const std::string& message) {
+    SCOPED_TRACE(buildMethod);
+    auto method = MakeMethod(buildMethod);
+    ASSERT_NE(method, nullptr);
+    std::string err;
+    EXPECT_FALSE(method->BuildFromMP(data, 0.0, err));
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(method->IsBuilt());
+}
+
 // 1 - S(e) / S(x) of a built method.
 inline double IntervalProb(const MigrationBuildMethod& method, double x, double e) {
     double s0 = 0.0, s1 = 0.0, y = 0.0;

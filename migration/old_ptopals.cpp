@@ -6,21 +6,13 @@ PTopalsMigrationBuildMethod::PTopalsMigrationBuildMethod()
 bool PTopalsMigrationBuildMethod::BuildFromMP(const MigrationProbData& data, double /*openLifeExp*/,
                                               std::string& err) {
     HybridIntensityMigrationBuildMethod preliminary;
-    std::string ignored;
-    if (!preliminary.BuildFromMP(data, 0.0, ignored)) {
-        err = PreprocessingFailure();
-        return false;
-    }
+    if (!PreliminaryFromMP(data, PreprocessingFailure(), preliminary, err)) return false;
     return FitPreliminary(preliminary, err);
 }
 
 bool PTopalsMigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
     HybridIntensityMigrationBuildMethod preliminary;
-    std::string ignored;
-    if (!preliminary.BuildFromMR(data, ignored)) {
-        err = PreprocessingFailure();
-        return false;
-    }
+    if (!PreliminaryFromMR(data, PreprocessingFailure(), preliminary, err)) return false;
     return FitPreliminary(preliminary, err);
 }
 

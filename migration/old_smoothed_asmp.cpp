@@ -10,11 +10,7 @@ BSplineMigrationBuildMethod::BSplineMigrationBuildMethod() : PSplineMigrationBui
 bool PSplineMigrationBuildMethod::BuildFromMP(const MigrationProbData& data, double /*openLifeExp*/,
                                               std::string& err) {
     HybridIntensityMigrationBuildMethod preliminary;
-    std::string ignored;
-    if (!preliminary.BuildFromMP(data, 0.0, ignored)) {
-        err = PreprocessingFailure();
-        return false;
-    }
+    if (!PreliminaryFromMP(data, PreprocessingFailure(), preliminary, err)) return false;
     return SmoothCurve(preliminary, err);
 }
 

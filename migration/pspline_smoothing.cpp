@@ -120,17 +120,11 @@ bool PSplineSmoothingBase::SmoothCurve(const HybridIntensityMigrationBuildMethod
     const double from = std::min(static_cast<double>(m_Settings.minAge), kLatestResmoothingStart);
     PSpline spline(m_Settings.degree, m_Settings.penaltyOrder);
     if (!Fit(from, x, y, spline, err)) return false;
-    MigrationProbData rows;
-    rows.n = static_cast<std::uint32_t>(maxAge + 1);
+    std::vector<double> smoothed = q;
     for (int a = 0; a <= maxAge; ++a) {
-        double p = q[a];
-        if (Replaces(from, a, q[a]) && !Smoothed(spline, a, p, err)) return false;
-        rows.x.push_back(a);
-        rows.xend.push_back(a + 1.0);
-        rows.use.push_back(1.0);
-        rows.value.push_back(p);
+        if (Replaces(from, a, q[a]) && !Smoothed(spline, a, smoothed[a], err)) return false;
     }
-    return BuildFinal(rows, err);
+    return BuildFinal(SingleYearRows(smoothed), err);
 }
 
 bool PSplineSmoothingBase::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
@@ -141,11 +135,7 @@ bool PSplineSmoothingBase::BuildFromSF(const std::vector<double>& xend, const st
 
 bool PSplineSmoothingBase::BuildFromMR(const MigrationRateData& data, std::string& err) {
     HybridIntensityMigrationBuildMethod preliminary;
-    std::string ignored;
-    if (!preliminary.BuildFromMR(data, ignored)) {
-        err = PreprocessingFailure();
-        return false;
-    }
+    if (!PreliminaryFromMR(data, PreprocessingFailure(), preliminary, err)) return false;
     return SmoothCurve(preliminary, err);
 }
 

@@ -301,14 +301,7 @@ TEST(PSplineSmoothing, Failures) {
          "Err: SMOOTHED_ASMP: probability nan of row 5 from age 4 must be at least 0 and below 1."},
         {"OLD_SMOOTHED_ASMP", nan, "PSplineMigrationBuildMethod: preprocessing failed."},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.buildMethod);
-        auto method = MakeMethod(c.buildMethod);
-        std::string err;
-        EXPECT_FALSE(method->BuildFromMP(c.data, 0.0, err));
-        EXPECT_EQ(err, c.message);
-        EXPECT_FALSE(method->IsBuilt());
-    }
+    for (const FailureCase& c : cases) ExpectRefused(c.buildMethod, c.data, c.message);
     std::string err;
     EXPECT_FALSE(MakeMethod("SMOOTHED_ASMP")->BuildFromGP(GroupedProbData{}, 0.0, err));
     EXPECT_EQ(err, "BuildFromGP not yet implemented for this buildmethod");

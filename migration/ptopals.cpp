@@ -280,16 +280,8 @@ bool PTopalsBase::FitObservations(const std::vector<Observation>& observations, 
 
     std::vector<double> q;
     if (!Probabilities(basis, standard, fit.coefficients, m_Name, q, err)) return false;
-    MigrationProbData grid;
-    grid.n = static_cast<std::uint32_t>(q.size());
-    for (std::size_t k = 0; k < q.size(); ++k) {
-        grid.x.push_back(static_cast<double>(k));
-        grid.xend.push_back(k + 1.0);
-        grid.use.push_back(1.0);
-        grid.value.push_back(q[k]);
-    }
     HybridIntensityMigrationBuildMethod curve;
-    if (!curve.BuildFromMP(grid, 0.0, err)) return false;
+    if (!curve.BuildFromMP(SingleYearRows(q), 0.0, err)) return false;
     m_Curve = std::move(curve);
     m_Coefficients = std::move(fit.coefficients);
     m_Breakpoints = basis.breakpoints;
@@ -311,11 +303,7 @@ bool PTopals2MigrationBuildMethod::BuildFromMP(const MigrationProbData& data, do
 
 bool PTopals2MigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
     HybridIntensityMigrationBuildMethod preliminary;
-    std::string ignored;
-    if (!preliminary.BuildFromMR(data, ignored)) {
-        err = PreprocessingFailure();
-        return false;
-    }
+    if (!PreliminaryFromMR(data, PreprocessingFailure(), preliminary, err)) return false;
     if (!ParseExtraInfo(err)) return false;
     std::vector<Observation> observations;
     for (std::size_t i = 0; i < data.n; ++i) {

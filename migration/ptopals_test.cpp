@@ -276,14 +276,7 @@ TEST(PTopals, Failures) {
         {"PTOPALS", nan, "Err: PTOPALS: probability nan of row 4 from age 15 must be at least 0 and below 1."},
         {"OLD_PTOPALS", nan, "PTopalsMigrationBuildMethod: preprocessing failed."},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.buildMethod);
-        auto method = MakeMethod(c.buildMethod);
-        std::string err;
-        EXPECT_FALSE(method->BuildFromMP(c.data, 0.0, err));
-        EXPECT_EQ(err, c.message);
-        EXPECT_FALSE(method->IsBuilt());
-    }
+    for (const FailureCase& c : cases) ExpectRefused(c.buildMethod, c.data, c.message);
     std::string err;
     EXPECT_FALSE(MakeMethod("PTOPALS")->BuildFromGP(GroupedProbData{}, 0.0, err));
     EXPECT_EQ(err, "BuildFromGP not yet implemented for this buildmethod");

@@ -267,8 +267,7 @@ bool ReturnMigrationCalibrator::ChoosePenalty(double& lambda, std::string& err) 
 
 bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficients, std::string& err) {
     const int n = m_Settings.maxAge + 1;
-    m_Grid = MigrationData{};
-    m_Grid.n = static_cast<std::uint32_t>(n);
+    std::vector<double> probs(n, 0.0);
     for (int d = 0; d < n; ++d) {
         double eta = 0.0;
         for (std::size_t c = 0; c < coefficients.size(); ++c) eta += m_Basis.rows[d][c] * coefficients[c];
@@ -280,11 +279,9 @@ bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficien
                   " is not below 1";
             return false;
         }
-        m_Grid.x.push_back(d);
-        m_Grid.xend.push_back(d + 1.0);
-        m_Grid.use.push_back(1.0);
-        m_Grid.value.push_back(r);
+        probs[d] = r;
     }
+    m_Grid = SingleYearRows(probs);
     return m_Curve.BuildFromMP(m_Grid, 0.0, err);
 }
 

@@ -137,19 +137,14 @@ bool TopalsMigrationBuildMethod::PrepareWeights(std::string& err) {
 
 bool TopalsMigrationBuildMethod::Schedule(const std::vector<double>& a, HybridIntensityMigrationBuildMethod& curve,
                                           std::string& err) const {
-    MigrationProbData grid;
-    grid.n = kGridAges;
+    std::vector<double> q(kGridAges, 0.0);
     for (int x = 0; x < kGridAges; ++x) {
         double eta = 0.0;
         for (std::size_t j = 0; j < a.size(); ++j) eta += m_BasisRows[x][j] * a[j];
-        double q = m_ModelType == 1 ? m_Standard[x] * std::exp(eta) : m_Standard[x] + eta;
-        if (!ClampMigrationProb(q, x, m_Name, err)) return false;
-        grid.x.push_back(x);
-        grid.xend.push_back(x + 1.0);
-        grid.use.push_back(1.0);
-        grid.value.push_back(q);
+        q[x] = m_ModelType == 1 ? m_Standard[x] * std::exp(eta) : m_Standard[x] + eta;
+        if (!ClampMigrationProb(q[x], x, m_Name, err)) return false;
     }
-    return curve.BuildFromMP(grid, 0.0, err);
+    return curve.BuildFromMP(SingleYearRows(q), 0.0, err);
 }
 
 bool TopalsMigrationBuildMethod::Evaluate(const std::vector<double>& a, HybridIntensityMigrationBuildMethod& curve,

@@ -186,15 +186,8 @@ TEST_F(TopalsTest, Failures) {
         // A standard without migrants: every schedule is 0, no likelihood term has a logarithm.
         {"TOPALS:3000,\"tpStill\"", "TOPALS: objective could not be evaluated at the fitted coefficients"},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.buildMethod);
-        auto method = MakeMethod(c.buildMethod);
-        std::string err;
-        EXPECT_FALSE(method->BuildFromMP(TrueRows(), 0.0, err));
-        EXPECT_EQ(err, c.message);
-        EXPECT_FALSE(method->IsBuilt());
-        ASSERT_NO_FATAL_FAILURE(ExpectUnbuiltSF(*method, -1.0, "Curve has not yet been built"));
-    }
+    for (const FailureCase& c : cases) ExpectRefused(c.buildMethod, TrueRows(), c.message);
+    ASSERT_NO_FATAL_FAILURE(ExpectUnbuiltSF(*MakeMethod("TOPALS"), -1.0, "Curve has not yet been built"));
     std::string err;
     EXPECT_FALSE(MakeMethod("TOPALS")->BuildFromGP(GroupedProbData{}, 0.0, err));
     EXPECT_EQ(err, "BuildFromGP not yet implemented for this buildmethod");
