@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "fertility/fert_law_testing.h"
-#include "fertility/fertility_queries.h"
-#include "fertility/fertility_testing.h"
 
 namespace {
 
@@ -71,32 +69,13 @@ TEST(BetaFert, OptionsAndMessages) {
     EXPECT_EQ(err, "Curve not built yet");
 }
 
-class BetaSpanTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        ObjectPool::Instance().Delete("BetaSpan", "FERTILITY");
-        ObjectPool::Instance().Delete("BetaNoDeaths", "MORTALITY");
-    }
-};
-
 // With Beta = 58 the curve has births above 55, which the net reproduction
 // rate leaves out: with survival 1 it is (F(55) - F(12)) / (1 + SexRatio).
-TEST_F(BetaSpanTest, NetReproductionCountsTheFertileSpanOnly) {
-    Object obj;
-    obj.m_Name = "BetaSpan";
-    obj.m_Type = "FERTILITY";
-    obj.SetProperty("Population", {PropertyValue(fertility_testing::kFertPopulation)});
-    obj.SetProperty("Date", {PropertyValue(fertility_testing::kDate)});
-    obj.SetProperty("BuildMethod", {PropertyValue("BETA")});
-    obj.m_Subtables.At("Parameters") = ParameterTable({{"R", 1.8}, {"Alpha", 14}, {"Beta", 58}, {"Mean", 31}, {"Var", 60}});
-    const std::string fert = fertility_testing::Store(obj);
-    const std::string mort = fertility_testing::Store(fertility_testing::NoDeathsBefore60("BetaNoDeaths"));
-    double F12 = 0, F55 = 0, nrr = 0;
-    std::string err;
-    ASSERT_TRUE(CumFertRate(fert, 12, F12, err) && CumFertRate(fert, 55, F55, err)) << err;
-    ASSERT_TRUE(NetReproRate(fert, mort, 1.05, 1e-10, nrr, err)) << err;
-    EXPECT_LT(F55, 1.8 - 1e-4);  // births above 55
-    EXPECT_LT(RelativeError(nrr, (F55 - F12) / 2.05), 1e-7);
+TEST(BetaFert, NetReproductionCountsTheFertileSpanOnly) {
+    const SpanAnswers a =
+        AnswersOverTheSpan("BetaSpan", "BETA", ParameterTable({{"R", 1.8}, {"Alpha", 14}, {"Beta", 58}, {"Mean", 31}, {"Var", 60}}));
+    EXPECT_LT(a.F55, a.total - 1e-4);  // births above 55
+    EXPECT_LT(RelativeError(a.netReproRate, (a.F55 - a.F12) / 2.05), 1e-7);
 }
 
 }  // namespace

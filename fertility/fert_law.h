@@ -231,6 +231,18 @@ private:
     std::string m_PCurveHandle;
 };
 
+// The curve and the model of a method whose Model gives its f and F from
+// the parameter vector (static Rate and CumulativeRate); Base is
+// FertLawBuildMethod or FertComponentsBuildMethod.
+template <class Model, class Base>
+class FertModelBuildMethod : public Base {
+protected:
+    using Base::Base;
+    double Rate(std::span<const double> p, double x) const override { return Model::Rate(p, x); }
+    double Cumulative(std::span<const double> p, double x) const override { return Model::CumulativeRate(p, x); }
+    std::unique_ptr<FertLawModel> NewModel() const override { return std::make_unique<Model>(); }
+};
+
 // A law fitted to a smoothed copy of the data: the rows become a
 // HybridFertBuildMethod ("... preprocessing failed." when they cannot),
 // whose rates at 12.5, 13.5, ..., 49.5 the law's f matches as point values

@@ -33,11 +33,6 @@ std::vector<FertLawStage> HadwigerMix2FertModel::Stages() const {
 }
 
 HadwigerMix2FertBuildMethod::HadwigerMix2FertBuildMethod()
-    : FertComponentsBuildMethod({"R1", "B1", "C1", "R2", "B2", "C2"}, {M::kR1, M::kB1, M::kC1}, {M::kR2, M::kB2, M::kC2},
+    : FertModelBuildMethod({"R1", "B1", "C1", "R2", "B2", "C2"}, {M::kR1, M::kB1, M::kC1}, {M::kR2, M::kB2, M::kC2},
                                 "Hadwiger Mixture: Unknown ErrType: ") {}
 
-double HadwigerMix2FertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
-
-double HadwigerMix2FertBuildMethod::Cumulative(std::span<const double> p, double x) const { return M::CumulativeRate(p, x); }
-
-std::unique_ptr<FertLawModel> HadwigerMix2FertBuildMethod::NewModel() const { return std::make_unique<M>(); }

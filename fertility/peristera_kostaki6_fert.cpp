@@ -36,13 +36,6 @@ std::vector<FertLawStage> PeristeraKostaki6FertModel::Stages() const {
 }
 
 PeristeraKostaki6FertBuildMethod::PeristeraKostaki6FertBuildMethod()
-    : FertComponentsBuildMethod({"C1", "Mu1", "Sigma1", "C2", "Mu2", "Sigma2"}, {M::kC1, M::kMu1, M::kSigma1},
+    : FertModelBuildMethod({"C1", "Mu1", "Sigma1", "C2", "Mu2", "Sigma2"}, {M::kC1, M::kMu1, M::kSigma1},
                                 {M::kC2, M::kMu2, M::kSigma2}, "Peristera-Kostaki: Unknown ErrType: ") {}
 
-double PeristeraKostaki6FertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
-
-double PeristeraKostaki6FertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return M::CumulativeRate(p, x);
-}
-
-std::unique_ptr<FertLawModel> PeristeraKostaki6FertBuildMethod::NewModel() const { return std::make_unique<M>(); }

@@ -67,14 +67,7 @@ std::vector<FertLawStage> PeristeraKostakiFertModel::Stages() const {
 }
 
 PeristeraKostakiFertBuildMethod::PeristeraKostakiFertBuildMethod()
-    : FertComponentsBuildMethod({"C1", "Mu1", "Sigma11", "Sigma12", "C2", "Mu2", "Sigma2"},
+    : FertModelBuildMethod({"C1", "Mu1", "Sigma11", "Sigma12", "C2", "Mu2", "Sigma2"},
                                 {M::kC1, M::kMu1, M::kSigma11, M::kSigma12}, {M::kC2, M::kMu2, M::kSigma2},
                                 "Peristera-Kostaki: Unknown ErrType: ") {}
 
-double PeristeraKostakiFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
-
-double PeristeraKostakiFertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return M::CumulativeRate(p, x);
-}
-
-std::unique_ptr<FertLawModel> PeristeraKostakiFertBuildMethod::NewModel() const { return std::make_unique<M>(); }

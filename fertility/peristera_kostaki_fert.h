@@ -41,14 +41,10 @@ public:
     static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class PeristeraKostakiFertBuildMethod final : public FertComponentsBuildMethod {
+class PeristeraKostakiFertBuildMethod final
+    : public FertModelBuildMethod<PeristeraKostakiFertModel, FertComponentsBuildMethod> {
 public:
     PeristeraKostakiFertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
 };
 
 // Defaults C1 0.1, Mu1 20, Sigma1 4, C2 0.1, Mu2 30, Sigma2 4.
@@ -64,12 +60,8 @@ public:
     static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class PeristeraKostaki6FertBuildMethod final : public FertComponentsBuildMethod {
+class PeristeraKostaki6FertBuildMethod final
+    : public FertModelBuildMethod<PeristeraKostaki6FertModel, FertComponentsBuildMethod> {
 public:
     PeristeraKostaki6FertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
 };

@@ -54,13 +54,6 @@ std::vector<FertLawStage> WeibullMixFertModel::Stages() const {
 }
 
 WeibullMixFertBuildMethod::WeibullMixFertBuildMethod()
-    : FertComponentsBuildMethod({"R1", "Alpha1", "Beta1", "R2", "Alpha2", "Beta2"}, {M::kR1, M::kAlpha1, M::kBeta1},
+    : FertModelBuildMethod({"R1", "Alpha1", "Beta1", "R2", "Alpha2", "Beta2"}, {M::kR1, M::kAlpha1, M::kBeta1},
                                 {M::kR2, M::kAlpha2, M::kBeta2}, "Weibull Mixture: Unknown ErrType: ") {}
 
-double WeibullMixFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
-
-double WeibullMixFertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return M::CumulativeRate(p, x);
-}
-
-std::unique_ptr<FertLawModel> WeibullMixFertBuildMethod::NewModel() const { return std::make_unique<M>(); }

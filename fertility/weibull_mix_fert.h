@@ -32,12 +32,7 @@ public:
     static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class WeibullMixFertBuildMethod final : public FertComponentsBuildMethod {
+class WeibullMixFertBuildMethod final : public FertModelBuildMethod<WeibullMixFertModel, FertComponentsBuildMethod> {
 public:
     WeibullMixFertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
 };
