@@ -48,7 +48,9 @@ TEST(QuadraticSplineFert, ShapesMeetTheirConditions) {
         std::string err;
         ASSERT_TRUE(Q::Shape(c.alpha, c.P, c.H, endAge, q, coefs, err)) << err;
         EXPECT_NEAR(endAge, c.endAge, 1e-12);
-        if (!c.knots.empty()) EXPECT_EQ(q, c.knots);
+        if (!c.knots.empty()) {
+            EXPECT_EQ(q, c.knots);
+        }
         double slope = 0.0;
         const double tol = c.P - c.alpha < 0.1 ? 1e-6 : 1e-10;
         EXPECT_NEAR(S(q, coefs, c.H, slope), 0.5, tol);
