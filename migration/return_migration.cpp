@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "migration/migration_queries.h"
+#include "numeric/difference_penalty.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
@@ -246,18 +247,7 @@ bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
         err = "Difference order exceeds BSpline basis number";
         return false;
     }
-    std::vector<double> diff = {1.0};
-    for (int o = 0; o < m_PenaltyOrder; ++o) {
-        std::vector<double> next(diff.size() + 1, 0.0);
-        next[0] = -diff[0];
-        for (std::size_t i = 1; i < diff.size(); ++i) next[i] = diff[i - 1] - diff[i];
-        next[diff.size()] = diff.back();
-        diff = next;
-    }
-    m_PenaltyMatrix.assign(k, std::vector<double>(k, 0.0));
-    for (int r = 0; r < rows; ++r)
-        for (std::size_t u = 0; u < diff.size(); ++u)
-            for (std::size_t v = 0; v < diff.size(); ++v) m_PenaltyMatrix[r + u][r + v] += diff[u] * diff[v];
+    m_PenaltyMatrix = DifferencePenalty(static_cast<int>(k), m_PenaltyOrder);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "numeric/difference_penalty.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 
@@ -31,34 +32,6 @@ std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
-}
-
-// Coefficients of the d-th difference: start from (1) and d times replace c
-// by (0, c) - (c, 0).
-Vector DifferenceCoefficients(int d) {
-    Vector c = {1.0};
-    for (int step = 0; step < d; ++step) {
-        Vector next(c.size() + 1, 0.0);
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            next[i + 1] += c[i];
-            next[i] -= c[i];
-        }
-        c = std::move(next);
-    }
-    return c;
-}
-
-// D'D for the (count - d) x count difference matrix D whose row r holds the
-// coefficients in columns r .. r + d.
-Matrix PenaltyMatrix(int count, int d) {
-    const Vector c = DifferenceCoefficients(d);
-    Matrix dtd(count, Vector(count, 0.0));
-    for (int r = 0; r + d < count; ++r) {
-        for (int i = 0; i <= d; ++i) {
-            for (int j = 0; j <= d; ++j) dtd[r + i][r + j] += c[i] * c[j];
-        }
-    }
-    return dtd;
 }
 
 // Downhill bracketing of the criterion's minimum from the penalties 0 and 1:
@@ -182,7 +155,7 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
     m_Y = y;
     m_BtB = std::move(btb);
     m_Bty = std::move(bty);
-    m_DtD = PenaltyMatrix(count, m_DiffOrder);
+    m_DtD = DifferencePenalty(count, m_DiffOrder);
     return true;
 }
 
