@@ -283,12 +283,18 @@ bool CheckSquareSystem(const Matrix& a, const std::vector<double>& b, std::strin
 }  // namespace
 
 bool ludcmp(Matrix& a, std::vector<int>& indx, double& d, std::string& error) {
+    std::vector<double> scale;
+    return ludcmp(a, indx, d, scale, error);
+}
+
+bool ludcmp(Matrix& a, std::vector<int>& indx, double& d, std::vector<double>& scale,
+            std::string& error) {
     if (!IsSquare(a)) {
         error = "Err: ludcmp: Matrix is not square";
         return false;
     }
     const std::size_t n = a.size();
-    std::vector<double> scale(n);
+    scale.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         double big = 0.0;
         for (double value : a[i]) big = std::max(big, std::abs(value));

@@ -22,6 +22,10 @@
 // the decomposition goes on. indx is resized to n.
 bool ludcmp(std::vector<std::vector<double>>& a, std::vector<int>& indx, double& d,
             std::string& error);
+// The same with the caller's storage for the row scales (resized to n), so
+// that repeated decompositions of one size allocate nothing.
+bool ludcmp(std::vector<std::vector<double>>& a, std::vector<int>& indx, double& d,
+            std::vector<double>& scale, std::string& error);
 
 // Replaces b by the solution of A x = b, given the factors of ludcmp.
 bool LuBackSubstitute(const std::vector<std::vector<double>>& lu, const std::vector<int>& indx,
