@@ -1,12 +1,12 @@
 #include "mortality/heligman_pollard8.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
-#include "store/numbers.h"
 #include "population/pcurve_pool.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -81,13 +81,6 @@ double OneYearQ(std::span<const double> p, double y, int terms, int modelType) {
     const double s = Odds(c, modelType);
     return s / (s + 1.0);
 }
-
-// A residual that stands for a trial point where the law or the loss is
-// not defined: its square is the staged fit's penalty, so the solver
-// rejects the step and goes on from where it was.
-constexpr double kUndefinedResidual = 1e15;
-
-double Defined(double r) { return std::isfinite(r) ? r : kUndefinedResidual; }
 
 }  // namespace
 
@@ -280,7 +273,7 @@ FitStage HeligmanPollard8Law::Stage(std::string failure, std::vector<int> parame
     stage.residuals = [this, terms, points](std::span<const double> p, std::span<double> r) {
         for (std::size_t j = 0; j < points.size(); ++j) {
             const int i = points[j];
-            r[j] = Defined(Residual(Fitted(p, terms, i), m_V[i], Weight(i)));
+            r[j] = parametric_law::DefinedResidual(Residual(Fitted(p, terms, i), m_V[i], Weight(i)));
         }
     };
     return stage;
@@ -295,9 +288,9 @@ FitStage HeligmanPollard8Law::FullStage(std::string failure) const {
     stage.residualCount = static_cast<int>(count) + 2;
     stage.residuals = [this, count](std::span<const double> p, std::span<double> r) {
         for (std::size_t i = 0; i < count; ++i)
-            r[i] = Defined(Residual(Fitted(p, kWhole, static_cast<int>(i)), m_V[i], Weight(i)));
+            r[i] = Residual(Fitted(p, kWhole, static_cast<int>(i)), m_V[i], Weight(i));
         FillExtraResiduals(p, r.subspan(count));
-        for (double& extra : r.subspan(count)) extra = Defined(extra);
+        for (double& value : r) value = parametric_law::DefinedResidual(value);
     };
     stage.solverStarts = {[](std::span<double>) {}, [this](std::span<double> p) { StartAccidentHump(p); }};
     return stage;

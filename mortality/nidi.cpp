@@ -215,7 +215,8 @@ FitStage NidiLaw::Stage(std::string failure, std::vector<int> parameters, int te
     stage.residualCount = static_cast<int>(points.size());
     stage.residuals = [this, terms, points](std::span<const double> v, std::span<double> r) {
         const NidiParams p = ParamsOf(v);
-        for (std::size_t j = 0; j < points.size(); ++j) r[j] = Residual(Fitted(p, terms, points[j]), points[j]);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            r[j] = parametric_law::DefinedResidual(Residual(Fitted(p, terms, points[j]), points[j]));
     };
     return stage;
 }
@@ -259,6 +260,7 @@ void NidiLaw::FullResiduals(std::span<const double> v, std::span<double> r) cons
         r[2 * count + i] = 250.0 * t.valueScale * (t.fitted[i] - m_V[i]) / root;
     }
     r[3 * count] = t.open;
+    for (double& value : r) value = parametric_law::DefinedResidual(value);
 }
 
 bool NidiLaw::RunFull(NidiParams& p, std::string& err) {

@@ -52,6 +52,11 @@ struct NodeIntervals {
 };
 NodeIntervals LeadingIntervals(const std::vector<double>& xend, const std::vector<double>& sf);
 
+// A residual where the law or its loss is not defined at a trial point
+// stands as 1e15, whose square is the staged fit's penalty: the solver
+// rejects the step and goes on from where it was, rather than ending.
+inline double DefinedResidual(double r) { return std::isfinite(r) ? r : 1e15; }
+
 // Ages from..to, both included; a stage fits the data points whose interval
 // starts in one of its windows.
 struct AgeWindow {
