@@ -375,23 +375,8 @@ bool HeligmanPollard8::SetData(const std::vector<double>& x, const std::vector<d
         err = "HeligmanPollard: x, n and q must have same size";
         return false;
     }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const std::string interval = " of the interval from age " + FormatNumber(x[i]);
-        if (!std::isfinite(x[i])) {
-            err = "Err: HeligmanPollard8: start age " + FormatNumber(x[i]) + " is not a finite number.";
-        } else if (!(n[i] > 0.0 && std::isfinite(n[i]))) {
-            err = "Err: HeligmanPollard8: width " + FormatNumber(n[i]) + interval + " is not a positive finite number.";
-        } else if (!(q[i] >= 0.0 && q[i] <= 1.0)) {
-            err = "Err: HeligmanPollard8: death probability " + FormatNumber(q[i]) + interval +
-                  " is not between 0 and 1.";
-        } else {
-            continue;
-        }
-        return false;
-    }
-    if (!std::isfinite(openYears)) {
-        err = "Err: HeligmanPollard8: years lived beyond the data " + FormatNumber(openYears) +
-              " is not a finite number.";
+    if (!parametric_law::CheckIntervals("HeligmanPollard8", parametric_law::Observed::kProbabilities, x, n, q, err) ||
+        !parametric_law::CheckOpenYears("HeligmanPollard8", openYears, err)) {
         return false;
     }
     StoreData(x, n, q, openYears);
@@ -407,24 +392,13 @@ bool HeligmanPollard8ASDR::SetData(const MortData& data, std::string& err) {
         return false;
     }
     if (!CheckOpenRate(data, err)) return false;
-    std::vector<double> x, n, r;
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        const std::string interval = " of the interval from age " + FormatNumber(data.x[i]);
-        if (!std::isfinite(data.x[i]) || !(data.xend[i] > data.x[i])) {
-            err = "Err: HeligmanPollard8ASDR: the interval from age " + FormatNumber(data.x[i]) + " to " +
-                  FormatNumber(data.xend[i]) + " is not an age interval.";
-            return false;
-        }
-        if (!(data.value[i] >= 0.0 && std::isfinite(data.value[i]))) {
-            err = "Err: HeligmanPollard8ASDR: death rate " + FormatNumber(data.value[i]) + interval +
-                  " is not a finite number of 0 or more.";
-            return false;
-        }
-        x.push_back(data.x[i]);
-        n.push_back(data.xend[i] - data.x[i]);
-        r.push_back(data.value[i]);
+    std::vector<double> n(data.n);
+    for (std::uint32_t i = 0; i < data.n; ++i) n[i] = data.xend[i] - data.x[i];
+    if (!parametric_law::CheckIntervals("HeligmanPollard8ASDR", parametric_law::Observed::kRates, data.x, n,
+                                        data.value, err)) {
+        return false;
     }
-    StoreData(std::move(x), std::move(n), std::move(r), 0.0);
+    StoreData(data.x, std::move(n), data.value, 0.0);
     return true;
 }
 

@@ -113,7 +113,7 @@ public:
     int Evaluations() const { return m_Fit.Evaluations(); }
 
 protected:
-    enum class Observed { kProbabilities, kRates };
+    using Observed = parametric_law::Observed;
     // name heads the messages ("HeligmanPollard8", "HeligmanPollard8ASDR").
     HeligmanPollard8Law(Observed observed, const char* name);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mortality/constant_force.h"
+#include "mortality/measures.h"
 #include "mortality/sf_testing.h"
 #include "mortality/testing.h"
 
@@ -184,6 +185,20 @@ TEST(ParametricLaw, BuildFromProbabilitiesFitsOnce) {
             ASSERT_TRUE(steps.BuildFromDP(Probabilities(gap), 3.0, err)) << err;
             EXPECT_NEAR(sf_testing::At(*method, kInf).years, sf_testing::At(steps, kInf).years, 0.15);
         }
+    }
+}
+
+// A "Parameters" subtable cannot define the curve of a law fitted to data.
+TEST(ParametricLaw, ParametersSubtableIsRefused) {
+    using namespace mortality_testing;
+    for (const char* name : {"HELIGMAN_POLLARD8", "NIDI"}) {
+        SCOPED_TRACE(name);
+        Store(MortalityObject("LawParams", name, "Parameters", {{"A", {0.001}}, {"B", {0.02}}}));
+        double e0 = 0;
+        std::string err;
+        EXPECT_FALSE(LifeExp("LawParams", 0.0, e0, err));
+        EXPECT_EQ(err, "SetParametersTable not implemented for this buildmethod.");
+        ObjectPool::Instance().Delete("LawParams", "MORTALITY");
     }
 }
 
