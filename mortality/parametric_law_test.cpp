@@ -149,21 +149,7 @@ TEST(ParametricLaw, FinalCurve) {
 // Single-year death probabilities 0 .. 100 of a realistic schedule (e0
 // about 77) and the open row from 101, without the row at skippedAge when
 // given (a gap the bootstrap must fill).
-MortData Probabilities(int skippedAge) {
-    MortData data;
-    for (int x = 0; x <= 101; ++x) {
-        if (x == skippedAge) continue;
-        const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
-        const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
-        const double rate = infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
-        data.x.push_back(x);
-        data.xend.push_back(x == 101 ? kInf : x + 1.0);
-        data.use.push_back(1.0);
-        data.value.push_back(x == 101 ? 1.0 : -std::expm1(-rate));
-        ++data.n;
-    }
-    return data;
-}
+MortData Probabilities(int skippedAge) { return mortality_testing::RealisticSingleYears(true, skippedAge); }
 
 // A build from probabilities runs the bootstrap, which rebuilds the curve
 // from moved nodes again and again: each law fits once, on the first nodes,
