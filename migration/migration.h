@@ -22,6 +22,12 @@
 //   the readers of a stored object's "MigrationProbabilities" by handle.
 // - rogers_castro_model.h: the thirteen-parameter Rogers-Castro schedule and
 //   its fits; rogers_castro.h: "ROGERS_CASTRO".
+// - topals.h: "TOPALS" and "STUDENT_TOPALS"; ptopals.h: "PTOPALS" and
+//   "OLD_PTOPALS"; pspline_smoothing.h: "SMOOTHED_ASMP", "BSPLINE_ASMP",
+//   "OLD_SMOOTHED_ASMP" and "OLD_BSPLINE_ASMP".
+// - spline_settings.h: the settings and keys of the penalised B-spline fits
+//   and their whole-age basis; probability_clamp.h: the check of fitted
+//   one-year probabilities before they reach a curve.
 // - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
@@ -38,6 +44,11 @@
 #include "migration/migration_rewrite.h"
 #include "migration/multi_trans.h"
 #include "migration/one_year_migration.h"
+#include "migration/probability_clamp.h"
+#include "migration/pspline_smoothing.h"
+#include "migration/ptopals.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
 #include "migration/rogers_castro_model.h"
+#include "migration/spline_settings.h"
+#include "migration/topals.h"
