@@ -87,6 +87,23 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
 
 bool IsContiguousFromZero(const MigrationData& data) { return data.n != 0 && RowsContiguousFromZero(data); }
 
+MigrationProbData ClosedIntervalsFromSF(const std::vector<double>& xend, const std::vector<double>& sf) {
+    std::size_t k = std::min(xend.size(), sf.size());
+    if (k > 0 && std::isinf(xend[k - 1])) --k;
+    MigrationProbData data;
+    data.n = static_cast<std::uint32_t>(k);
+    double previousEnd = 0.0, previousSF = 1.0;
+    for (std::size_t i = 0; i < k; ++i) {
+        data.x.push_back(previousEnd);
+        data.xend.push_back(xend[i]);
+        data.use.push_back(1.0);
+        data.value.push_back(1.0 - sf[i] / previousSF);
+        previousEnd = xend[i];
+        previousSF = sf[i];
+    }
+    return data;
+}
+
 bool MigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
     return BootstrapFromMR(data, err);
 }

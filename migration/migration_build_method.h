@@ -152,6 +152,11 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
                   std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (n >= 1).
 bool IsContiguousFromZero(const MigrationData& data);
+// The closed intervals of survival fractions sf at consecutive ends xend
+// from age 0: row i runs from the previous end (0 for the first) to xend[i]
+// with probability 1 - sf[i] / sf[i-1] (1 before the first) and use 1. A last
+// end of +infinity is dropped.
+MigrationProbData ClosedIntervalsFromSF(const std::vector<double>& xend, const std::vector<double>& sf);
 
 // The migration build methods by exact, case-sensitive name.
 using MigrationBuildMethodFamily = MethodFamily<MigrationBuildMethod>;
