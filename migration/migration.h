@@ -20,8 +20,15 @@
 // - migration_queries.h: MigrationProb, MigrationProbToPop, MigrationRatio,
 //   MigrationRate, the curve and parameter readers, GroupedProb by handle and
 //   the readers of a stored object's "MigrationProbabilities" by handle.
+// - schedule_fit.h: the fit shared by the parametric schedules (ScheduleLaw,
+//   ScheduleFit); schedule_terms.h: the terms they are made of;
+//   schedule_method.h: the build method shared by the methods that fit one
+//   (ScheduleMigrationBuildMethod).
 // - rogers_castro_model.h: the thirteen-parameter Rogers-Castro schedule and
 //   its fits; rogers_castro.h: "ROGERS_CASTRO".
+// - mod_rogers_castro_wilson_model.h: the seventeen-parameter modified
+//   Rogers-Castro-Wilson schedule; mod_rogers_castro_wilson.h:
+//   "MOD_ROGERS_CASTRO_WILSON".
 // - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
@@ -36,8 +43,13 @@
 #include "migration/migration_pool.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_rewrite.h"
+#include "migration/mod_rogers_castro_wilson.h"
+#include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/multi_trans.h"
 #include "migration/one_year_migration.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
 #include "migration/rogers_castro_model.h"
+#include "migration/schedule_fit.h"
+#include "migration/schedule_method.h"
+#include "migration/schedule_terms.h"

@@ -43,6 +43,10 @@ constexpr MethodRow kMethods[] = {
     // meets them within 1e-6. On the eighteen five-year rows the default fit
     // stops far from the schedule: 13% off at 65-69, 4.6% at 60-64.
     {.name = "ROGERS_CASTRO", .singleYearTol = 1e-6, .fiveYearTol = 0.14, .parameters = true},
+    // The modified Rogers-Castro-Wilson schedule's retirement bell is
+    // symmetric, the fixtures' retirement peak skewed: 16% off at 51, 4.9%
+    // at 65-69.
+    {.name = "MOD_ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
 };
 
 // Rows [a, a + width) up to age 90 of the Rogers-Castro schedule with every

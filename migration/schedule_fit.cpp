@@ -300,7 +300,29 @@ void ScheduleFit::Jacobian(const std::vector<int>& points, std::span<const doubl
     }
 }
 
-bool ScheduleFit::RunStage(const ScheduleStage& stage, int restarts, double& minimum, std::string& err) {
+void ScheduleFit::AddSolverStarts(FitStage& run, bool fromStarts) const {
+    // A free parameter at 0 has no derivative in its coordinate (p = s u^2
+    // at u = 0): the solver would never move it. It also starts from its
+    // scale.
+    std::vector<int> zero;
+    for (const int k : m_Fit.FreeParameters(run))
+        if (m_Fit.Values()[k] == 0.0) zero.push_back(k);
+    if (zero.empty() && !fromStarts) return;
+    run.solverStarts.push_back([](std::span<double>) {});
+    if (!zero.empty()) {
+        run.solverStarts.push_back([this, zero](std::span<double> p) {
+            for (const int k : zero) p[k] = m_Law->parameters[k].scale;
+        });
+    }
+    if (fromStarts) {
+        run.solverStarts.push_back([this](std::span<double> p) {
+            for (int k = 0; k < Size(); ++k) p[k] = m_Fit.Start(k);
+        });
+    }
+}
+
+bool ScheduleFit::RunStage(const ScheduleStage& stage, int restarts, bool fromStarts, double& minimum,
+                           std::string& err) {
     m_Fit.SetStageFlags(stage.parameters);
     m_MinAge = stage.minAge;
     m_MaxAge = stage.maxAge;
@@ -322,6 +344,7 @@ bool ScheduleFit::RunStage(const ScheduleStage& stage, int restarts, double& min
     // near the start, as Powell's searches stay.
     run.solver.scaleByJacobian = false;
     run.solver.stepBound = 0.01;
+    if (run.residualCount > 0) AddSolverStarts(run, fromStarts);
     m_Fit.SetTolerance(m_Tol);
     double f = 0.0;
     if (!m_Fit.RunStage(run, f, err)) return false;
@@ -342,13 +365,13 @@ bool ScheduleFit::CheckSizes(std::string& err) const {
     return true;
 }
 
-bool ScheduleFit::FitFinal(std::span<double> p, double& minimum, std::string& err) {
+bool ScheduleFit::FitFinal(bool fromStarts, std::span<double> p, double& minimum, std::string& err) {
     // Powell's stopping rule compares one pass with the next, so in the long
     // curved valleys of these schedules it stops early; fresh unit directions
     // from the point reached go on until a whole restart gains less than the
     // tolerance.
     double f = 0.0;
-    if (!RunStage(m_Law->final, kMaxRestarts, f, err)) return false;
+    if (!RunStage(m_Law->final, kMaxRestarts, fromStarts, f, err)) return false;
     std::copy(m_Fit.Values().begin(), m_Fit.Values().end(), p.begin());
     minimum = f;
     return true;
@@ -359,14 +382,14 @@ bool ScheduleFit::FitStaged(std::span<double> p, double& minimum, std::string& e
     m_Fit.ApplyStarts();
     double f = 0.0;
     for (const ScheduleStage& stage : m_Law->stages)
-        if (!RunStage(stage, 0, f, err)) return false;
-    return FitFinal(p, minimum, err);
+        if (!RunStage(stage, 0, false, f, err)) return false;
+    return FitFinal(m_Law->finalFromStarts, p, minimum, err);
 }
 
 bool ScheduleFit::FitAll(std::span<double> p, double& minimum, std::string& err) {
     if (!CheckSizes(err)) return false;
     m_Fit.ApplyStarts();
-    return FitFinal(p, minimum, err);
+    return FitFinal(false, p, minimum, err);
 }
 
 bool ScheduleFit::Fit(std::span<double> p, double& minimum, std::string& err) {

@@ -75,6 +75,11 @@ struct ScheduleLaw {
     // The message of a stage that ends at kInvalidObjective; when null, the
     // stage's failure text + "objective not finite".
     const char* invalidObjective = nullptr;
+    // The final stage of a staged fit also tries the solver from the start
+    // values, and Powell goes on from the lower point: for schedules whose
+    // stages, each fitted on its own window, can end in a valley the final
+    // stage does not leave (two peaks on one window).
+    bool finalFromStarts = false;
 };
 
 // 1 - the product of (1 - yearly(x + k)) over the ceil(n) years k = 0, 1, ...;
@@ -206,9 +211,12 @@ private:
     std::vector<int> WindowPoints() const;
     void Residuals(const std::vector<int>& points, std::span<const double> p, std::span<double> r) const;
     void Jacobian(const std::vector<int>& points, std::span<const double> p, const LeastSquaresJacobian& j) const;
-    // One stage from the current values; restarts of Powell at most.
-    bool RunStage(const ScheduleStage& stage, int restarts, double& minimum, std::string& err);
-    bool FitFinal(std::span<double> p, double& minimum, std::string& err);
+    // One stage from the current values; restarts of Powell at most. With
+    // fromStarts the solver also runs from the start values.
+    bool RunStage(const ScheduleStage& stage, int restarts, bool fromStarts, double& minimum, std::string& err);
+    // The solver's starts of a sum-of-squares stage beyond the current values.
+    void AddSolverStarts(FitStage& run, bool fromStarts) const;
+    bool FitFinal(bool fromStarts, std::span<double> p, double& minimum, std::string& err);
     bool CheckSizes(std::string& err) const;
     std::string Named(const char* what) const { return std::string(m_Law->name) + what; }
 
