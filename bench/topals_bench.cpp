@@ -4,7 +4,8 @@
 // with a fixed penalty (one fit) and with the penalty chosen by BIC (a fit
 // for every criterion value), and TOPALS from one-year probabilities with
 // age 50 left out, whose bootstrap fits only once. The counters give the
-// full fits and, for TOPALS, the objective evaluations of one build.
+// full fits and, for TOPALS, the objective evaluations of one build. Last,
+// TOPALS's inner curve built directly and through the rate bootstrap.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "mortality/linear_sf.h"
 #include "mortality/ptopals.h"
 #include "mortality/topals.h"
 #include "store/build_method.h"
@@ -114,6 +116,44 @@ void BM_PTopalsAutomaticPenalty(benchmark::State& state) {
                                 [&](PTopalsMortBuildMethod& m, std::string& err) { return m.BuildFromDR(data, err); });
 }
 BENCHMARK(BM_PTopalsAutomaticPenalty)->Unit(benchmark::kMillisecond);
+
+// TOPALS's inner curve at one objective evaluation: the direct build from
+// 100 one-year rates, and the rate bootstrap it replaces.
+std::vector<double> FitGridRates() {
+    std::vector<double> rates;
+    for (int a = 0; a < 100; ++a) rates.push_back(1.2 * StandardRate(a));
+    return rates;
+}
+
+void BM_InnerCurveDirect(benchmark::State& state) {
+    const std::vector<double> rates = FitGridRates();
+    LinearSurvFracMortBuildMethod curve;
+    std::string err;
+    for (auto _ : state) {
+        if (!curve.BuildFromOneYearRates(rates, err)) state.SkipWithError(err.c_str());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_InnerCurveDirect)->Unit(benchmark::kMicrosecond);
+
+void BM_InnerCurveBootstrap(benchmark::State& state) {
+    const std::vector<double> rates = FitGridRates();
+    MortData data;
+    for (int a = 0; a < 100; ++a) {
+        data.x.push_back(a);
+        data.xend.push_back(a + 1.0);
+        data.use.push_back(1.0);
+        data.value.push_back(rates[a]);
+    }
+    data.n = 100;
+    LinearSurvFracMortBuildMethod curve;
+    std::string err;
+    for (auto _ : state) {
+        if (!curve.BuildFromDR(data, err)) state.SkipWithError(err.c_str());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_InnerCurveBootstrap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -85,7 +85,7 @@ inline NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() { return FertBui
 
 template <class Method>
 bool RegisterFertBuildMethod(const std::string& name,
-                             const std::source_location& where = std::source_location::current()) {
+                             const SourceSite& where = SourceSite::current()) {
     return FertBuildMethodFamily::Register<Method>(name, where);
 }
 

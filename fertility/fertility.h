@@ -18,8 +18,15 @@
 // - gamma_fert.h: "GAMMA" and "OLD_GAMMA".
 // - hadwiger_fert.h: "HADWIGER", "OLD_HADWIGER", "OLD_HADWIGER_MIX" and
 //   "HADWIGER_MIX".
+// - smoothed_fert.h: the smoothers "KERNEL_REGRESSION", "SVM" and
+//   "SMOOTHED_ASFR", ending in a hybrid curve of the smoothed rates.
+// - calibrated_spline_fert.h: "CALIBRATED_SPLINE" and "HFC", with the reader
+//   of their calibration data ("CSDATA").
+// - ptopals_fert.h: "PTOPALS", a standard schedule times smooth relative
+//   risks fitted by penalised Poisson scoring.
 #pragma once
 
+#include "fertility/calibrated_spline_fert.h"
 #include "fertility/fert_build_method.h"
 #include "fertility/fert_law.h"
 #include "fertility/fertility_curve.h"
@@ -28,4 +35,6 @@
 #include "fertility/gamma_fert.h"
 #include "fertility/hadwiger_fert.h"
 #include "fertility/hybrid_fert.h"
+#include "fertility/ptopals_fert.h"
+#include "fertility/smoothed_fert.h"
 #include "fertility/step_fert.h"

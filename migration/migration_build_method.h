@@ -166,7 +166,7 @@ inline NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry() {
 
 template <class Method>
 bool RegisterMigrationBuildMethod(const std::string& name,
-                                  const std::source_location& where = std::source_location::current()) {
+                                  const SourceSite& where = SourceSite::current()) {
     return MigrationBuildMethodFamily::Register<Method>(name, where);
 }
 

@@ -29,6 +29,8 @@ public:
     }
     // Within During, after a successful fit: the rebuild keeps it.
     bool Fitted() const { return m_Active && m_Fitted; }
+    // Within During: a BuildFromSF is one of the bootstrap's rebuilds.
+    bool Active() const { return m_Active; }
     void MarkFitted() { m_Fitted = m_Active; }
 
 private:

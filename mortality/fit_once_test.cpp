@@ -40,7 +40,8 @@ MortData Probabilities(int skippedAge) {
 // thousands of fits, and two of them ended on a failure.) Without a gap the
 // first nodes are the whole build, as always.
 TEST(FitOnce, BuildFromProbabilitiesFitsOnceOnTheFirstNodes) {
-    for (const char* name : {"HELIGMAN_POLLARD", "KERNEL_REGRESSION", "SVM", "SMOOTHED_ASDR"}) {
+    for (const char* name :
+         {"HELIGMAN_POLLARD", "HELIGMAN_POLLARD8", "NIDI", "KERNEL_REGRESSION", "SVM", "SMOOTHED_ASDR"}) {
         for (const int gap : {50, -1}) {
             SCOPED_TRACE(std::string(name) + (gap < 0 ? ", no gap" : ", gap at 50"));
             const MortData data = Probabilities(gap);

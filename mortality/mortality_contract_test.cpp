@@ -78,6 +78,13 @@ constexpr MethodRow kMethods[] = {
     // The eight-parameter law meets these rates within 31% (age 5 of the
     // abridged rows; 19% at 99 on single years).
     {.name = "HELIGMAN_POLLARD", .rateTol = 0.32, .parameters = true},
+    // The eight-parameter law within 12% (age 99 on single years; 4% on the
+    // abridged rows); its curve ends at 100, so the open row from 100 lies
+    // on the force's straight line beyond, 41% below the data.
+    {.name = "HELIGMAN_POLLARD8", .rateTol = 0.12, .openRateTol = 0.42},
+    // The Nidi law within 31% (age 1, where A / (B + x) cannot fall as fast
+    // as the fixture from 0.005 at birth to Makeham at 1; 4.4% abridged).
+    {.name = "NIDI", .rateTol = 0.31},
     // The calibrated splines smooth under their penalty, on the grid 1 ..
     // 110 of the fixture's calibration data ("$CSDATA"), with a flat
     // exposure of 100000: within 7% but for the single years 98 and 99 next

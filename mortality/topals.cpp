@@ -17,26 +17,6 @@ constexpr double kStationaryEnd = 120.0;
 
 const bool kRegistered = RegisterMortBuildMethod<TopalsMortBuildMethod>("TOPALS");
 
-// Marks a build from probabilities for its lifetime: inside flag is set,
-// kept is cleared, and both are cleared at the end.
-class ProbabilityBuild {
-public:
-    ProbabilityBuild(bool& inside, bool& kept) : m_Inside(inside), m_Kept(kept) {
-        m_Inside = true;
-        m_Kept = false;
-    }
-    ~ProbabilityBuild() {
-        m_Inside = false;
-        m_Kept = false;
-    }
-    ProbabilityBuild(const ProbabilityBuild&) = delete;
-    ProbabilityBuild& operator=(const ProbabilityBuild&) = delete;
-
-private:
-    bool& m_Inside;
-    bool& m_Kept;
-};
-
 }  // namespace
 
 bool ReadStandardRates(const std::string& handle, int count, std::vector<double>& rates, std::string& err) {
@@ -232,7 +212,8 @@ bool TopalsMortBuildMethod::ComputeExposures(const MortData* data, const std::ve
             m_Exposure[i] = std::max(persons, 1.0);
         }
     }
-    // Survival fractions count deaths per person at the start of an interval.
+    // The probabilities of a survival-fraction build are over whole
+    // intervals: their weight is the persons per year of the interval.
     if (!m_FromRates) {
         for (std::size_t i = 0; i < m_X.size(); ++i) m_Exposure[i] /= m_Xend[i] - m_X[i];
     }
@@ -301,8 +282,8 @@ bool TopalsMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const s
                                         double openYears, std::string& err) {
     // Within a build from probabilities the first fit stands: its curve is
     // the answer to every later node set of the bootstrap.
-    if (m_KeepFit) return true;
-    if (!m_InProbabilityBuild) {
+    if (m_FitOnce.Fitted()) return true;
+    if (!m_FitOnce.Active()) {
         m_FitCount = 0;
         m_Evaluations = 0;
     }
@@ -311,7 +292,7 @@ bool TopalsMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const s
         !ComputeExposures(nullptr, xend, sf, openYears, err) || !Fit(err)) {
         return false;
     }
-    m_KeepFit = m_InProbabilityBuild;
+    m_FitOnce.MarkFitted();
     return true;
 }
 
@@ -319,11 +300,7 @@ bool TopalsMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeE
     const Fitted kept = m_Fitted;
     m_FitCount = 0;
     m_Evaluations = 0;
-    bool built = false;
-    {
-        const ProbabilityBuild scope(m_InProbabilityBuild, m_KeepFit);
-        built = BootstrapFromDP(data, openLifeExp, err);
-    }
+    const bool built = m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
     if (!built) m_Fitted = kept;
     return built;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "mortality/fit_once.h"
 #include "mortality/linear_sf.h"
 #include "mortality/mort_build_method.h"
 #include "numeric/bspline.h"
@@ -129,10 +130,9 @@ private:
     std::vector<double> m_StandardRates;           // at the fit ages
     std::vector<std::vector<double>> m_GridBasis;  // basis values at the fit ages
 
-    // Within a build from probabilities: the first fit is done, and later
-    // survival-fraction builds keep it.
-    bool m_InProbabilityBuild = false;
-    bool m_KeepFit = false;
+    // Within a build from probabilities only the first survival-fraction
+    // build fits.
+    FitOnce m_FitOnce;
     int m_FitCount = 0;
     int m_Evaluations = 0;
 

@@ -65,7 +65,7 @@ inline NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() { return Band
 
 template <class Derived>
 bool RegisterBandwidthSelector(const char* name,
-                               const std::source_location& where = std::source_location::current()) {
+                               const SourceSite& where = SourceSite::current()) {
     return BandwidthSelectorFamily::Register<Derived>(name, where);
 }
 

@@ -57,7 +57,7 @@ inline NameRegistry<KernelFunction>& KernelFunctionFactory() { return KernelFunc
 // Registers Derived under name; initialises a namespace-scope constant in
 // the kernel's own source file.
 template <class Derived>
-bool RegisterKernelFunction(const char* name, const std::source_location& where = std::source_location::current()) {
+bool RegisterKernelFunction(const char* name, const SourceSite& where = SourceSite::current()) {
     return KernelFunctionFamily::Register<Derived>(name, where);
 }
 

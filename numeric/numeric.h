@@ -5,7 +5,8 @@
 // the solvers of its open tail, the node bootstrap of decrement curves, the
 // bootstrap of financial curves, B-splines with the P-spline smoother, Beers
 // subdivision, and kernel smoothing (kernel functions, bandwidth selectors,
-// local polynomial regression); the error policy of the calls into Boost.Math.
+// local polynomial regression and the extra-info keys of the kernel-regression
+// methods); the error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
@@ -13,11 +14,13 @@
 #include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
 #include "numeric/curve_bootstrap.h"
+#include "numeric/difference_penalty.h"
 #include "numeric/hermite_spline.h"
 #include "numeric/hybrid_curve.h"
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/kernel_smoother_options.h"
 #include "numeric/least_squares.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"

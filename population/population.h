@@ -11,9 +11,17 @@
 //   methods end with, and IntegrateHybridExponential.
 // - density_interpolants.h: "CONSTANT_DENSITY", "QUADRATIC_DENSITY",
 //   "HYBRID_DENSITY".
+// - five_year_groups.h: five-year groups from any grouped numbers
+//   (AbridgeFiveYears) and back to single years (SplitFiveYears, Sprague
+//   and Karup-King multipliers).
+// - graduation.h: the graduation methods "SPRAGUE", "ARRIAGA",
+//   "MOD_ARRIAGA", "KARUP_KING_NEWTON", "CARRIER_FARRAG", "STRONG",
+//   "UNITED_NATIONS", "FEENEY", "WEIGHTED_AVERAGE" and their smoothing steps.
 #pragma once
 
 #include "population/density_interpolants.h"
+#include "population/five_year_groups.h"
+#include "population/graduation.h"
 #include "population/hybrid_exponential.h"
 #include "population/pcurve.h"
 #include "population/pcurve_build_method.h"

@@ -31,12 +31,19 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // tolerance within which N gives back each group's total on both fixtures;
 // set parameters = true when GetParametersTable -> SetParametersTable on a
 // new method gives the same curve, and give a reason in mayGoNegative when
-// the method's definition lets the density dip below 0.
+// the method's definition lets the density dip below 0. A method that
+// smooths moves persons between groups: give the reason in smooths and the
+// tolerance (relative to the whole population) within which N still gives
+// back the persons below each group's end; totalTol then bounds the whole
+// population only, and the density integrates over each group to the
+// curve's own number there.
 struct MethodRow {
     const char* name;
     double totalTol;
     bool parameters = false;
     const char* mayGoNegative = nullptr;
+    const char* smooths = nullptr;
+    double groupTol = 0.0;
 };
 
 constexpr MethodRow kMethods[] = {
@@ -46,6 +53,27 @@ constexpr MethodRow kMethods[] = {
     // Each interior curvature is solved by bisection on a closed-form
     // content accurate to about 1e-9 of the group's number.
     {.name = "HYBRID_EXPONENTIAL", .totalTol = 1e-9},
+    // The graduation methods: their final curve holds their single years
+    // exactly, so the whole population is kept to rounding where the method
+    // keeps it. The group tolerances are about twice the largest deviation
+    // at a group end on the two fixtures, whose 1.4-fold step at ages 20-30
+    // the smoothers spread into the neighbouring groups.
+    {.name = "SPRAGUE", .totalTol = 1e-12, .smooths = "single years are grouped by five and split again",
+     .groupTol = 5e-3},
+    {.name = "ARRIAGA", .totalTol = 1e-12, .smooths = "ten-year groups are split again", .groupTol = 1e-2},
+    {.name = "MOD_ARRIAGA", .totalTol = 1e-12, .smooths = "ten-year groups are split again", .groupTol = 2.5e-2},
+    {.name = "KARUP_KING_NEWTON", .totalTol = 1e-12, .smooths = "ten-year groups are split again",
+     .groupTol = 1e-2},
+    {.name = "CARRIER_FARRAG", .totalTol = 1e-12, .smooths = "ten-year groups are split again", .groupTol = 1e-2},
+    {.name = "STRONG", .totalTol = 1e-12, .smooths = "ten-year groups are smoothed and split again",
+     .groupTol = 2.5e-2},
+    // The (-1, 4, 10, 4, -1)/16 average keeps cubic groups only: 1.3e-6 off here.
+    {.name = "UNITED_NATIONS", .totalTol = 1e-5, .smooths = "five-year groups are averaged", .groupTol = 1e-2},
+    {.name = "FEENEY", .totalTol = 1e-12, .smooths = "heaping at ages 5j is moved into the years between",
+     .groupTol = 1.5e-2},
+    // Moving averages near the open row and the remainder above the last
+    // start age change the whole population: 9.6e-4 off here.
+    {.name = "WEIGHTED_AVERAGE", .totalTol = 2e-3, .smooths = "single years are averaged", .groupTol = 1e-2},
 };
 
 // Persons by age: a population that shrinks with age, a baby boom at 20 to
@@ -121,15 +149,18 @@ TEST(PopulationContract, BuildsFromGroupsAndKeepsTheSharedProperties) {
             // Each closed group: N gives back its total, and so does the
             // integral of the density over it.
             double cumulative = 0;
+            double belowStart = 0;
+            const double groupTol = row->smooths != nullptr ? row->groupTol : row->totalTol;
             for (int i = 0; i < f.data.m_N; ++i) {
                 SCOPED_TRACE(f.data.m_X[i]);
                 cumulative += f.data.m_Number[i];
-                const double number = f.data.m_Number[i];
                 if (std::isinf(f.data.m_Xend[i])) continue;
                 ASSERT_TRUE(m->GetNumber(f.data.m_Xend[i], d, below, err)) << err;
-                EXPECT_NEAR(below, cumulative, row->totalTol * total);
+                EXPECT_NEAR(below, cumulative, groupTol * total);
+                const double number = row->smooths != nullptr ? below - belowStart : f.data.m_Number[i];
                 EXPECT_NEAR(MidpointIntegral(*m, &PCurveBuildMethod::GetNumber, f.data.m_X[i], f.data.m_Xend[i]),
                             number, 1e-6 * number);
+                belowStart = below;
             }
 
             // The density is never negative and N never falls, on a 0.1-year grid to 120.
