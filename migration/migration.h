@@ -29,6 +29,9 @@
 // - mod_rogers_castro_wilson_model.h: the seventeen-parameter modified
 //   Rogers-Castro-Wilson schedule; mod_rogers_castro_wilson.h:
 //   "MOD_ROGERS_CASTRO_WILSON".
+// - kernel_regression.h: "KERNEL_REGRESSION" and "OLD_KERNEL_REGRESSION".
+// - probability_clamp.h: ClampMigrationProb, the one check of fitted or
+//   smoothed one-year probabilities.
 // - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
@@ -38,6 +41,7 @@
 #include "migration/constant_intensity.h"
 #include "migration/grouped_prob.h"
 #include "migration/hybrid_intensity.h"
+#include "migration/kernel_regression.h"
 #include "migration/migration_build_method.h"
 #include "migration/migration_curve.h"
 #include "migration/migration_pool.h"
@@ -47,6 +51,7 @@
 #include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/multi_trans.h"
 #include "migration/one_year_migration.h"
+#include "migration/probability_clamp.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
 #include "migration/rogers_castro_model.h"
