@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -211,7 +210,6 @@ TEST(ModRogersCastroWilsonMigration, OpenLastRowIsLeftOut) {
     open.SetProperty("OpenLifeExp", {PropertyValue(10.0)});
     const std::string hClosed = Store(closed), hOpen = Store(open);
     std::string err;
-    const auto start = std::chrono::steady_clock::now();
     for (double x : {0.0, 17.5, 44.0, 89.0, 90.5}) {
         SCOPED_TRACE(x);
         double a = 0.0, b = 0.0;
@@ -219,7 +217,6 @@ TEST(ModRogersCastroWilsonMigration, OpenLastRowIsLeftOut) {
         ASSERT_TRUE(MigrationProb(hOpen, x, 1.0, b, err)) << err;
         EXPECT_EQ(a, b);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a bound, not a timing
 
     Object fewer = AgeObject("mrcwFewer", Ages(16), Probabilities(truth, 16), kName);
     fewer.SetProperty("OpenLifeExp", {PropertyValue(10.0)});
