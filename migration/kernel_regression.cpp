@@ -63,7 +63,8 @@ bool KernelMigrationBuildMethod::Probability(double v, double age, double& p, st
 
 bool KernelMigrationBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                              double /*openPersonYears*/, std::string& err) {
-    return BuildFromMP(ClosedIntervalsFromSF(xend, sf), 0.0, err);
+    MigrationProbData data;
+    return ProbabilitiesFromSF(xend, sf, m_Name, data, err) && BuildFromMP(data, 0.0, err);
 }
 
 template <class Build>
@@ -104,18 +105,10 @@ bool KernelMigrationBuildMethod::SmoothCurve(std::string& err) {
     const int start = std::min(m_Options.minAge, 60);
     std::vector<double> smoothed;
     if (!KernelSmooth(m_Options, ages, y, ages, smoothed, err)) return false;
-    MigrationProbData rows;
-    for (std::size_t a = 0; a < q.size(); ++a) {
-        double p = q[a];
-        if (static_cast<int>(a) >= start && !Probability(smoothed[a], ages[a], p, err)) return false;
-        rows.x.push_back(ages[a]);
-        rows.xend.push_back(ages[a] + 1.0);
-        rows.use.push_back(1.0);
-        rows.value.push_back(p);
-    }
-    rows.n = static_cast<std::uint32_t>(rows.x.size());
+    for (std::size_t a = static_cast<std::size_t>(start); a < q.size(); ++a)
+        if (!Probability(smoothed[a], ages[a], q[a], err)) return false;
     HybridIntensityMigrationBuildMethod curve;
-    if (!curve.BuildFromMP(rows, 0.0, err)) return false;
+    if (!curve.BuildFromMP(SingleYearRows(q), 0.0, err)) return false;
     m_Hybrid = std::move(curve);
     return true;
 }

@@ -30,8 +30,12 @@
 //   Rogers-Castro-Wilson schedule; mod_rogers_castro_wilson.h:
 //   "MOD_ROGERS_CASTRO_WILSON".
 // - kernel_regression.h: "KERNEL_REGRESSION" and "OLD_KERNEL_REGRESSION".
-// - probability_clamp.h: ClampMigrationProb, the one check of fitted or
-//   smoothed one-year probabilities.
+// - topals.h: "TOPALS" and "STUDENT_TOPALS"; ptopals.h: "PTOPALS" and
+//   "OLD_PTOPALS"; pspline_smoothing.h: "SMOOTHED_ASMP", "BSPLINE_ASMP",
+//   "OLD_SMOOTHED_ASMP" and "OLD_BSPLINE_ASMP".
+// - spline_settings.h: the settings and keys of the penalised B-spline fits
+//   and their whole-age basis; probability_clamp.h: the check of fitted
+//   one-year probabilities before they reach a curve.
 // - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
@@ -52,9 +56,13 @@
 #include "migration/multi_trans.h"
 #include "migration/one_year_migration.h"
 #include "migration/probability_clamp.h"
+#include "migration/pspline_smoothing.h"
+#include "migration/ptopals.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
 #include "migration/rogers_castro_model.h"
 #include "migration/schedule_fit.h"
 #include "migration/schedule_method.h"
 #include "migration/schedule_terms.h"
+#include "migration/spline_settings.h"
+#include "migration/topals.h"

@@ -152,11 +152,15 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
                   std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (n >= 1).
 bool IsContiguousFromZero(const MigrationData& data);
-// The closed intervals of survival fractions sf at consecutive ends xend
-// from age 0: row i runs from the previous end (0 for the first) to xend[i]
-// with probability 1 - sf[i] / sf[i-1] (1 before the first) and use 1. A last
-// end of +infinity is dropped.
-MigrationProbData ClosedIntervalsFromSF(const std::vector<double>& xend, const std::vector<double>& sf);
+// The rows of the consecutive intervals from age 0 to each end age xend[i]
+// with the probabilities 1 - sf[i] / sf[i-1] (sf[-1] = 1) and use 1, for the
+// fitting methods' BuildFromSF; a last end of +infinity is dropped. Vectors of
+// different lengths fail, naming where.
+bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<double>& sf, const std::string& where,
+                         MigrationProbData& data, std::string& err);
+// The single-year rows [k, k + 1), k = 0 .. q.size() - 1, with the
+// probabilities q and use 1: the record of a fitted one-year schedule.
+MigrationProbData SingleYearRows(const std::vector<double>& q);
 
 // The migration build methods by exact, case-sensitive name.
 using MigrationBuildMethodFamily = MethodFamily<MigrationBuildMethod>;

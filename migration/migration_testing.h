@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "migration/migration_build_method.h"
 #include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
+#include "store/build_method.h"
 #include "store/object.h"
 
 namespace migration_testing {
@@ -130,6 +132,31 @@ inline ModRogersCastroWilsonParams MrcwTrueParams() {
     p[kMrA5] = 0.03;   p[kMrAlpha5] = 2.0;  p[kMrMu5] = 18.0;   p[kMrLambda5] = 1.2;
     p[kMrC] = 0.003;
     return p;
+}
+
+// A new method from a build-method string such as
+// PTOPALS:3000,0.02,"PENALTY=0" (the elements read as the migration object
+// reads them); null, failing the test, when the string does not parse or
+// names no method.
+inline std::unique_ptr<MigrationBuildMethod> MakeMethod(const std::string& buildMethod) {
+    std::string name, err;
+    std::vector<PropertyValue> extraInfo;
+    EXPECT_TRUE(ParseBuildMethod(buildMethod, name, extraInfo, err)) << err;
+    auto method = CreateMigrationBuildMethod(name, extraInfo);
+    EXPECT_NE(method, nullptr) << buildMethod;
+    return method;
+}
+
+// A new method of the build-method string refuses to build from data with
+// the message, and stays unbuilt.
+inline void ExpectRefused(const std::string& buildMethod, const MigrationProbData& data, const std::string& message) {
+    SCOPED_TRACE(buildMethod);
+    auto method = MakeMethod(buildMethod);
+    ASSERT_NE(method, nullptr);
+    std::string err;
+    EXPECT_FALSE(method->BuildFromMP(data, 0.0, err));
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(method->IsBuilt());
 }
 
 // 1 - S(e) / S(x) of a built method.

@@ -16,7 +16,8 @@ ScheduleMigrationBuildMethod::ScheduleMigrationBuildMethod(const ScheduleLaw& la
 
 bool ScheduleMigrationBuildMethod::BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf,
                                                double /*openPersonYears*/, std::string& err) {
-    const MigrationProbData data = ClosedIntervalsFromSF(xend, sf);
+    MigrationProbData data;
+    if (!ProbabilitiesFromSF(xend, sf, m_Form->name, data, err)) return false;
     if (data.n < static_cast<std::uint32_t>(m_Form->minimumPoints)) {
         err = std::string(m_Form->sfCountName) + ": number of points less than " + IntToString(m_Form->minimumPoints);
         return false;
