@@ -186,7 +186,7 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
     m_Y = y;
     m_BtB = std::move(btb);
     m_Bty = std::move(bty);
-    m_DtD = DifferencePenaltyMatrix(count, m_DiffOrder);
+    m_DtD = DifferencePenalty(count, m_DiffOrder);
     m_Band = HalfBandwidth(m_BtB, m_DtD);
     return true;
 }
