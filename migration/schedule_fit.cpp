@@ -405,7 +405,7 @@ bool ScheduleFit::IsHeld(int component) const {
     return true;
 }
 
-void ScheduleFit::Hold(unsigned components) {
+void ScheduleFit::HoldComponents(unsigned components) {
     for (int c = 0; c < static_cast<int>(m_Law->components.size()); ++c) {
         if (!(components >> c & 1u)) continue;
         SetFitComponent(c, 0.0);
@@ -443,7 +443,7 @@ bool ScheduleFit::FitOrReduce(std::span<double> p, double& minimum, unsigned& he
             }
             if (!changes) continue;
             ScheduleFit model = start;
-            model.Hold(mask);
+            model.HoldComponents(mask);
             double f = 0.0;
             std::string message;
             if (!model.Fit(fitted, f, message)) continue;

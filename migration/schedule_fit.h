@@ -144,6 +144,9 @@ public:
     void SetFit(int param, double value) { m_Fit.SetFitFlag(param, value); }
     void SetFitComponent(int component, double value);
     void SetFitAll();
+    // Fit flags off and starts at their held values for the components of
+    // the mask (bit c: the law's component c), which the fits then leave out.
+    void HoldComponents(unsigned components);
 
     // One of the law's error measures by name, in any case.
     bool SetErrType(const std::string& text, std::string& err);
@@ -194,9 +197,6 @@ public:
 
 private:
     bool FitOrReduce(std::span<double> p, double& minimum, unsigned& held, std::string& err);
-    // Fit flags off and starts at their held values for the components of
-    // the mask (bit i: the law's component i).
-    void Hold(unsigned components);
     bool IsHeld(int component) const;
     double Error(double m, double q, double w) const;
     // The residual of one observation, whose squares sum to the error measure
