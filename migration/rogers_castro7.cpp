@@ -1,7 +1,5 @@
 #include "migration/rogers_castro7.h"
 
-#include <algorithm>
-
 namespace {
 
 const ScheduleMethodForm& Form() {
@@ -37,9 +35,7 @@ void RogersCastro7MigrationBuildMethod::PrepareFit(ScheduleFit& model) const {
 }
 
 RogersCastroParams RogersCastro7MigrationBuildMethod::Params() const {
-    RogersCastroParams p{};
-    std::copy(Parameters().begin(), Parameters().end(), p.begin());
-    return p;
+    return ParametersAs<kRcParamCount>();
 }
 
 namespace {

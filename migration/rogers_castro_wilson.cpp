@@ -1,13 +1,10 @@
 #include "migration/rogers_castro_wilson.h"
 
-#include <algorithm>
-
 namespace {
 
 const ScheduleMethodForm& Form() {
     static const ScheduleMethodForm form = [] {
-        std::vector<int> all;
-        for (int k = 0; k < kRwParamCount; ++k) all.push_back(k);
+        const std::vector<int> all = AllParameters(kRwParamCount);
         return ScheduleMethodForm{
             .name = "ROGERS_CASTRO_WILSON",
             .sfCountName = "ROGER_CASTRO_WILSON",
@@ -35,9 +32,7 @@ RogersCastroWilsonMigrationBuildMethod::RogersCastroWilsonMigrationBuildMethod()
     : ScheduleMigrationBuildMethod(RogersCastroWilsonLaw(), Form()) {}
 
 RogersCastroWilsonParams RogersCastroWilsonMigrationBuildMethod::Params() const {
-    RogersCastroWilsonParams p{};
-    std::copy(Parameters().begin(), Parameters().end(), p.begin());
-    return p;
+    return ParametersAs<kRwParamCount>();
 }
 
 namespace {

@@ -28,13 +28,9 @@ ScheduleLaw MakeLaw() {
     constexpr int kPackOrder[] = {kRwAlpha1, kRwA1,     kRwA2, kRwMu2,  kRwAlpha2, kRwLambda2, kRwC,     kRwA3,
                                   kRwMu3,    kRwSigma3, kRwA4, kRwAlpha4, kRwA5,   kRwMu5,     kRwAlpha5, kRwLambda5};
     ScheduleLaw law{.name = "RogersCastroWilson", .errTypeName = "RogersCastro", .errTypes = 10, .value = Schedule};
-    law.parameters.resize(kRwParamCount);
-    for (int place = 0; place < kRwParamCount; ++place) {
-        const int k = kPackOrder[place];
-        const ScheduleStartRule rule =
-            k == kRwSigma3 ? ScheduleStartRule::kAbsolute : ScheduleStartRule::kNonNegative;
-        law.parameters[k] = {kNames[k], kDefaults[k], k == kRwA5 ? 0.04 : kDefaults[k], place, rule};
-    }
+    law.parameters = LawParameters(
+        kNames, kDefaults, kPackOrder, [](int k) { return k == kRwA5 ? 0.04 : 0.0; },
+        [](int k) { return k == kRwSigma3 ? ScheduleStartRule::kAbsolute : ScheduleStartRule::kNonNegative; });
     law.stages = {
         {{kRwA1, kRwAlpha1, kRwC}, 0.0, 16.0, "RogersCastroWilsonModel: Problem fitting childhood components: "},
         {{kRwA2, kRwAlpha2, kRwMu2, kRwLambda2, kRwC}, 17.0, 45.0,
@@ -45,8 +41,7 @@ ScheduleLaw MakeLaw() {
         {{kRwA5, kRwAlpha5, kRwMu5, kRwLambda5, kRwA2, kRwAlpha2, kRwMu2, kRwLambda2}, 16.0, 45.0,
          "RogersCastroWilsonModel: Problem fitting student components: "},
     };
-    law.final = {{}, 0.0, 90.0, "RogersCastroWilsonModel: Problem fitting all components: "};
-    for (int k = 0; k < kRwParamCount; ++k) law.final.parameters.push_back(k);
+    law.final = {AllParameters(kRwParamCount), 0.0, 90.0, "RogersCastroWilsonModel: Problem fitting all components: "};
     law.components = {
         {"CHILDHOOD", {kRwA1, kRwAlpha1}, {}, 0.0},
         {"LABOUR", {kRwA2, kRwAlpha2, kRwMu2, kRwLambda2}, {}, 0.0},
@@ -122,7 +117,9 @@ double RogersCastroWilsonModel::AgeDerivative(const RogersCastroWilsonParams& p,
         return term == 0.0 ? 0.0 : term * (lambda * std::exp(-lambda * (x - mu)) - alpha);
     };
     const double z = (x - p[kRwMu3]) / p[kRwSigma3];
-    return -p[kRwAlpha1] * Childhood(p[kRwA1], p[kRwAlpha1], x) + hump(p[kRwA2], p[kRwAlpha2], p[kRwMu2], p[kRwLambda2]) -
+    return -p[kRwAlpha1] * Childhood(p[kRwA1], p[kRwAlpha1], x) +
+           hump(p[kRwA2], p[kRwAlpha2], p[kRwMu2], p[kRwLambda2]) -
            2.0 * z / p[kRwSigma3] * Retirement(p[kRwA3], p[kRwMu3], p[kRwSigma3], x) +
-           p[kRwAlpha4] * Elderly(p[kRwA4], p[kRwAlpha4], x) + hump(p[kRwA5], p[kRwAlpha5], p[kRwMu5], p[kRwLambda5]);
+           p[kRwAlpha4] * Elderly(p[kRwA4], p[kRwAlpha4], x) +
+           hump(p[kRwA5], p[kRwAlpha5], p[kRwMu5], p[kRwLambda5]);
 }

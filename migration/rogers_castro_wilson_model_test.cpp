@@ -51,7 +51,8 @@ TEST(RogersCastroWilsonModel, ValuesAgainstR) {
     const struct { double x, expected; } slopes[] = {
         {18.0, -0.00281315984951085139}, {56.0, 0.00044143654540116099}, {80.0, 0.00058965161511676119}};
     for (const auto& s : slopes) {
-        EXPECT_NEAR(RogersCastroWilsonModel::AgeDerivative(RcwTrueParams(), s.x), s.expected, 1e-12 * std::abs(s.expected))
+        EXPECT_NEAR(RogersCastroWilsonModel::AgeDerivative(RcwTrueParams(), s.x), s.expected,
+                    1e-12 * std::abs(s.expected))
             << s.x;
     }
 }
@@ -70,7 +71,8 @@ TEST(RogersCastroWilsonModel, Components) {
     RogersCastroWilsonModel model;
     for (double x : {0.0, 18.0, 40.0, 62.0, 90.0}) {
         SCOPED_TRACE(x);
-        const double sum = M::Childhood(t[kRwA1], t[kRwAlpha1], x) + M::Labour(t[kRwA2], t[kRwAlpha2], t[kRwMu2], t[kRwLambda2], x) +
+        const double sum = M::Childhood(t[kRwA1], t[kRwAlpha1], x) +
+                           M::Labour(t[kRwA2], t[kRwAlpha2], t[kRwMu2], t[kRwLambda2], x) +
                            M::Retirement(t[kRwA3], t[kRwMu3], t[kRwSigma3], x) + M::Elderly(t[kRwA4], t[kRwAlpha4], x) +
                            M::Student(t[kRwA5], t[kRwAlpha5], t[kRwMu5], t[kRwLambda5], x) + t[kRwC];
         EXPECT_NEAR(model.Value(t, x), sum, 1e-17);
@@ -114,7 +116,8 @@ TEST(RogersCastroWilsonModel, SettingsAndTheirMessages) {
          "Cstart < 0"},
         {[](auto& m, auto& e) { return m.SetSigLev(-0.01, e); }, "SigLev out of bounds"},
         {[](auto& m, auto& e) { return m.SetTol(0.0, e); }, "RogersCastroWilson: tol must be positive"},
-        {[](auto& m, auto& e) { return m.SetData({0, 1}, {0.1}, e); }, "RogersCastroWilson: x and q must have same size"},
+        {[](auto& m, auto& e) { return m.SetData({0, 1}, {0.1}, e); },
+         "RogersCastroWilson: x and q must have same size"},
         {[](auto& m, auto& e) { return m.SetData({0, 1}, {1}, {0.1, 0.1}, e); },
          "RogersCastroWilson: x, n and q must have same size"},
         {[](auto& m, auto& e) { return m.SetData({0, 1}, {1, 1}, {0.1, 0.1}, {1}, e); },

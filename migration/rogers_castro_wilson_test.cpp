@@ -265,7 +265,9 @@ TEST(RogersCastroWilsonMigration, ParameterTables) {
         ASSERT_TRUE(fitted.GetParametersTable(table, err));
         RogersCastroWilsonMigrationBuildMethod restored;
         ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-        for (int a = 0; a < 90; ++a) EXPECT_NEAR(IntervalProb(restored, a, a + 1), IntervalProb(fitted, a, a + 1), 1e-14) << a;
+        for (int a = 0; a < 90; ++a) {
+            EXPECT_NEAR(IntervalProb(restored, a, a + 1), IntervalProb(fitted, a, a + 1), 1e-14) << a;
+        }
         PropertyTable again;
         ASSERT_TRUE(restored.GetParametersTable(again, err));
         EXPECT_EQ(again.Find("SSE")->front().GetDouble(), 0.0);  // never fitted

@@ -82,6 +82,16 @@ struct ScheduleLaw {
     bool finalFromStarts = false;
 };
 
+// The parameters of a law from its names and default starts (in the law's
+// order) and the order in which free parameters are packed; scale gives a
+// parameter's scale other than its default start (0: the default start),
+// rule its start rule.
+std::vector<ScheduleParameter> LawParameters(std::span<const char* const> names, std::span<const double> defaults,
+                                             std::span<const int> packOrder, double (*scale)(int param),
+                                             ScheduleStartRule (*rule)(int param));
+// 0, 1, ..., count - 1: every parameter of a law.
+std::vector<int> AllParameters(int count);
+
 // 1 - the product of (1 - yearly(x + k)) over the ceil(n) years k = 0, 1, ...;
 // 0 for n <= 0 and NaN for n that is not finite or above ScheduleFit::kMaxYears.
 template <class Yearly>
