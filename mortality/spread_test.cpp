@@ -13,13 +13,13 @@
 #include "mortality/sf_testing.h"
 #include "mortality/testing.h"
 #include "mortality/topals_testing.h"
-#include "store/build_method.h"
 
 namespace {
 
 using mortality_testing::DeathRatesObject;
 using mortality_testing::kInf;
 using sf_testing::At;
+using sf_testing::Create;
 using topals_testing::Stored;
 
 // g(s) = s - target from s = 0: the right end grows by 2.6 a widening, to
@@ -120,13 +120,6 @@ Nodes ReferenceNodes(double last = 85) {
     return n;
 }
 
-std::unique_ptr<MortBuildMethod> Method(const std::string& buildMethod) {
-    std::string name, err;
-    std::vector<PropertyValue> elements;
-    EXPECT_TRUE(ParseBuildMethod(buildMethod, name, elements, err)) << err;
-    return CreateMortBuildMethod(name, elements);
-}
-
 double OneYearQ(const MortBuildMethod& m, double x) { return 1 - At(m, x + 1).sf / At(m, x).sf; }
 
 // Nodes of the reference itself: no spread in any interval, an open spread
@@ -134,7 +127,7 @@ double OneYearQ(const MortBuildMethod& m, double x) { return 1 - At(m, x + 1).sf
 // probabilities at every age of the data.
 TEST_F(SpreadTest, AbsoluteSpreadOnItsOwnReference) {
     const Nodes n = ReferenceNodes();
-    auto m = Method("ABS_SPREAD:\"SprRef\"");
+    auto m = Create("ABS_SPREAD:\"SprRef\"");
     std::string err;
     ASSERT_TRUE(m->BuildFromSF(n.xend, n.sf, n.openYears, err)) << err;
     const auto& spread = dynamic_cast<const AbsSpreadMortBuildMethod&>(*m);
@@ -169,7 +162,7 @@ TEST_F(SpreadTest, SurvivalFarAboveTheReferenceNeverRises) {
     };
     std::vector<double> sf;
     for (const double x : xend) sf.push_back(x <= 10 ? humpSF(x) : humpSF(x) * humpSF(10) / humpSF(20));
-    auto m = Method("ABS_SPREAD:\"SprHump\"");
+    auto m = Create("ABS_SPREAD:\"SprHump\"");
     std::string err;
     ASSERT_TRUE(m->BuildFromSF(xend, sf, 10, err)) << err;
     double previous = 1;
@@ -235,7 +228,7 @@ TEST_F(SpreadTest, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = Method(c.method);
+        auto m = Create(c.method);
         std::string err;
         const bool built = m->BuildFromSF(c.nodes.xend, c.nodes.sf, c.nodes.openYears, err);
         if (*c.message != '\0') {
@@ -298,7 +291,7 @@ TEST_F(SpreadTest, AdjustedMethodFitsOncePerBuild) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = Method(c.method);
+        auto m = Create(c.method);
         std::string err;
         ASSERT_TRUE(c.build(*m, err)) << err;
         const auto& adjusted = dynamic_cast<const AdjustedUNABRMortBuildMethod&>(*m);
