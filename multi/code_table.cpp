@@ -66,22 +66,12 @@ bool CodeTable::Selected(const std::string& text, double x, const ColumnValues& 
     return true;
 }
 
-bool CodeTable::Sum(const std::string& text, double x, const ColumnValues& values, double& out,
-                    std::string& err) const {
-    std::vector<double> fetched;
-    std::vector<int> indices;
-    if (!Selected(text, x, values, fetched, indices, err)) return false;
-    out = 0.0;
-    for (int k : indices) out += fetched[k];
-    return true;
-}
-
-bool CodeTable::Product(const std::string& text, double x, const ColumnValues& values, double& out,
+bool CodeTable::Combine(const std::string& text, double x, const ColumnValues& values, bool product, double& out,
                         std::string& err) const {
     std::vector<double> fetched;
     std::vector<int> indices;
     if (!Selected(text, x, values, fetched, indices, err)) return false;
-    out = 1.0;
-    for (int k : indices) out *= fetched[k];
+    out = product ? 1.0 : 0.0;
+    for (int k : indices) out = product ? out * fetched[k] : out + fetched[k];
     return true;
 }

@@ -44,10 +44,16 @@ public:
     // every other one in column order), the sum or the product of the
     // values at x. The list is parsed first, then the values fetched, then
     // the codes resolved.
-    bool Sum(const std::string& text, double x, const ColumnValues& values, double& out, std::string& err) const;
-    bool Product(const std::string& text, double x, const ColumnValues& values, double& out, std::string& err) const;
+    bool Sum(const std::string& text, double x, const ColumnValues& values, double& out, std::string& err) const {
+        return Combine(text, x, values, false, out, err);
+    }
+    bool Product(const std::string& text, double x, const ColumnValues& values, double& out, std::string& err) const {
+        return Combine(text, x, values, true, out, err);
+    }
 
 private:
+    bool Combine(const std::string& text, double x, const ColumnValues& values, bool product, double& out,
+                 std::string& err) const;
     bool Selected(const std::string& text, double x, const ColumnValues& values, std::vector<double>& fetched,
                   std::vector<int>& indices, std::string& err) const;
 
