@@ -206,7 +206,7 @@ bool PTopalsFertBuildMethod::SetupBasis(std::string& err) {
         err = "Difference order exceeds BSpline basis number";
         return false;
     }
-    m_PenaltyMatrix = DifferencePenaltyMatrix(k, m_Order);
+    m_PenaltyMatrix = DifferencePenalty(k, m_Order);
     return true;
 }
 

@@ -211,11 +211,15 @@ TEST(PTopalsFert, OptionsSetTheBasisAndTheSearch) {
         ASSERT_TRUE(m.BuildFromFR(FiveYearRows(), err)) << err;
         PropertyTable table;
         ASSERT_TRUE(m.GetParametersTable(table, err));
-        if (!c.knots.empty()) EXPECT_EQ(ToDoubleVector(table.At("Knots")), c.knots);
+        if (!c.knots.empty()) {
+            EXPECT_EQ(ToDoubleVector(table.At("Knots")), c.knots);
+        }
         EXPECT_EQ(m.FitMaxAge(), c.maxAge);
         EXPECT_EQ(m.Standard().size(), static_cast<std::size_t>(c.maxAge) + 1);
         EXPECT_EQ(m.InfoType(), c.infoType);
-        if (c.fitCount > 0) EXPECT_EQ(m.FitCount(), c.fitCount);
+        if (c.fitCount > 0) {
+            EXPECT_EQ(m.FitCount(), c.fitCount);
+        }
         double total = 0;
         for (int j = 0; j < 7; ++j) total += 5 * FiveYearRows().fr[j];
         EXPECT_NEAR(Total(m), total, 0.05 * total);

@@ -37,6 +37,9 @@
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
 // - svm_method.h: "SVM", support-vector regression of the log rates.
+// - brass.h: "BRASS", the relational logit model on a standard curve.
+// - carriere.h: "CARRIERE", the three-component Carriere law, its fit and
+//   its closed-form years lived.
 // - elandt_johnson.h: "ELANDT_JOHNSON" and "OLD_ELANDT_JOHNSON".
 // - calibration_data.h: CalibrationData and LoadCSData, the "CSDATA" results
 //   objects of the calibrated-spline methods.
@@ -52,9 +55,11 @@
 // - scenario.h: CreateScenarioMort.
 #pragma once
 
+#include "mortality/brass.h"
 #include "mortality/calibrated_spline.h"
 #include "mortality/calibrated_spline_model.h"
 #include "mortality/calibration_data.h"
+#include "mortality/carriere.h"
 #include "mortality/constant_force.h"
 #include "mortality/cubic_sf.h"
 #include "mortality/elandt_johnson.h"

@@ -106,6 +106,17 @@ constexpr MethodRow kMethods[] = {
     // and that row lifts it by 1.4% at every age. (BIC takes 8e17 here,
     // after 59 fits; at 100 the coefficients beyond age 100 drift, and the
     // open row's rate comes out 116% high.)
+    // The law's childhood component cannot fall from the infant rate 0.005
+    // to 0.00023 within a year: on single years 222% above at age 1 (80% at
+    // 2, 42% on the open row, within 23% from age 3 on); within 14% on the
+    // abridged rows.
+    {.name = "CARRIERE", .rateTol = 2.25, .parameters = true},
+    // On a standard of the fixture's own rates the line is the identity and
+    // the curve a hybrid-force one through the standard's survival at whole
+    // ages: its years within a year of steep survival differ from those of
+    // the constant force, by 2% at 99 (force 1), 0.5% below 98, 0.13% on the
+    // abridged rows.
+    {.name = "BRASS", .rateTol = 0.025, .extraInfo = "$STANDARD", .parameters = true},
     {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
