@@ -9,9 +9,11 @@
 
 #include "migration/constant_intensity.h"
 #include "migration/hybrid_intensity.h"
+#include "migration/kernel_regression.h"
 #include "migration/migration_curve.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_testing.h"
+#include "migration/mod_rogers_castro_wilson.h"
 #include "migration/ptopals.h"
 #include "migration/pspline_smoothing.h"
 #include "migration/rogers_castro.h"
@@ -78,13 +80,13 @@ const Registration kRegistrations[] = {
     {"TOPALS", &typeid(TopalsMigrationBuildMethod)},
     {"STUDENT_TOPALS", &typeid(StudentTopalsMigrationBuildMethod)},
     {"OLD_BSPLINE_ASMP", &typeid(BSplineMigrationBuildMethod)},
-    {"OLD_KERNEL_REGRESSION", nullptr, true},
+    {"OLD_KERNEL_REGRESSION", &typeid(LPolyMigrationBuildMethod)},
     {"OLD_PTOPALS", &typeid(PTopalsMigrationBuildMethod)},
     {"PTOPALS", &typeid(PTopals2MigrationBuildMethod)},
-    {"KERNEL_REGRESSION", nullptr, true},
+    {"KERNEL_REGRESSION", &typeid(LPoly2MigrationBuildMethod)},
     {"SMOOTHED_ASMP", &typeid(PSpline2MigrationBuildMethod)},
     {"BSPLINE_ASMP", &typeid(BSpline2MigrationBuildMethod)},
-    {"MOD_ROGERS_CASTRO_WILSON", nullptr, true},
+    {"MOD_ROGERS_CASTRO_WILSON", &typeid(ModRogersCastroWilsonMigrationBuildMethod)},
 };
 
 TEST(MigrationBuildMethod, TheSixteenNamesCreateTheirClasses) {

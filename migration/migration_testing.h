@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "migration/migration_build_method.h"
+#include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
 #include "store/build_method.h"
 #include "store/object.h"
@@ -116,6 +117,20 @@ inline RogersCastroParams TrueParams() {
     p[kRcA3] = 0.01;   p[kRcAlpha3] = 0.6;  p[kRcLambda3] = 0.2;  p[kRcMu3] = 62.0;
     p[kRcA4] = 1e-7;   p[kRcAlpha4] = 0.12;
     p[kRcC] = 0.003;
+    return p;
+}
+
+// A modified Rogers-Castro-Wilson schedule with all five components:
+// childhood 0.02 e^(-0.1 x), a labour peak near 22, a student peak near 18,
+// a retirement bell at 62 and an elderly bell at 85 over a level 0.003.
+inline ModRogersCastroWilsonParams MrcwTrueParams() {
+    ModRogersCastroWilsonParams p{};
+    p[kMrA1] = 0.02;   p[kMrAlpha1] = 0.1;
+    p[kMrA2] = 0.06;   p[kMrAlpha2] = 0.12; p[kMrMu2] = 20.0;   p[kMrLambda2] = 0.4;
+    p[kMrA3] = 0.004;  p[kMrMu3] = 62.0;    p[kMrSigma3] = 6.0;
+    p[kMrA4] = 0.003;  p[kMrMu4] = 85.0;    p[kMrSigma4] = 8.0;
+    p[kMrA5] = 0.03;   p[kMrAlpha5] = 2.0;  p[kMrMu5] = 18.0;   p[kMrLambda5] = 1.2;
+    p[kMrC] = 0.003;
     return p;
 }
 
