@@ -41,6 +41,8 @@ bool PSplineFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elem
 
 // Equidistant breakpoints a + (b - a) k / count, count the whole part of
 // (b - a) / spacing, so their spacing is the knot spacing or a little more.
+// The last is b itself: rounded below b, the spline would be 0 at the last
+// start age.
 bool PSplineFertBuildMethod::Breakpoints(double a, double b, std::vector<double>& breakpoints,
                                          std::string& err) const {
     if (m_KnotsGiven) {

@@ -13,7 +13,8 @@
 // - hybrid_intensity.h: "HYBRID_INTENSITY", also the final curve of the
 //   methods that fit a schedule.
 // - multi_trans.h: the destination interface a transition subsystem fills
-//   (MultiTransBuildMethod and its registry).
+//   (MultiTransBuildMethod and its registry), MigrationRatiosData and its
+//   reader ReadMigrationRatios.
 // - migration_curve.h: Migration, AsmpMigration, AgmpMigration,
 //   ParamMigration and ParseMigrationPopulation.
 // - migration_pool.h: MigrationPool, CreateMigration and GetMigration.

@@ -7,11 +7,13 @@
 #include "store/numbers.h"
 #include "store/text.h"
 
-namespace {
-
-ExtraInfoMessage NotANumber(const char* name) {
+ExtraInfoMessage ValueNotANumber(const char* name) {
     return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
 }
+
+namespace {
+
+ExtraInfoMessage NotANumber(const char* name) { return ValueNotANumber(name); }
 
 // An int-valued key: the number truncated toward zero; beyond +-1e9 it
 // counts as unreadable.
@@ -73,7 +75,7 @@ bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::str
     return true;
 }
 
-ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings) {
+ExtraInfoReader& AddKnotKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
     const auto age = [s](bool (*set)(SplineSettings&, double, std::string&), const char* name) {
         return Number([s, set](double x, std::string& e) { return set(*s, std::trunc(x), e); }, NotANumber(name));
@@ -87,24 +89,32 @@ ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings
         .Key("DEGREE", Whole(settings.degree, "Degree",
                              {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
                               AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))}))
-        .Key("ORDER", Whole(settings.penaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}))
-        .Key("PENALTY", Number(settings.penalty, {}, NotANumber("Penalty")));
+        .Key("ORDER", Whole(settings.penaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}));
+}
+
+ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings) {
+    return AddKnotKeys(reader, settings).Key("PENALTY", Number(settings.penalty, {}, NotANumber("Penalty")));
+}
+
+ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings) {
+    SplineSettings* s = &settings;
+    return reader.Key("MAXITS",
+                      AndThen(Whole(settings.maxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
+                              [s] { s->maxIts = std::min(s->maxIts, 1000); }));
 }
 
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
-    return reader
-        .Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
-                 const std::string upper = ToUpper(value);
-                 if (upper != "AIC" && upper != "BIC") {
-                     e = "Unknown InfoType: " + value;
-                     return false;
-                 }
-                 s->infoType = upper == "AIC" ? 1 : 0;
-                 return true;
-             }))
-        .Key("MAXITS", AndThen(Whole(settings.maxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
-                               [s] { s->maxIts = std::min(s->maxIts, 1000); }));
+    reader.Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
+        const std::string upper = ToUpper(value);
+        if (upper != "AIC" && upper != "BIC") {
+            e = "Unknown InfoType: " + value;
+            return false;
+        }
+        s->infoType = upper == "AIC" ? 1 : 0;
+        return true;
+    }));
+    return AddMaxItsKey(reader, settings);
 }
 
 bool ScoringBreakpoints(const SplineSettings& settings, std::vector<double>& breakpoints, std::string& err) {

@@ -45,12 +45,19 @@ inline constexpr int kMaxSplineKnots = 10000;
 // systems of that size many times over.
 inline constexpr int kMaxSplineBasis = 250;
 
+// "Problem parsing value of " + name + " extra info element :" + the value.
+ExtraInfoMessage ValueNotANumber(const char* name);
+
 // The setters behind the keys; value is the number already read.
 bool SetSplineMinAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineMaxAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::string& err);
 
-// Adds MINAGE, MAXAGE, KNOTSPACING, KNOTS, DEGREE, ORDER and PENALTY.
+// Adds MINAGE, MAXAGE, KNOTSPACING, KNOTS, DEGREE and ORDER.
+ExtraInfoReader& AddKnotKeys(ExtraInfoReader& reader, SplineSettings& settings);
+// Adds MAXITS.
+ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings);
+// Adds the knot keys and PENALTY.
 ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings);
 // Adds INFOTYPE and MAXITS.
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings);
