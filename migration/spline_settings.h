@@ -45,9 +45,6 @@ inline constexpr int kMaxSplineKnots = 10000;
 // systems of that size many times over.
 inline constexpr int kMaxSplineBasis = 250;
 
-// "Problem parsing value of " + name + " extra info element :" + the value.
-ExtraInfoMessage ValueNotANumber(const char* name);
-
 // The setters behind the keys; value is the number already read.
 bool SetSplineMinAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineMaxAge(SplineSettings& settings, double value, std::string& err);

@@ -227,22 +227,7 @@ PSplineMultiTransBuildMethod::PSplineMultiTransBuildMethod() {
 }
 
 bool PSplineMultiTransBuildMethod::SetPenalties(const std::string& value, std::string& err) {
-    const std::vector<std::string> pieces = Split(value, '|');
-    if (pieces.empty()) {
-        err = "No penalties specified in string " + value;
-        return false;
-    }
-    std::vector<double> penalties;
-    for (const std::string& piece : pieces) {
-        double penalty = 0.0;
-        if (!ParseDouble(piece, penalty)) {
-            err = "Problem converting penalty value " + piece + " to a float";
-            return false;
-        }
-        penalties.push_back(penalty);
-    }
-    m_Penalties = std::move(penalties);
-    return true;
+    return ParseNumberList(value, "penalties", "penalty value", m_Penalties, err);
 }
 
 bool PSplineMultiTransBuildMethod::SetInfoTypes(const std::string& value, std::string& err) {
