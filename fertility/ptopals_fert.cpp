@@ -29,10 +29,6 @@ constexpr double kPenaltyBoundFactor = 1e6;
 
 const bool kRegistered = RegisterFertBuildMethod<PTopalsFertBuildMethod>("PTOPALS");
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
 int CriterionCode(const std::string& upper) {
     if (upper == "BIC") return 0;
     if (upper == "AIC") return 1;
@@ -97,23 +93,23 @@ bool PTopalsFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elem
     return ExtraInfoReader()
         .Position(HandleOrNumber(m_Pop, {Above(0.0, "Flat population must be positive")}))
         .Position(HandleOrNumber(m_Std, {Above(0.0, "Flat standard must be positive")}))
-        .Key("MAXAGE", AndThen(WholeNumber(m_FitMaxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")), automatic))
-        .Key("MINAGE", AndThen(WholeNumber(m_FitMinAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")), automatic))
+        .Key("MAXAGE", AndThen(WholeNumber(m_FitMaxAge, {AtLeast(0.0, "MaxAge < 0")}, ValueNotANumber("MaxAge")), automatic))
+        .Key("MINAGE", AndThen(WholeNumber(m_FitMinAge, {AtLeast(0.0, "MinAge < 0")}, ValueNotANumber("MinAge")), automatic))
         .Key("DEGREE", WholeNumber(m_Degree,
                                    {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
                                     AtMost(kMaxDegree, ThenValue("Err: BSpline degree above 20: "))},
-                                   Unparsed("Degree")))
-        .Key("ORDER", WholeNumber(m_Order, {Above(0.0, ThenValue("Penalty order non-positive: "))}, Unparsed("Order")))
+                                   ValueNotANumber("Degree")))
+        .Key("ORDER", WholeNumber(m_Order, {Above(0.0, ThenValue("Penalty order non-positive: "))}, ValueNotANumber("Order")))
         .Key("PENALTY", Text(penalty))
         .Key("KNOTSPACING", AndThen(Number(m_KnotSpacing, {Above(0.0, ThenValue("Non-positive knot spacing: "))},
-                                           Unparsed("KnotSpacing")),
+                                           ValueNotANumber("KnotSpacing")),
                                     automatic))
         .Key("KNOTS", Text(knots))
         .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
         .Key("MAXITS", WholeNumber(m_MaxIts,
                                    {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")),
                                     AtMost(kMaxIterations, ThenValue("Err: MaxIts above 100: "))},
-                                   Unparsed("MaxIts")))
+                                   ValueNotANumber("MaxIts")))
         .Read(elements, err);
 }
 

@@ -74,10 +74,11 @@ public:
     int FitCount() const { return m_FitCount; }
 
     // Bounds on the work of a build (each scoring step solves a K x K
-    // system): MaxAge at most 200, at most 130 basis functions, degree at
-    // most 20 and 100 scoring steps.
+    // system, and a search makes up to about a hundred fits): MaxAge at most
+    // 200, at most 64 basis functions (a breakpoint every year to 63 at
+    // degree 1), degree at most 20 and 100 scoring steps.
     static constexpr int kMaxFittedAge = 200;
-    static constexpr int kMaxBasis = 130;
+    static constexpr int kMaxBasis = 64;
     static constexpr int kMaxDegree = 20;
     static constexpr int kMaxIterations = 100;
 

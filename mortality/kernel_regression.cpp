@@ -19,7 +19,7 @@ bool LPolyMortBuildMethod::SetExtraInfo(std::string& err) {
     return ExtraInfoReader()
         .Key("MINAGE", one_year_smoothing::MinAgeSetter(m_MinAge))
         .Key("DEGREE", WholeNumber(m_Degree, {AtLeast(0.0, ThenValue("Local polynomial degree less than zero: "))},
-                                   ThenValue("Problem parsing value of Degree extra info element :")))
+                                   ValueNotANumber("Degree")))
         .Key("KERNEL", Text(m_KernelName))
         .Key("BANDWIDTH", Text(m_BandwidthText))
         .Read(m_ExtraInfo, err);

@@ -118,6 +118,10 @@ constexpr MethodRow kMethods[] = {
     // the constant force, by 2% at 99 (force 1), 0.5% below 98, 0.13% on the
     // abridged rows.
     {.name = "BRASS", .rateTol = 0.025, .extraInfo = "$STANDARD", .parameters = true},
+    // The spread methods pass through their nodes, so the rate bootstrap
+    // meets every rate to its convergence (1.4e-6 at most here).
+    {.name = "ABS_SPREAD", .rateTol = 1e-5, .extraInfo = "$STANDARD"},
+    {.name = "ADJUSTED_HELIGMAN_POLLARD8", .rateTol = 1e-5},
     {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
@@ -205,6 +209,24 @@ const std::vector<double> kProbeAges = {0.5, 1, 2.5, 10.3, 40, 64.9, 85, 99.5, 1
 
 TEST(MortalityContract, EveryRegisteredMethodHasARow) {
     ExpectOneRowPerMethod(RegisteredNames(MortBuildMethodRegistry()), kMethods);
+}
+
+// The library's 29 mortality build methods, each by its exact name (tests
+// register stand-ins of their own, so the names are looked up, not counted).
+TEST(MortalityContract, EveryMethodOfTheLibraryIsRegistered) {
+    constexpr const char* kNames[] = {
+        "CONSTANT_FORCE", "QUADRATIC_FORCE", "HYBRID_FORCE", "HELIGMAN_POLLARD", "SMOOTHED_ASDR",
+        "CALIBRATED_SPLINE", "MALE_CALIBRATED_SPLINE", "FEMALE_CALIBRATED_SPLINE", "HELIGMAN_POLLARD8",
+        "ADJUSTED_HELIGMAN_POLLARD8", "NIDI", "OLD_ELANDT_JOHNSON", "CUBIC_SF", "ELANDT_JOHNSON",
+        "MOD_QUADRATIC_FORCE", "LINEAR_SF", "LINEAR_INVSF", "HERMITE_SF", "HERMITE_FORCE", "TOPALS", "BRASS",
+        "ABS_SPREAD", "SVM", "KERNEL_REGRESSION", "PTOPALS", "CARRIERE", "MOD_CALIBRATED_SPLINE",
+        "MALE_MOD_CALIBRATED_SPLINE", "FEMALE_MOD_CALIBRATED_SPLINE",
+    };
+    static_assert(std::size(kNames) == 29);
+    for (const char* name : kNames) EXPECT_TRUE(IsRegistered(MortBuildMethodRegistry(), name)) << name;
+    // Names are matched exactly.
+    EXPECT_FALSE(IsRegistered(MortBuildMethodRegistry(), "constant_force"));
+    EXPECT_FALSE(IsRegistered(MortBuildMethodRegistry(), "CONSTANT_FORCE "));
 }
 
 TEST(MortalityContract, NoMethodNameIsRegisteredTwice) {

@@ -71,7 +71,7 @@ bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, con
 
 ExtraInfoSetter MinAgeSetter(double& minAge) {
     return WholeNumber(minAge, {AtLeast(0.0, "MinAge < 0")},
-                       ThenValue("Problem parsing value of MinAge extra info element :"));
+                       ValueNotANumber("MinAge"));
 }
 
 }  // namespace one_year_smoothing

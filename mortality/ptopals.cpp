@@ -23,10 +23,6 @@ constexpr double kFallbackRate = 0.6;
 
 const bool kRegistered = RegisterMortBuildMethod<PTopalsMortBuildMethod>("PTOPALS");
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
 }  // namespace
 
 bool PTopalsMortBuildMethod::SetInfoType(const std::string& text, std::string& err) {
@@ -66,23 +62,23 @@ bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
     return ExtraInfoReader()
         .Position(HandleOrNumber(m_Population, {Above(0.0, "Flat population must be positive")}))
         .Position(HandleOrNumber(m_Standard, {Above(0.0, "Flat standard must be positive")}))
-        .Key("MAXAGE", AndThen(WholeNumber(m_MaxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")), useGrid))
-        .Key("MINAGE", AndThen(WholeNumber(m_MinAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")), useGrid))
+        .Key("MAXAGE", AndThen(WholeNumber(m_MaxAge, {AtLeast(0.0, "MaxAge < 0")}, ValueNotANumber("MaxAge")), useGrid))
+        .Key("MINAGE", AndThen(WholeNumber(m_MinAge, {AtLeast(0.0, "MinAge < 0")}, ValueNotANumber("MinAge")), useGrid))
         .Key("DEGREE", WholeNumber(m_Degree,
                                    {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
                                     AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))},
-                                   Unparsed("Degree")))
-        .Key("ORDER", WholeNumber(m_Order, {AtLeast(0.0, ThenValue("Negative penalty order: "))}, Unparsed("Order")))
+                                   ValueNotANumber("Degree")))
+        .Key("ORDER", WholeNumber(m_Order, {AtLeast(0.0, ThenValue("Negative penalty order: "))}, ValueNotANumber("Order")))
         .Key("PENALTY", Text(penalty))
         .Key("KNOTSPACING", AndThen(Number(m_KnotSpacing, {Above(0.0, ThenValue("Non-positive knot spacing: "))},
-                                           Unparsed("KnotSpacing")),
+                                           ValueNotANumber("KnotSpacing")),
                                     useGrid))
         .Key("KNOTS", Text(knots))
         .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
         .Key("MAXITS", WholeNumber(m_MaxIts,
                                    {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")),
                                     AtMost(kMaxIterations, ThenValue("Err: MaxIts above 100: "))},
-                                   Unparsed("MaxIts")))
+                                   ValueNotANumber("MaxIts")))
         .Read(m_ExtraInfo, err);
 }
 

@@ -11,11 +11,6 @@ using one_year_smoothing::OneYearKind;
 
 const bool kRegistered = RegisterMortBuildMethod<SVMMortBuildMethod>("SVM");
 
-// The message for a value that is not a number names the key as given.
-ExtraInfoMessage NotANumber(const char* name) {
-    return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
-}
-
 }  // namespace
 
 // The SIGMA message names epsilon, as the method has always answered. A tiny
@@ -27,11 +22,11 @@ bool SVMMortBuildMethod::SetExtraInfo(std::string& err) {
     return ExtraInfoReader()
         .Key("MINAGE", one_year_smoothing::MinAgeSetter(m_MinAge))
         .Key("SIGMA", Number(m_Sigma, {Above(0.0, ThenValue("SVM epsilon not positive: ")), sigmaNotTiny},
-                             NotANumber("Sigma")))
-        .Key("EPSILON", PositiveNumber(m_Epsilon, ThenValue("SVM epsilon not positive: "), NotANumber("Epsilon")))
-        .Key("C", PositiveNumber(m_C, ThenValue("SVM C not positive: "), NotANumber("C")))
-        .Key("SCALEX", Flag(m_ScaleX, NotANumber("ScaleX")))
-        .Key("SCALEY", Flag(m_ScaleY, NotANumber("ScaleY")))
+                             ValueNotANumber("Sigma")))
+        .Key("EPSILON", PositiveNumber(m_Epsilon, ThenValue("SVM epsilon not positive: "), ValueNotANumber("Epsilon")))
+        .Key("C", PositiveNumber(m_C, ThenValue("SVM C not positive: "), ValueNotANumber("C")))
+        .Key("SCALEX", Flag(m_ScaleX, ValueNotANumber("ScaleX")))
+        .Key("SCALEY", Flag(m_ScaleY, ValueNotANumber("ScaleY")))
         .Read(m_ExtraInfo, err);
 }
 
