@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "numeric/linear_algebra.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
 #include "numeric/sorting.h"
 #include "population/pcurve_pool.h"
@@ -126,12 +126,11 @@ bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, Choi
                 for (int w = 0; w < k; ++w) h[u][w] += v * g[i][u] * g[i][w];
             }
         }
-        for (int u = 0; u < k; ++u)
-            for (int w = 0; w < k; ++w) z[u] += h[u][w] * c[w];
-        for (int u = 0; u < k; ++u)
-            for (int w = 0; w < k; ++w) h[u][w] += lambda * d.basis.penalty[u][w];
         std::vector<double> solution;
-        if (!SolveSymmetric(h, z, 1e-10, solution, inverse, err)) return false;
+        if (!PenalizedScoringStep(std::move(h), std::move(z), c, lambda, d.basis.penalty, 1e-10, solution, inverse,
+                                  err)) {
+            return false;
+        }
         c = std::move(solution);
         pi = ChoiceProbabilities(d.basis, c);
     }
