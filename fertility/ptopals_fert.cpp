@@ -272,16 +272,7 @@ bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
 }
 
 bool PTopalsFertBuildMethod::BuildFinalCurve(std::string& err) {
-    const std::vector<double> r = SingleYearRates(m_Coef);
-    FertData rows;
-    rows.n = static_cast<int>(r.size());
-    for (std::size_t a = 0; a < r.size(); ++a) {
-        rows.x.push_back(static_cast<double>(a));
-        rows.xend.push_back(static_cast<double>(a + 1));
-        rows.use.push_back(1.0);
-        rows.fr.push_back(r[a]);
-    }
-    return BuildHybrid(rows, err);
+    return BuildHybrid(SingleYearFertRows(0.0, SingleYearRates(m_Coef)), err);
 }
 
 bool PTopalsFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
