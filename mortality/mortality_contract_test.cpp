@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -424,6 +425,53 @@ TEST(MortalityContract, DefaultLifeTableBuildMatchesTheTable) {
                 EXPECT_NEAR((e0 - y) / s, t.e[i], row->lifeTableTol) << "e at age " << t.age[i];
             }
         }
+    }
+}
+
+// Two answers of one age to the bit (l and the years).
+void ExpectSameBits(const SurvivalPoint& pair, const SurvivalPoint& single) {
+    EXPECT_EQ(std::memcmp(&pair, &single, sizeof(SurvivalPoint)), 0)
+        << "pair " << pair.sf << ", " << pair.cumYears << "; single " << single.sf << ", " << single.cumYears;
+}
+
+// SFPair(x0, x1) answers as SF(x0) and then SF(x1): the same numbers to the
+// bit, and the message of the first query that fails; before a build too.
+// The ages cover birth, below it, an age that is not a number, nodes of
+// both fixtures, ages between them, the last finite node, beyond it and
+// +infinity, in every order.
+TEST(MortalityContract, TwoAgeQueryAnswersAsTwoOneAgeQueries) {
+    const std::vector<double> ages = {-1,  0,   0.5,   1,      4.9,  5,           10, 47.3,
+                                      85,  99,  100,   100.5,  107.25, kInf, std::nan("")};
+    struct FixtureCase { const char* name; MortData data; };
+    const FixtureCase fixtures[] = {{"single years", SingleYears()}, {"abridged", Abridged()}};
+    for (const FixtureCase& f : fixtures) {
+        const Handles handles = StoreHandles(std::string("CtrPair") + f.name, f.data);
+        for (const MethodRow* row : RowsOfRegistered(RegisteredNames(MortBuildMethodRegistry()), kMethods)) {
+            auto m = Create(*row, handles);
+            ASSERT_NE(m, nullptr);
+            for (const bool built : {false, true}) {
+                SCOPED_TRACE(std::string(row->name) + " on " + f.name + (built ? ", built" : ", not built"));
+                std::string err;
+                if (built) {
+                    ASSERT_TRUE(m->BuildFromDR(f.data, err)) << err;
+                }
+                for (const double x0 : ages) {
+                    for (const double x1 : ages) {
+                        SCOPED_TRACE(testing::Message() << "ages " << x0 << ", " << x1);
+                        SurvivalPoint pair0, pair1, single0, single1;
+                        std::string pairErr, singleErr;
+                        const bool pairOk = m->SFPair(x0, x1, pair0, pair1, pairErr);
+                        const bool firstOk = m->SF(x0, single0.sf, single0.cumYears, singleErr);
+                        const bool bothOk = firstOk && m->SF(x1, single1.sf, single1.cumYears, singleErr);
+                        EXPECT_EQ(pairOk, bothOk);
+                        EXPECT_EQ(pairErr, singleErr);
+                        if (firstOk) ExpectSameBits(pair0, single0);
+                        if (bothOk) ExpectSameBits(pair1, single1);
+                    }
+                }
+            }
+        }
+        DeleteHandles(handles);
     }
 }
 
