@@ -3,9 +3,10 @@
 // parametric laws, root finding and sorting, quadrature and ODE integration,
 // special functions, interpolation, splines, the hybrid intensity curve with
 // the solvers of its open tail, the node bootstrap of decrement curves, the
-// bootstrap of financial curves, B-splines with the P-spline smoother, Beers
-// subdivision, and kernel smoothing (kernel functions, bandwidth selectors,
-// local polynomial regression); the error policy of the calls into Boost.Math.
+// bootstrap of financial curves, B-splines with the P-spline smoother, the
+// difference penalty of penalised smoothers, Beers subdivision, and kernel
+// smoothing (kernel functions, bandwidth selectors, local polynomial
+// regression); the error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
@@ -13,6 +14,7 @@
 #include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
 #include "numeric/curve_bootstrap.h"
+#include "numeric/difference_penalty.h"
 #include "numeric/hermite_spline.h"
 #include "numeric/hybrid_curve.h"
 #include "numeric/interpolation.h"
