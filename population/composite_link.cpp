@@ -1,0 +1,312 @@
+#include "population/composite_link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "numeric/linear_algebra.h"
+#include "population/pclm.h"
+#include "store/numbers.h"
+#include "store/text.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Singular values below this share of the largest count as zero.
+constexpr double kSvdThreshold = 1e-10;
+
+// A criterion name in any case: its code, or -1.
+int InfoTypeCode(const std::string& text) {
+    const std::string upper = ToUpper(text);
+    if (upper == "BIC") return kPclmBic;
+    if (upper == "AIC") return kPclmAic;
+    if (upper == "HQC") return kPclmHqc;
+    if (upper == "AICC") return kPclmAicc;
+    return -1;
+}
+
+// trunc(a) clamped to [0, top], as an age index.
+int AgeIndex(double a, int top) { return static_cast<int>(std::clamp(std::trunc(a), 0.0, static_cast<double>(top))); }
+
+// The state of one Newton step: counts, group sums, the gradients of ln mu_j
+// and the weights.
+struct Composition {
+    std::vector<double> mu;
+    Matrix X;  // n x K
+    std::vector<double> w;
+};
+
+Composition Compose(const CompositeLinkModel& model, const std::vector<double>& coef) {
+    const std::size_t ages = model.basis.size();
+    const std::size_t k = coef.size();
+    std::vector<double> gamma(ages, 0.0);
+    for (std::size_t i = 0; i < ages; ++i) {
+        double eta = 0.0;
+        bool reached = false;
+        for (std::size_t c = 0; c < k; ++c) {
+            eta += model.basis[i][c] * coef[c];
+            reached = reached || model.basis[i][c] != 0.0;
+        }
+        gamma[i] = reached ? std::exp(eta) : 0.0;
+    }
+    const CoveredGroups& g = model.groups;
+    const std::size_t n = g.y.size();
+    Composition out{std::vector<double>(n, 0.0), Matrix(n, std::vector<double>(k, 0.0)), std::vector<double>(n, 1.0)};
+    for (std::size_t j = 0; j < n; ++j) {
+        for (int i = g.lo[j]; i < g.hi[j]; ++i) {
+            out.mu[j] += gamma[i];
+            for (std::size_t c = 0; c < k; ++c) out.X[j][c] += gamma[i] * model.basis[i][c];
+        }
+        if (out.mu[j] != 0.0) {
+            for (double& x : out.X[j]) x /= out.mu[j];
+        } else {
+            std::fill(out.X[j].begin(), out.X[j].end(), 0.0);
+        }
+        if (model.normal) out.w[j] = out.mu[j] / model.variances[j];
+    }
+    return out;
+}
+
+double Deviance(const CompositeLinkModel& model, const std::vector<double>& mu) {
+    const std::vector<double>& y = model.groups.y;
+    double dev = 0.0;
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        if (model.normal) {
+            dev += (y[j] - mu[j]) * (y[j] - mu[j]) / model.variances[j];
+        } else {
+            dev += 2.0 * ((y[j] > 0.0 ? y[j] * std::log(y[j] / mu[j]) : 0.0) - (y[j] - mu[j]));
+        }
+    }
+    return dev;
+}
+
+}  // namespace
+
+double InfoCriterion(int infoType, double deviance, double dimension, int n) {
+    switch (infoType) {
+        case kPclmBic: return n > 0 ? deviance + dimension * std::log(n) : kNaN;
+        case kPclmAic: return deviance + 2.0 * dimension;
+        case kPclmHqc: return n > 0 && std::log(n) > 0.0 ? deviance + 2.0 * dimension * std::log(std::log(n)) : kNaN;
+        case kPclmAicc: {
+            const double room = n - dimension - 1.0;
+            if (!(room > 0.0)) return kInfinity;
+            return deviance + 2.0 * dimension + 2.0 * dimension * (dimension + 1.0) / room;
+        }
+        default: return kNaN;
+    }
+}
+
+CoveredGroups CoverGroups(const PCurveData& data, int maxAge) {
+    CoveredGroups g;
+    g.y = data.m_Number;
+    for (int j = 0; j < data.m_N; ++j) {
+        g.lo.push_back(AgeIndex(data.m_X[j], maxAge + 1));
+        g.hi.push_back(AgeIndex(std::min(data.m_Xend[j], maxAge + 1.0), maxAge + 1));
+    }
+    return g;
+}
+
+bool CheckCoverage(const PCurveData& data, const CoveredGroups& groups, const std::vector<bool>& modelled,
+                   const std::string& method, const std::string& what, std::string& err) {
+    for (std::size_t j = 0; j < groups.y.size(); ++j) {
+        if (!(groups.y[j] > 0.0)) continue;
+        bool covers = false;
+        for (int i = groups.lo[j]; i < groups.hi[j] && !covers; ++i) covers = modelled[i];
+        if (covers) continue;
+        err = "Err: " + method + ": the group from age " + FormatNumber(data.m_X[j]) + " holds " +
+              FormatNumber(groups.y[j]) + " persons but covers no " + what + ".";
+        return false;
+    }
+    return true;
+}
+
+bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& err) const {
+    std::vector<double> coef = start;
+    const std::size_t k = coef.size();
+    const std::size_t n = groups.y.size();
+    Composition last;
+    Matrix H;
+    for (int step = 0; step < maxIts; ++step) {
+        last = Compose(*this, coef);
+        Matrix M(k, std::vector<double>(k, 0.0));
+        std::vector<double> z(k, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::vector<double>& x = last.X[j];
+            const double mw = last.mu[j] * last.w[j];
+            const double rw = (groups.y[j] - last.mu[j]) * last.w[j];
+            if (mw == 0.0 && rw == 0.0) continue;
+            for (std::size_t a = 0; a < k; ++a) {
+                if (x[a] == 0.0) continue;
+                z[a] += rw * x[a];
+                for (std::size_t b = 0; b < k; ++b) M[a][b] += mw * x[a] * x[b];
+            }
+        }
+        for (std::size_t a = 0; a < k; ++a) {
+            for (std::size_t b = 0; b < k; ++b) z[a] += M[a][b] * coef[b];
+        }
+        for (std::size_t a = 0; a < k; ++a) {
+            for (std::size_t b = 0; b < k; ++b) M[a][b] += lambda * penalty[a][b];
+        }
+        if (!SolveSymmetric(M, z, kSvdThreshold, coef, H, err)) return false;
+    }
+    double dimension = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::vector<double>& x = last.X[j];
+        double quadratic = 0.0;
+        for (std::size_t a = 0; a < k; ++a) {
+            if (x[a] == 0.0) continue;
+            double row = 0.0;
+            for (std::size_t b = 0; b < k; ++b) row += H[a][b] * x[b];
+            quadratic += x[a] * row;
+        }
+        dimension += last.mu[j] * last.w[j] * quadratic;
+    }
+    fit.coef = std::move(coef);
+    fit.deviance = Deviance(*this, last.mu);
+    fit.dimension = dimension;
+    return true;
+}
+
+std::vector<double> CompositeLinkModel::Counts(const std::vector<double>& coef) const {
+    std::vector<bool> covered(basis.size(), false);
+    for (std::size_t j = 0; j < groups.y.size(); ++j) {
+        for (int i = groups.lo[j]; i < groups.hi[j]; ++i) covered[i] = true;
+    }
+    std::vector<double> counts(basis.size(), 0.0);
+    for (std::size_t i = 0; i < basis.size(); ++i) {
+        double eta = 0.0;
+        bool reached = false;
+        for (std::size_t c = 0; c < coef.size(); ++c) {
+            eta += basis[i][c] * coef[c];
+            reached = reached || basis[i][c] != 0.0;
+        }
+        if (reached && covered[i]) counts[i] = std::exp(eta);
+    }
+    return counts;
+}
+
+PenaltySearchRule CompositeLinkSearchRule() {
+    PenaltySearchRule rule;
+    rule.start = 100.0;
+    rule.second = 500.0;
+    rule.halving = PenaltyHalving::kWhileAbove;
+    rule.collapse = PenaltyCollapse::kAfterAllHalvings;
+    rule.bracketScale = PenaltyScale::kLogarithmic;
+    rule.tolerance = 0.01;
+    return rule;
+}
+
+bool FitOrSearch(const CompositeLinkModel& model, double lambda, int infoType, double& chosen,
+                 CompositeLinkFit& fit, int& fits, std::string& err) {
+    fits = 0;
+    if (lambda < 0.0) {
+        const int n = static_cast<int>(model.groups.y.size());
+        const LineFunction criterion = [&](double trial, double& value, std::string&) {
+            CompositeLinkFit at;
+            std::string ignored;
+            ++fits;
+            value = model.Fit(trial, at, ignored) ? InfoCriterion(infoType, at.deviance, at.dimension, n) : kNaN;
+            return true;
+        };
+        PenaltyChoice choice;
+        if (!SearchPenalty(criterion, CompositeLinkSearchRule(), choice, err)) return false;
+        lambda = choice.penalty;
+    }
+    ++fits;
+    if (!model.Fit(lambda, fit, err)) return false;
+    chosen = lambda;
+    return true;
+}
+
+ExtraInfoMessage Unparsed(const std::string& name) {
+    return ThenValue("Problem parsing value of " + name + " extra info element :");
+}
+
+ExtraInfoSetter MaxAgeSetter(int& target, int maxAge) {
+    return WholeNumber(target,
+                       {AtLeast(0.0, "MaxAge < 0"),
+                        AtMost(maxAge, ThenValue("Err: MaxAge above " + std::to_string(maxAge) + ": "))},
+                       Unparsed("MaxAge"));
+}
+
+ExtraInfoSetter OrderSetter(int& target) {
+    return WholeNumber(target, {Above(0.0, ThenValue("Penalty order non-positive: "))}, Unparsed("Order"));
+}
+
+ExtraInfoSetter PenaltySetter(CompositeLinkOptions& options) {
+    return Text([&options](const std::string& value, std::string& err) {
+        double x = 0.0;
+        if (ParseDouble(value, x)) {
+            options.penalty = x;
+            return true;
+        }
+        const int code = InfoTypeCode(value);
+        if (code < 0) {
+            err = "Problem parsing value of Penalty extra info element :" + value;
+            return false;
+        }
+        options.infoType = code;
+        options.penalty = -1.0;
+        return true;
+    });
+}
+
+ExtraInfoSetter InfoTypeSetter(int& target) {
+    return Text([&target](const std::string& value, std::string& err) {
+        const int code = InfoTypeCode(value);
+        if (code < 0) {
+            err = "Unknown InfoType: " + value;
+            return false;
+        }
+        target = code;
+        return true;
+    });
+}
+
+ExtraInfoSetter MaxItsSetter(int& target) {
+    return WholeNumber(target,
+                       {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")), AtMost(100.0, ThenValue("Err: MaxIts above 100: "))},
+                       Unparsed("MaxIts"));
+}
+
+bool CompositeLinkPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
+                                                 std::string& err) const {
+    return m_Final.GetNumber(x, density, cumulative, err);
+}
+
+bool CompositeLinkPCurveBuildMethod::Finish(const std::vector<double>& counts, const Figures& figures, int trialFits,
+                                            std::string& err) {
+    PCurveData rows;
+    rows.m_N = static_cast<int>(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (!std::isfinite(counts[i])) {
+            err = "Err: The fitted count at age " + std::to_string(i) + " is not a finite number.";
+            return false;
+        }
+        rows.m_X.push_back(static_cast<double>(i));
+        rows.m_Xend.push_back(i + 1.0);
+    }
+    rows.m_Use.assign(counts.size(), 1.0);
+    rows.m_Number = counts;
+    HybridExponentialPCurveBuildMethod curve;
+    if (!curve.BuildFromNumbers(rows, err)) return false;
+    m_Final = std::move(curve);
+    m_Figures = figures;
+    m_TrialFits = trialFits;
+    return true;
+}
+
+void CompositeLinkPCurveBuildMethod::AddLeadingFigures(PropertyTable& table) const {
+    table.At("Penalty") = {PropertyValue(m_Figures.penalty)};
+    table.At("Order") = {PropertyValue(m_Figures.order)};
+}
+
+void CompositeLinkPCurveBuildMethod::AddFitFigures(PropertyTable& table) const {
+    table.At("Info") = {PropertyValue(m_Figures.info)};
+    table.At("Dim") = {PropertyValue(m_Figures.dim)};
+    table.At("Dev") = {PropertyValue(m_Figures.dev)};
+}
