@@ -32,39 +32,71 @@ int InfoTypeCode(const std::string& text) {
 // trunc(a) clamped to [0, top], as an age index.
 int AgeIndex(double a, int top) { return static_cast<int>(std::clamp(std::trunc(a), 0.0, static_cast<double>(top))); }
 
-// The state of one Newton step: counts, group sums, the gradients of ln mu_j
-// and the weights.
+// The columns in which row i of the basis is not zero, first[i] .. last[i]
+// (first > last: a row of zeros, an age the basis does not reach). B-spline
+// rows hold at most order values side by side, identity rows one, so the
+// sums below run over these bands only.
+struct Bands {
+    std::vector<int> first, last;
+};
+
+Bands FindBands(const Matrix& basis) {
+    Bands bands;
+    for (const std::vector<double>& row : basis) {
+        int first = static_cast<int>(row.size()), last = -1;
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            if (row[c] == 0.0) continue;
+            first = std::min(first, c);
+            last = c;
+        }
+        bands.first.push_back(first);
+        bands.last.push_back(last);
+    }
+    return bands;
+}
+
+// gamma_i = exp(sum_k B_ik alpha_k), 0 where the basis does not reach age i.
+std::vector<double> SingleYearCounts(const Matrix& basis, const Bands& bands, const std::vector<double>& coef) {
+    std::vector<double> gamma(basis.size(), 0.0);
+    for (std::size_t i = 0; i < basis.size(); ++i) {
+        if (bands.first[i] > bands.last[i]) continue;
+        double eta = 0.0;
+        for (int c = bands.first[i]; c <= bands.last[i]; ++c) eta += basis[i][c] * coef[c];
+        gamma[i] = std::exp(eta);
+    }
+    return gamma;
+}
+
+// The state of one Newton step: the group sums, the gradients of ln mu_j
+// (row j not zero in columns from[j] .. to[j] only) and the weights.
 struct Composition {
     std::vector<double> mu;
     Matrix X;  // n x K
+    std::vector<int> from, to;
     std::vector<double> w;
 };
 
-Composition Compose(const CompositeLinkModel& model, const std::vector<double>& coef) {
-    const std::size_t ages = model.basis.size();
-    const std::size_t k = coef.size();
-    std::vector<double> gamma(ages, 0.0);
-    for (std::size_t i = 0; i < ages; ++i) {
-        double eta = 0.0;
-        bool reached = false;
-        for (std::size_t c = 0; c < k; ++c) {
-            eta += model.basis[i][c] * coef[c];
-            reached = reached || model.basis[i][c] != 0.0;
-        }
-        gamma[i] = reached ? std::exp(eta) : 0.0;
-    }
+Composition Compose(const CompositeLinkModel& model, const Bands& bands, const std::vector<double>& coef) {
+    const std::vector<double> gamma = SingleYearCounts(model.basis, bands, coef);
     const CoveredGroups& g = model.groups;
     const std::size_t n = g.y.size();
-    Composition out{std::vector<double>(n, 0.0), Matrix(n, std::vector<double>(k, 0.0)), std::vector<double>(n, 1.0)};
+    const int k = static_cast<int>(coef.size());
+    Composition out{std::vector<double>(n, 0.0), Matrix(n, std::vector<double>(k, 0.0)), std::vector<int>(n, k),
+                    std::vector<int>(n, -1), std::vector<double>(n, 1.0)};
     for (std::size_t j = 0; j < n; ++j) {
         for (int i = g.lo[j]; i < g.hi[j]; ++i) {
+            if (bands.first[i] > bands.last[i]) continue;
             out.mu[j] += gamma[i];
-            for (std::size_t c = 0; c < k; ++c) out.X[j][c] += gamma[i] * model.basis[i][c];
+            out.from[j] = std::min(out.from[j], bands.first[i]);
+            out.to[j] = std::max(out.to[j], bands.last[i]);
+            for (int c = bands.first[i]; c <= bands.last[i]; ++c) out.X[j][c] += gamma[i] * model.basis[i][c];
         }
         if (out.mu[j] != 0.0) {
-            for (double& x : out.X[j]) x /= out.mu[j];
+            for (int c = out.from[j]; c <= out.to[j]; ++c) out.X[j][c] /= out.mu[j];
         } else {
             std::fill(out.X[j].begin(), out.X[j].end(), 0.0);
+            out.from[j] = k;
+            out.to[j] = -1;
         }
         if (model.normal) out.w[j] = out.mu[j] / model.variances[j];
     }
@@ -110,6 +142,17 @@ CoveredGroups CoverGroups(const PCurveData& data, int maxAge) {
     return g;
 }
 
+bool CheckCounts(const PCurveData& data, const std::string& method, std::string& err) {
+    for (int j = 0; j < data.m_N; ++j) {
+        const double y = data.m_Number[j];
+        if (y >= 0.0 && std::isfinite(y)) continue;
+        err = "Err: " + method + ": the group from age " + FormatNumber(data.m_X[j]) + " holds " + FormatNumber(y) +
+              " persons; counts must be numbers of at least 0.";
+        return false;
+    }
+    return true;
+}
+
 bool CheckCoverage(const PCurveData& data, const CoveredGroups& groups, const std::vector<bool>& modelled,
                    const std::string& method, const std::string& what, std::string& err) {
     for (std::size_t j = 0; j < groups.y.size(); ++j) {
@@ -125,31 +168,30 @@ bool CheckCoverage(const PCurveData& data, const CoveredGroups& groups, const st
 }
 
 bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& err) const {
+    const Bands bands = FindBands(basis);
     std::vector<double> coef = start;
-    const std::size_t k = coef.size();
+    const int k = static_cast<int>(coef.size());
     const std::size_t n = groups.y.size();
     Composition last;
     Matrix H;
     for (int step = 0; step < maxIts; ++step) {
-        last = Compose(*this, coef);
+        last = Compose(*this, bands, coef);
         Matrix M(k, std::vector<double>(k, 0.0));
         std::vector<double> z(k, 0.0);
         for (std::size_t j = 0; j < n; ++j) {
             const std::vector<double>& x = last.X[j];
             const double mw = last.mu[j] * last.w[j];
             const double rw = (groups.y[j] - last.mu[j]) * last.w[j];
-            if (mw == 0.0 && rw == 0.0) continue;
-            for (std::size_t a = 0; a < k; ++a) {
-                if (x[a] == 0.0) continue;
+            for (int a = last.from[j]; a <= last.to[j]; ++a) {
                 z[a] += rw * x[a];
-                for (std::size_t b = 0; b < k; ++b) M[a][b] += mw * x[a] * x[b];
+                for (int b = last.from[j]; b <= last.to[j]; ++b) M[a][b] += mw * x[a] * x[b];
             }
         }
-        for (std::size_t a = 0; a < k; ++a) {
-            for (std::size_t b = 0; b < k; ++b) z[a] += M[a][b] * coef[b];
+        for (int a = 0; a < k; ++a) {
+            for (int b = 0; b < k; ++b) z[a] += M[a][b] * coef[b];
         }
-        for (std::size_t a = 0; a < k; ++a) {
-            for (std::size_t b = 0; b < k; ++b) M[a][b] += lambda * penalty[a][b];
+        for (int a = 0; a < k; ++a) {
+            for (int b = 0; b < k; ++b) M[a][b] += lambda * penalty[a][b];
         }
         if (!SolveSymmetric(M, z, kSvdThreshold, coef, H, err)) return false;
     }
@@ -157,10 +199,9 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
     for (std::size_t j = 0; j < n; ++j) {
         const std::vector<double>& x = last.X[j];
         double quadratic = 0.0;
-        for (std::size_t a = 0; a < k; ++a) {
-            if (x[a] == 0.0) continue;
+        for (int a = last.from[j]; a <= last.to[j]; ++a) {
             double row = 0.0;
-            for (std::size_t b = 0; b < k; ++b) row += H[a][b] * x[b];
+            for (int b = last.from[j]; b <= last.to[j]; ++b) row += H[a][b] * x[b];
             quadratic += x[a] * row;
         }
         dimension += last.mu[j] * last.w[j] * quadratic;
@@ -172,19 +213,13 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
 }
 
 std::vector<double> CompositeLinkModel::Counts(const std::vector<double>& coef) const {
+    std::vector<double> counts = SingleYearCounts(basis, FindBands(basis), coef);
     std::vector<bool> covered(basis.size(), false);
     for (std::size_t j = 0; j < groups.y.size(); ++j) {
         for (int i = groups.lo[j]; i < groups.hi[j]; ++i) covered[i] = true;
     }
-    std::vector<double> counts(basis.size(), 0.0);
-    for (std::size_t i = 0; i < basis.size(); ++i) {
-        double eta = 0.0;
-        bool reached = false;
-        for (std::size_t c = 0; c < coef.size(); ++c) {
-            eta += basis[i][c] * coef[c];
-            reached = reached || basis[i][c] != 0.0;
-        }
-        if (reached && covered[i]) counts[i] = std::exp(eta);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (!covered[i]) counts[i] = 0.0;
     }
     return counts;
 }
@@ -278,8 +313,17 @@ bool CompositeLinkPCurveBuildMethod::DoGetNumber(double x, double& density, doub
     return m_Final.GetNumber(x, density, cumulative, err);
 }
 
-bool CompositeLinkPCurveBuildMethod::Finish(const std::vector<double>& counts, const Figures& figures, int trialFits,
-                                            std::string& err) {
+bool CompositeLinkPCurveBuildMethod::FitAndFinish(const CompositeLinkModel& model, double penalty, int order,
+                                                  int infoType, std::string& err) {
+    Figures figures;
+    CompositeLinkFit fit;
+    int fits = 0;
+    if (!FitOrSearch(model, penalty, infoType, figures.penalty, fit, fits, err)) return false;
+    figures.order = order;
+    figures.dev = fit.deviance;
+    figures.dim = fit.dimension;
+    figures.info = InfoCriterion(infoType, fit.deviance, fit.dimension, static_cast<int>(model.groups.y.size()));
+    const std::vector<double> counts = model.Counts(fit.coef);
     PCurveData rows;
     rows.m_N = static_cast<int>(counts.size());
     for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -296,7 +340,7 @@ bool CompositeLinkPCurveBuildMethod::Finish(const std::vector<double>& counts, c
     if (!curve.BuildFromNumbers(rows, err)) return false;
     m_Final = std::move(curve);
     m_Figures = figures;
-    m_TrialFits = trialFits;
+    m_TrialFits = fits;
     return true;
 }
 

@@ -29,6 +29,11 @@ struct CoveredGroups {
 };
 CoveredGroups CoverGroups(const PCurveData& data, int maxAge);
 
+// Every group's count is a number of at least 0; else "Err: " + method +
+// ": the group from age x holds y persons; counts must be numbers of at
+// least 0." (the Poisson deviance has no value at a negative count).
+bool CheckCounts(const PCurveData& data, const std::string& method, std::string& err);
+
 // Each group with persons must cover an age the model fits (modelled[i]);
 // else "Err: " + method + ": the group from age x holds persons but covers no
 // " + what. Without it the group's persons would vanish from the fit.

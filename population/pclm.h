@@ -28,6 +28,9 @@
 enum PclmInfoType { kPclmBic = 0, kPclmAic = 1, kPclmHqc = 2, kPclmAicc = 3 };
 double InfoCriterion(int infoType, double deviance, double dimension, int n);
 
+// The fit of a model (population/composite_link.h).
+struct CompositeLinkModel;
+
 // What both models share: the final curve, which answers the queries, and
 // the figures of the last successful build. A build that fails leaves both
 // as they were.
@@ -50,9 +53,11 @@ protected:
     };
 
     bool DoGetNumber(double x, double& density, double& cumulative, std::string& err) const override;
-    // The final curve of the fitted counts (one-year rows from age 0); the
-    // curve and the figures are replaced only when it builds.
-    bool Finish(const std::vector<double>& counts, const Figures& figures, int trialFits, std::string& err);
+    // The fit at penalty (>= 0), or at the one the search of the criterion
+    // infoType chooses (< 0), and the final curve of its counts as one-year
+    // rows from age 0; the curve and the figures are replaced only when all
+    // of it succeeds.
+    bool FitAndFinish(const CompositeLinkModel& model, double penalty, int order, int infoType, std::string& err);
     // The table's first entries, "Penalty" and "Order", and its last ones,
     // "Info", "Dim" and "Dev", each one value.
     void AddLeadingFigures(PropertyTable& table) const;

@@ -170,7 +170,7 @@ bool StartValues(const PCurveData& data, const std::vector<std::vector<double>>&
 
 bool Pclm2PCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     SplineOptions o;
-    if (!ReadOptions(m_ExtraInfo, o, err)) return false;
+    if (!ReadOptions(m_ExtraInfo, o, err) || !CheckCounts(data, kMethod, err)) return false;
     CompositeLinkModel model;
     model.maxIts = o.maxIts;
     model.normal = o.normal;
@@ -194,15 +194,7 @@ bool Pclm2PCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::str
     if (!CheckCoverage(data, model.groups, modelled, kMethod, "age with a non-zero basis row", err)) return false;
     if (!StartValues(data, model.basis, model.start, err)) return false;
 
-    Figures figures;
-    CompositeLinkFit fit;
-    int fits = 0;
-    if (!FitOrSearch(model, o.penalty, o.infoType, figures.penalty, fit, fits, err)) return false;
-    figures.order = o.order;
-    figures.dev = fit.deviance;
-    figures.dim = fit.dimension;
-    figures.info = InfoCriterion(o.infoType, fit.deviance, fit.dimension, data.m_N);
-    if (!Finish(model.Counts(fit.coef), figures, fits, err)) return false;
+    if (!FitAndFinish(model, o.penalty, o.order, o.infoType, err)) return false;
     m_Degree = o.degree;
     m_Breakpoints = breakpoints;
     return true;

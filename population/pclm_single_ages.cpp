@@ -51,7 +51,7 @@ bool PclmPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::stri
     CompositeLinkOptions o;
     o.infoType = kPclmAic;
     o.maxIts = 5;
-    if (!ReadOptions(m_ExtraInfo, o, err)) return false;
+    if (!ReadOptions(m_ExtraInfo, o, err) || !CheckCounts(data, kMethod, err)) return false;
     const int ages = o.maxAge + 1;
     if (ages - o.order < 1) {
         err = "Difference order exceeds BSpline basis number";
@@ -69,15 +69,7 @@ bool PclmPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::stri
         return false;
     }
 
-    Figures figures;
-    CompositeLinkFit fit;
-    int fits = 0;
-    if (!FitOrSearch(model, o.penalty, o.infoType, figures.penalty, fit, fits, err)) return false;
-    figures.order = o.order;
-    figures.dev = fit.deviance;
-    figures.dim = fit.dimension;
-    figures.info = InfoCriterion(o.infoType, fit.deviance, fit.dimension, data.m_N);
-    return Finish(model.Counts(fit.coef), figures, fits, err);
+    return FitAndFinish(model, o.penalty, o.order, o.infoType, err);
 }
 
 bool PclmPCurveBuildMethod::GetParametersTable(PropertyTable& table, std::string&) const {

@@ -19,35 +19,13 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using pcurve_testing::At;
 using pcurve_testing::Column;
+using pcurve_testing::FiveYearRows;
 using pcurve_testing::Rows;
+using pcurve_testing::StoredPCurve;
+const auto Build = pcurve_testing::BuildFromText;
 
 const std::vector<double> kEighteen = {6210, 6490, 6700, 6930, 7350, 7160, 6720, 6340, 6510,
                                        6780, 6620, 6150, 5540, 4720, 3980, 3100, 2150, 2010};
-
-// Groups of five years from age first, the last open unless closed.
-PCurveData FiveYearRows(const std::vector<double>& numbers, double first = 0, bool closed = false) {
-    std::vector<double> x, xend;
-    for (std::size_t g = 0; g < numbers.size(); ++g) {
-        x.push_back(first + 5.0 * g);
-        xend.push_back(g + 1 < numbers.size() || closed ? first + 5.0 * g + 5 : kInf);
-    }
-    return Rows(x, xend, numbers);
-}
-
-// A method from a build-method text, built from data; null with the message.
-std::unique_ptr<PCurveBuildMethod> Build(const std::string& text, const PCurveData& data, std::string& err) {
-    std::string name;
-    std::vector<PropertyValue> extraInfo;
-    if (!ParsePCurveBuildMethod(text, name, extraInfo, err)) return nullptr;
-    std::unique_ptr<PCurveBuildMethod> method = CreatePCurveBuildMethod(name);
-    if (!method) {
-        err = "not registered: " + name;
-        return nullptr;
-    }
-    method->m_ExtraInfo = extraInfo;
-    if (!method->BuildFromNumbers(data, err)) return nullptr;
-    return method;
-}
 
 PropertyTable Table(const PCurveBuildMethod& method) {
     PropertyTable table;
@@ -142,7 +120,7 @@ TEST(Pclm, UnbuiltModelsAnswerAsTheirUnbuiltCurve) {
 
 // The options of both models on the 18 groups: the breakpoints (PCLM's
 // "Knots"), the last single age of the final curve, the penalty and the
-// criterion of the fit.
+// criterion of the fit. The cases about the ages fit at a given penalty.
 TEST(Pclm, Options) {
     struct Case {
         const char* text;
@@ -154,21 +132,21 @@ TEST(Pclm, Options) {
     };
     const Case cases[] = {
         {"PCLM", 45, 0, {107.5, 110}, 110, -1, kPclmBic},
-        {"PCLM:\"MAXAGE=100\"", 41, 0, {97.5, 100}, 100, -1, kPclmBic},
-        {"PCLM:\"MAXAGE=101\"", 42, 0, {100, 101}, 101, -1, kPclmBic},
+        {"PCLM:\"MAXAGE=100\",\"PENALTY=100\"", 41, 0, {97.5, 100}, 100, 100, kPclmBic},
+        {"PCLM:\"MAXAGE=101\",\"PENALTY=100\"", 42, 0, {100, 101}, 101, 100, kPclmBic},
         // KNOTS then MAXAGE: automatic breakpoints to the new MaxAge; MAXAGE
         // then KNOTS: the knots, MaxAge their last one truncated.
-        {"PCLM:\"KNOTS=0|50|99.5\",\"MAXAGE=90\"", 37, 0, {87.5, 90}, 90, -1, kPclmBic},
-        {"PCLM:\"MAXAGE=90\",\"KNOTS=0|50|99.5\"", 3, 0, {50, 99.5}, 99, -1, kPclmBic},
+        {"PCLM:\"KNOTS=0|50|99.5\",\"MAXAGE=90\",\"PENALTY=100\"", 37, 0, {87.5, 90}, 90, 100, kPclmBic},
+        {"PCLM:\"MAXAGE=90\",\"KNOTS=0|50|99.5\",\"PENALTY=100\"", 3, 0, {50, 99.5}, 99, 100, kPclmBic},
         {"PCLM:\"PENALTY=aic\"", 45, 0, {107.5, 110}, 110, -1, kPclmAic},
         {"PCLM:\"PENALTY=AICC\"", 45, 0, {107.5, 110}, 110, -1, kPclmAicc},
         {"PCLM:\"PENALTY=5\"", 45, 0, {107.5, 110}, 110, 5, kPclmBic},
         {"PCLM:\"INFOTYPE=hqc\",\"PENALTY=-3\"", 45, 0, {107.5, 110}, 110, -1, kPclmHqc},
-        {"PCLM:\"MINAGE=-1\"", 46, -1, {109, 110}, 110, -1, kPclmBic},
-        {"PCLM:\"KNOTSPACING=10\"", 12, 0, {100, 110}, 110, -1, kPclmBic},
-        {"PCLM:\"DEGREE=-0.5\"", 45, 0, {107.5, 110}, 110, -1, kPclmBic},
+        {"PCLM:\"MINAGE=-1\",\"PENALTY=100\"", 46, -1, {109, 110}, 110, 100, kPclmBic},
+        {"PCLM:\"KNOTSPACING=10\",\"PENALTY=100\"", 12, 0, {100, 110}, 110, 100, kPclmBic},
+        {"PCLM:\"DEGREE=-0.5\",\"PENALTY=100\"", 45, 0, {107.5, 110}, 110, 100, kPclmBic},
         {"PCLM2015", -1, 0, {0, 0}, 110, -1, kPclmAic},
-        {"PCLM2015:\"MAXAGE=100\"", -1, 0, {0, 0}, 100, -1, kPclmAic},
+        {"PCLM2015:\"MAXAGE=100\",\"PENALTY=100\"", -1, 0, {0, 0}, 100, 100, kPclmAic},
         {"PCLM2015:\"PENALTY=bic\"", -1, 0, {0, 0}, 110, -1, kPclmBic},
         {"PCLM2015:\"PENALTY=5\",\"INFOTYPE=AICc\"", -1, 0, {0, 0}, 110, 5, kPclmAicc},
     };
@@ -260,6 +238,10 @@ TEST(Pclm, Messages) {
          "Err: PCLM2015: no age from 0 to 110 lies between the first group's start 0.5 and the last group's end 1; "
          "the start value ln(T/m) needs such ages."},
         {"PCLM", PCurveData{}, "Problem with estimating initial condition: Empty pcurve"},
+        {"PCLM", FiveYearRows({100, -5, 100}),
+         "Err: PCLM: the group from age 5 holds -5 persons; counts must be numbers of at least 0."},
+        {"PCLM2015", FiveYearRows({100, std::nan(""), 100}),
+         "Err: PCLM2015: the group from age 5 holds nan persons; counts must be numbers of at least 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -301,7 +283,7 @@ TEST(Pclm, AZeroGroupAddsTwiceItsFittedPersonsToTheDeviance) {
 // Data for ages 15-49 only: nobody outside them, and the total kept.
 TEST(Pclm, ClosedDataHoldNobodyOutsideTheirAges) {
     const std::vector<double> groups = {500, 800, 900, 700, 500, 300, 100};
-    for (const char* text : {"PCLM:\"MAXITS=60\"", "PCLM2015:\"MAXITS=60\""}) {
+    for (const char* text : {"PCLM:\"MAXITS=60\",\"PENALTY=100\"", "PCLM2015:\"MAXITS=60\",\"PENALTY=100\""}) {
         SCOPED_TRACE(text);
         std::string err;
         const auto method = Build(text, FiveYearRows(groups, 15, true), err);
@@ -374,35 +356,6 @@ TEST(Pclm, SearchRuleCollapsesToTheStartAfterTwentyHalvings) {
     EXPECT_EQ(choice.penalty, 100.0);
 }
 
-// Objects in the store for the variances by handle.
-Object PCurveObject(const std::string& name, const std::vector<double>& starts, const std::vector<double>& numbers,
-                    const std::string& method) {
-    Object o;
-    o.m_Name = name;
-    o.m_Type = "PCURVE";
-    o.SetProperty("Population", {PropertyValue("NL")});
-    o.SetProperty("Date", {PropertyValue(20200101)});
-    o.SetProperty("BuildMethod", {PropertyValue(method)});
-    PropertyTable table;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        table.At("Age").emplace_back(starts[i]);
-        table.At("Number").emplace_back(numbers[i]);
-    }
-    o.SetSubtable("Numbers", table);
-    return o;
-}
-
-class Stored {
-public:
-    explicit Stored(const Object& o) : m_Name(o.m_Name) { ObjectPool::Instance().Add(o.m_Name, "PCURVE", o); }
-    ~Stored() { ObjectPool::Instance().Delete(m_Name, "PCURVE"); }
-    Stored(const Stored&) = delete;
-    Stored& operator=(const Stored&) = delete;
-
-private:
-    std::string m_Name;
-};
-
 std::vector<double> Starts() {
     std::vector<double> starts;
     for (int g = 0; g < 18; ++g) starts.push_back(5.0 * g);
@@ -413,7 +366,7 @@ TEST(Pclm, VariancesFromAPopulationCurve) {
     // Nobody aged 35-39 in the curve of variances.
     std::vector<double> variances(18, 500.0);
     variances[7] = 0;
-    const Stored var(PCurveObject("PclmVar", Starts(), variances, "CONSTANT_DENSITY"));
+    const StoredPCurve var("PclmVar", Starts(), variances, "CONSTANT_DENSITY");
     std::string err;
     const auto normal = Build("PCLM:\"ERRTYPE=normal\",\"VAR=PclmVar\"", FiveYearRows(kEighteen), err);
     EXPECT_EQ(normal, nullptr);
@@ -422,13 +375,13 @@ TEST(Pclm, VariancesFromAPopulationCurve) {
     // Poisson errors do not read them.
     EXPECT_NE(Build("PCLM:\"VAR=PclmVar\"", FiveYearRows(kEighteen), err), nullptr) << err;
     // A normal fit with the variances of a curve that has persons everywhere.
-    const Stored flat(PCurveObject("PclmFlat", Starts(), std::vector<double>(18, 500.0), "CONSTANT_DENSITY"));
+    const StoredPCurve flat("PclmFlat", Starts(), std::vector<double>(18, 500.0), "CONSTANT_DENSITY");
     const auto fitted = Build("PCLM:\"ERRTYPE=NORMAL\",\"VAR=PclmFlat\",\"PENALTY=100\"", FiveYearRows(kEighteen), err);
     ASSERT_NE(fitted, nullptr) << err;
     EXPECT_NEAR(At(*fitted, kInf).cumulative, 101460.0, 0.01 * 101460);
 
     // A curve whose variances name itself meets the pool's guard.
-    const Stored self(PCurveObject("PclmSelf", Starts(), kEighteen, "PCLM:\"ERRTYPE=NORMAL\",\"VAR=PclmSelf\""));
+    const StoredPCurve self("PclmSelf", Starts(), kEighteen, "PCLM:\"ERRTYPE=NORMAL\",\"VAR=PclmSelf\"");
     EXPECT_EQ(GetPCurve("PclmSelf", err), nullptr);
     EXPECT_EQ(err, PoolReentryMessage("PclmSelf", "PCURVE"));
 }
