@@ -6,7 +6,9 @@
 //
 // The calibrated splines fit their five penalised steps on the calibration
 // data of the tests: 14 cubic B-splines on 0, 10, .., 110 with the grid
-// 1 .. 110, stored in the pool under the default name.
+// 1 .. 110, stored in the pool under the default name. The relational
+// methods read a standard of single-year rates of the same schedule at
+// 0 .. 110, stored as a constant-force curve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,9 +16,12 @@
 #include <memory>
 #include <string>
 
+#include "mortality/brass.h"
 #include "mortality/calibrated_spline.h"
 #include "mortality/calibration_data_testing.h"
+#include "mortality/carriere.h"
 #include "mortality/constant_force.h"
+#include "mortality/testing.h"
 
 namespace {
 
@@ -93,12 +98,34 @@ Data MakeData() {
     return data;
 }
 
+constexpr const char* kStandard = "BenchStandard";
+
+void StoreStandard() {
+    std::vector<double> ages, rates;
+    for (int a = 0; a <= 110; ++a) {
+        ages.push_back(a);
+        rates.push_back(Rate(a + 0.5));
+    }
+    mortality_testing::Store(mortality_testing::DeathRatesObject(kStandard, ages, rates));
+}
+
 const Data& TheData() {
     static const Data data = [] {
         cs_testing::StoreCSData(kMaleCSData, {.breakpointCount = 12, .omega = 110});
+        StoreStandard();
         return MakeData();
     }();
     return data;
+}
+
+// The extra info a method needs here: the relational methods name the standard.
+template <class Method>
+std::vector<PropertyValue> ExtraInfo() {
+    return {};
+}
+template <>
+std::vector<PropertyValue> ExtraInfo<BrassMortBuildMethod>() {
+    return {PropertyValue(std::string(kStandard))};
 }
 
 template <class Method>
@@ -106,6 +133,7 @@ void BM_FromRates(benchmark::State& state) {
     const Data& data = TheData();
     for (auto _ : state) {
         Method method;
+        method.m_ExtraInfo = ExtraInfo<Method>();
         std::string err;
         if (!method.BuildFromDR(data.rates, err)) state.SkipWithError(err.c_str());
         benchmark::DoNotOptimize(method);
@@ -117,6 +145,7 @@ void BM_FromFractions(benchmark::State& state) {
     const Data& data = TheData();
     for (auto _ : state) {
         Method method;
+        method.m_ExtraInfo = ExtraInfo<Method>();
         std::string err;
         if (!method.BuildFromSF(data.xend, data.sf, data.openYears, err)) state.SkipWithError(err.c_str());
         benchmark::DoNotOptimize(method);
@@ -129,6 +158,7 @@ void BM_FromProbabilitiesWithGap(benchmark::State& state) {
     const double openLifeExp = data.openYears / data.sf.back();
     for (auto _ : state) {
         Method method;
+        method.m_ExtraInfo = ExtraInfo<Method>();
         std::string err;
         if (!method.BuildFromDP(data.probabilitiesWithGap, openLifeExp, err)) state.SkipWithError(err.c_str());
         benchmark::DoNotOptimize(method);
@@ -151,6 +181,16 @@ BENCHMARK(BM_FromProbabilitiesWithGap<CalibratedSplineMortBuildMethod>)
 BENCHMARK(BM_FromProbabilitiesWithGap<ModCalibratedSplineMortBuildMethod>)
     ->Name("ModCalibratedSpline/FromProbabilitiesWithGap")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromRates<CarriereMortBuildMethod>)->Name("Carriere/FromRates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromFractions<CarriereMortBuildMethod>)->Name("Carriere/FromFractions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromProbabilitiesWithGap<CarriereMortBuildMethod>)
+    ->Name("Carriere/FromProbabilitiesWithGap")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromRates<BrassMortBuildMethod>)->Name("Brass/FromRates")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FromFractions<BrassMortBuildMethod>)->Name("Brass/FromFractions")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FromProbabilitiesWithGap<BrassMortBuildMethod>)
+    ->Name("Brass/FromProbabilitiesWithGap")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

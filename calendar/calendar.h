@@ -165,7 +165,7 @@ inline std::unique_ptr<Calendar> Create(const std::string& code) { return Family
 // or a code already taken (the first registration keeps it; the clash is
 // recorded). The result can initialise a constant.
 inline bool Register(std::string code, Creator<Calendar> creator,
-                     const std::source_location& where = std::source_location::current()) {
+                     const SourceSite& where = SourceSite::current()) {
     return Family::RegisterCreator(std::move(code), creator, where);
 }
 // The registered codes in byte order.

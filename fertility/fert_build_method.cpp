@@ -85,6 +85,12 @@ bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMes
     return CheckFertData(rows, err);
 }
 
+bool CheckFiniteFertRate(double f, double F, std::string& err) {
+    if (std::isfinite(f) && std::isfinite(F)) return true;
+    err = "Non-finite fertility rate";
+    return false;
+}
+
 bool AnswerOutsideFertNodes(const std::vector<double>& X, const std::vector<double>& SFR, double x, double& f,
                             double& F, std::size_t& i) {
     const std::size_t n = X.size() - 1;

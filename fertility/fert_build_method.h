@@ -85,7 +85,7 @@ inline NameRegistry<FertBuildMethod>& FertBuildMethodRegistry() { return FertBui
 
 template <class Method>
 bool RegisterFertBuildMethod(const std::string& name,
-                             const std::source_location& where = std::source_location::current()) {
+                             const SourceSite& where = SourceSite::current()) {
     return FertBuildMethodFamily::Register<Method>(name, where);
 }
 
@@ -115,6 +115,11 @@ bool CheckFertData(const FertData& data, std::string& err);
 // The rows a build works on: data prepared, then checked. Fails with
 // emptyMessage when no row is left, else with CheckFertData's message.
 bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMessage, std::string& err);
+
+// A curve's f and F at an age are refused with "Non-finite fertility rate"
+// when either is not a finite number (a law's parameter table far outside
+// the range a fit gives).
+bool CheckFiniteFertRate(double f, double F, std::string& err);
 
 // f and F outside the nodes X_0 < ... < X_n (n >= 1) of a built curve with
 // the cumulative rates SFR at them: below X_0 f = F = 0, past X_n f = 0 and

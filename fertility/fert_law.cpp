@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "population/pcurve_pool.h"
 #include "store/parameter_table.h"
 #include "store/text.h"
 
@@ -19,12 +20,6 @@ int EndIndex(const std::vector<double>& ends, double x) {
 }
 
 }  // namespace
-
-bool CheckFiniteFertRate(double f, double F, std::string& err) {
-    if (std::isfinite(f) && std::isfinite(F)) return true;
-    err = kNonFiniteFertRate;
-    return false;
-}
 
 namespace {
 
@@ -135,13 +130,17 @@ FitStage FertLawModel::Stage(const FertLawStage& stage) {
     FitStage fit;
     fit.failure = stage.failure;
     if (m_ErrType == FertErrType::kPoisson) {
-        fit.objective = [this](std::span<const double> p) { return Objective(p); };
+        fit.objective = [this, scratch = std::vector<double>()](std::span<const double> q) mutable {
+            return Objective(ToParameters(q, scratch));
+        };
         return fit;
     }
     // The same sum as residuals: root weight times the difference of each
     // interval, and the root of each penalty weight times its difference.
     fit.residualCount = static_cast<int>(m_X.size() + m_Penalties.size());
-    fit.residuals = [this, means = std::vector<double>()](std::span<const double> p, std::span<double> r) mutable {
+    fit.residuals = [this, means = std::vector<double>(), scratch = std::vector<double>()](
+                        std::span<const double> q, std::span<double> r) mutable {
+        const std::span<const double> p = ToParameters(q, scratch);
         MeanRates(p, means);
         for (std::size_t i = 0; i < means.size(); ++i) r[i] = std::sqrt(m_W[i]) * (means[i] - m_FR[i]);
         std::size_t j = means.size();
@@ -159,6 +158,9 @@ bool FertLawModel::Fit(std::vector<double>& p, double& objective, std::string& e
         return false;
     }
     m_Fit.ApplyStarts();
+    std::vector<double> values = m_Fit.Values();
+    ToFitValues(values);
+    for (int k = 0; k < Size(); ++k) m_Fit.SetValue(k, values[k]);
     for (int k = 0; k < Size(); ++k) {
         const double start = m_Fit.Values()[k];
         if (m_Fit.FitFlag(k) != 0.0 && !std::isfinite(m_Parameters[k].transform.Coordinate(start))) {
@@ -173,7 +175,9 @@ bool FertLawModel::Fit(std::vector<double>& p, double& objective, std::string& e
         m_Fit.SetStageFlags(stage.parameters);
         if (!m_Fit.RunStage(Stage(stage), value, err)) return false;
     }
-    p = m_Fit.Values();
+    std::vector<double> scratch;
+    const std::span<const double> fitted = ToParameters(m_Fit.Values(), scratch);
+    p.assign(fitted.begin(), fitted.end());
     objective = value;
     return true;
 }
@@ -181,7 +185,7 @@ bool FertLawModel::Fit(std::vector<double>& p, double& objective, std::string& e
 ExtraInfoReader FertLawModel::Keys() {
     ExtraInfoReader reader;
     for (int k = 0; k < Size(); ++k) {
-        const std::string name = m_Parameters[k].name;
+        const std::string name = ToUpper(m_Parameters[k].name);
         reader.Key(name, Number([this, k](double v, std::string&) {
             SetStart(k, v);
             return true;
@@ -197,6 +201,15 @@ ExtraInfoReader FertLawModel::Keys() {
     }));
     reader.Key("TOL", Number([this](double v, std::string& err) { return SetTolerance(v, err); }));
     return reader;
+}
+
+std::vector<FertLawStage> ComponentStages(const std::string& model, const std::vector<int>& nonMarital,
+                                          const std::vector<int>& marital) {
+    std::vector<int> all = nonMarital;
+    all.insert(all.end(), marital.begin(), marital.end());
+    return {{model + ": Problem fitting marital component: ", marital},
+            {model + ": Problem fitting non-marital component: ", nonMarital},
+            {model + ": Problem fitting all: ", all}};
 }
 
 FertCurveBuildMethod::FertCurveBuildMethod(Form form)
@@ -256,6 +269,44 @@ bool FertLawBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     double objective = 0.0;
     if (!model->Fit(p, objective, err)) return false;
     Store(std::move(p), objective);
+    return true;
+}
+
+FertComponentsBuildMethod::FertComponentsBuildMethod(std::vector<std::string> names, std::vector<int> nonMarital,
+                                                     std::vector<int> marital, std::string unknownErrType)
+    : FertLawBuildMethod(std::move(names)), m_NonMarital(std::move(nonMarital)), m_Marital(std::move(marital)),
+      m_UnknownErrType(std::move(unknownErrType)) {}
+
+bool FertComponentsBuildMethod::ReadExtraInfo(FertLawModel& model, std::string& err) {
+    m_UsePCurve = false;
+    m_PCurveHandle.clear();
+    return model.Keys()
+        .Key("FITMARITAL", Number([this, &model](double v, std::string&) {
+            model.SetFitFlags(m_Marital, v);
+            return true;
+        }))
+        .Key("FITNONMARITAL", Number([this, &model](double v, std::string&) {
+            model.SetFitFlags(m_NonMarital, v);
+            return true;
+        }))
+        .Key("PCURVE", Text([this](const std::string& handle, std::string&) {
+            m_UsePCurve = true;
+            m_PCurveHandle = handle;
+            return true;
+        }))
+        .Key("ERRTYPE", Text([this, &model](const std::string& text, std::string& e) {
+            return model.SetErrType(text, m_UnknownErrType, e);
+        }))
+        .Read(GetExtraInfo(), err);
+}
+
+bool FertComponentsBuildMethod::Weights(const FertData& rows, std::vector<double>& weights, std::string& err) const {
+    if (!m_UsePCurve) return FertLawBuildMethod::Weights(rows, weights, err);
+    std::vector<double> w(rows.x.size());
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (!Number(m_PCurveHandle, rows.x[i], rows.xend[i] - rows.x[i], w[i], err)) return false;
+    }
+    weights = std::move(w);
     return true;
 }
 

@@ -24,11 +24,6 @@
 #include "numeric/staged_fit.h"
 #include "store/extra_info.h"
 
-// f and F at x fail with this when either is not a finite number (a
-// parameter table far outside the fitted range).
-inline constexpr const char* kNonFiniteFertRate = "Non-finite fertility rate";
-bool CheckFiniteFertRate(double f, double F, std::string& err);
-
 struct FertLawParameter {
     const char* name;
     double defaultStart;
@@ -108,6 +103,19 @@ protected:
     // model heads the size message ("GammaFertModel: x, n and fr must have same size").
     FertLawModel(std::string model, std::vector<FertLawParameter> parameters, double tolerance);
 
+    // A law whose fit moves other quantities than its parameters (such as
+    // the gaps between ordered ages) maps its parameters to the fit's values
+    // at the start, and the fit's values back at every evaluation; the
+    // transforms, places and start checks apply to the fit's values. By
+    // default the two are the same.
+    virtual void ToFitValues(std::vector<double>& /*values*/) const {}
+    virtual std::span<const double> ToParameters(std::span<const double> fitValues,
+                                                 std::vector<double>& /*scratch*/) const {
+        return fitValues;
+    }
+    // Whether parameter k is estimated.
+    bool Estimated(int k) const { return m_Fit.FitFlag(k) != 0.0; }
+
 private:
     // F at every distinct interval end, then the mean rates.
     void MeanRates(std::span<const double> p, std::vector<double>& means) const;
@@ -128,6 +136,12 @@ private:
     std::vector<int> m_Lower, m_Upper;
     mutable std::vector<double> m_EndF;  // F at m_Ends, scratch of one evaluation
 };
+
+// The three stages of a law of a non-marital and a marital component:
+// model + ": Problem fitting marital component: ", then "... non-marital
+// component: ", then "... all: " over every parameter.
+std::vector<FertLawStage> ComponentStages(const std::string& model, const std::vector<int>& nonMarital,
+                                          const std::vector<int>& marital);
 
 // A build method answering from a closed-form curve of named parameters
 // (in the law's order), fitted by a build or set from a parameter table.
@@ -193,6 +207,40 @@ protected:
     virtual bool ReadExtraInfo(FertLawModel& model, std::string& err);
     // The weight of each prepared row: 1 unless the method weighs by a population.
     virtual bool Weights(const FertData& rows, std::vector<double>& weights, std::string& err) const;
+};
+
+// A law of a non-marital and a marital component (ComponentStages). Beside
+// the law's keys it reads FITNONMARITAL and FITMARITAL (the fit flags of
+// each component), PCURVE=handle (each row weighted by the population of its
+// interval, by Number; its message when that fails) and ERRTYPE=ABS or
+// POISSON (unknownErrType + the text as written otherwise).
+class FertComponentsBuildMethod : public FertLawBuildMethod {
+protected:
+    FertComponentsBuildMethod(std::vector<std::string> names, std::vector<int> nonMarital, std::vector<int> marital,
+                              std::string unknownErrType);
+
+    bool ReadExtraInfo(FertLawModel& model, std::string& err) override;
+    bool Weights(const FertData& rows, std::vector<double>& weights, std::string& err) const override;
+
+private:
+    std::vector<int> m_NonMarital;
+    std::vector<int> m_Marital;
+    std::string m_UnknownErrType;
+    // Set by the extra info of the last build.
+    bool m_UsePCurve = false;
+    std::string m_PCurveHandle;
+};
+
+// The curve and the model of a method whose Model gives its f and F from
+// the parameter vector (static Rate and CumulativeRate); Base is
+// FertLawBuildMethod or FertComponentsBuildMethod.
+template <class Model, class Base>
+class FertModelBuildMethod : public Base {
+protected:
+    using Base::Base;
+    double Rate(std::span<const double> p, double x) const override { return Model::Rate(p, x); }
+    double Cumulative(std::span<const double> p, double x) const override { return Model::CumulativeRate(p, x); }
+    std::unique_ptr<FertLawModel> NewModel() const override { return std::make_unique<Model>(); }
 };
 
 // A law fitted to a smoothed copy of the data: the rows become a

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "fertility/fert_law_testing.h"
-#include "fertility/fertility_queries.h"
 #include "fertility/fertility_testing.h"
+#include "fertility/beta_fert.h"
+#include "fertility/coale_trussell_fert.h"
 #include "fertility/gamma_fert.h"
 #include "fertility/hadwiger_fert.h"
+#include "fertility/peristera_kostaki_fert.h"
+#include "fertility/quadratic_spline_fert.h"
+#include "fertility/weibull_mix_fert.h"
 
 namespace {
 
@@ -91,6 +95,70 @@ TEST(FertLawRecovery, EveryMethodRecoversItsOwnCurve) {
                 EXPECT_LT(RelativeError(Answer(*m, kInf).second, total), 0.005);
                 EXPECT_NEAR(MeanAge(c.method, p), MeanAge(c.method, c.truth), 0.1);
                 break;
+        }
+    }
+}
+
+double QuadraticSplineF(const std::vector<double>& p, double x) {
+    double endAge = 0.0;
+    std::vector<double> knots, coefs;
+    std::string err;
+    EXPECT_TRUE(QuadraticSplineFertBuildMethod::Shape(p[1], p[2], p[3], endAge, knots, coefs, err)) << err;
+    return QuadraticSplineFertBuildMethod::Cumulative(p[0], p[1], endAge, knots, coefs, x);
+}
+
+double CoaleTrussellF(const std::vector<double>& p, double x) {
+    static const CoaleTrussellFertBuildMethod model;
+    double F = 0.0;
+    std::string err;
+    EXPECT_TRUE(model.Integrate(0, x, p[0], p[1], p[2], p[3], F, err)) << err;
+    return F;
+}
+
+// The further models, each fitted from its default starts (WEIBULL_MIX's
+// peak near 6 and 17, yet its fit finds the curve) to the single-year means
+// of its own curve, every parameter within its tolerance (relative). The
+// Coale-Trussell fit matches the rates of the smoothed data at the
+// midpoints of the years, which the means of a rising schedule miss: with
+// ABS it comes within 2%; the relative error type on data from A0 = 13
+// (births below 15, where the start at 15 would give an infinite
+// objective) weighs the first years' misses most and comes within 4%
+// (FL 3.9%, K 2.9%, M 2.0%, A0 0.3%).
+TEST(FertModelRecovery, EveryModelRecoversItsOwnCurve) {
+    struct Case {
+        const char* method;
+        std::vector<std::string> extra;
+        std::vector<std::string> names;
+        std::vector<double> truth;
+        Cumulative F;
+        int firstAge;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"PERISTERA_KOSTAKI", {"TOL=1e-10"}, {"C1", "Mu1", "Sigma11", "Sigma12", "C2", "Mu2", "Sigma2"},
+         {0.03, 21, 3, 5, 0.11, 30, 6}, PeristeraKostakiFertModel::CumulativeRate, 15, 1e-3},
+        {"PERISTERA_KOSTAKI6", {"TOL=1e-10"}, {"C1", "Mu1", "Sigma1", "C2", "Mu2", "Sigma2"},
+         {0.03, 21, 4, 0.11, 30, 6}, PeristeraKostaki6FertModel::CumulativeRate, 15, 1e-3},
+        {"WEIBULL_MIX", {"TOL=1e-10"}, {"R1", "Alpha1", "Beta1", "R2", "Alpha2", "Beta2"},
+         {0.3, 1.0 / 22, 4, 1.5, 1.0 / 31, 6}, WeibullMixFertModel::CumulativeRate, 15, 1e-3},
+        {"BETA", {"TOL=1e-10"}, {"R", "Alpha", "Beta", "Mean", "Var"}, {1.7, 14, 50, 29.5, 38},
+         [](const std::vector<double>& p, double x) { return BetaFertModel::Cumulative(p[0], p[1], p[2], p[3], p[4], x); },
+         15, 1e-3},
+        {"QUADRATIC_SPLINE", {}, {"R", "Alpha", "P", "H"}, {0.12, 16, 27, 36}, QuadraticSplineF, 15, 1e-3},
+        {"COALE_TRUSSELL", {"ERRTYPE=ABS", "TOL=1e-10"}, {"FL", "A0", "K", "M"}, {0.8, 16, 1.5, 0.8}, CoaleTrussellF,
+         15, 0.02},
+        {"COALE_TRUSSELL", {"ERRTYPE=REL", "TOL=1e-10"}, {"FL", "A0", "K", "M"}, {0.8, 13, 1.5, 0.8}, CoaleTrussellF,
+         13, 0.04},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.extra.empty() ? "" : " " + c.extra.front()));
+        const FertData d = SingleYearMeans([&](double x) { return c.F(c.truth, x); }, c.firstAge);
+        std::string err;
+        const auto m = Built(c.method, c.extra, d, err);
+        ASSERT_NE(m, nullptr) << err;
+        const std::vector<double> p = TableValues(*m, c.names);
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            EXPECT_LT(RelativeError(p[k], c.truth[k]), c.tolerance) << c.names[k] << " " << p[k];
         }
     }
 }
@@ -176,36 +244,15 @@ TEST(FertLawBuild, RefusedInputLeavesNothingBuilt) {
     EXPECT_EQ(err, "Err: The weight of fertility row 2 must be a finite number, 0 or more; it is -2.");
 }
 
-class FertLawSpanTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        ObjectPool::Instance().Delete("SpanMix", "FERTILITY");
-        ObjectPool::Instance().Delete("SpanNoDeaths", "MORTALITY");
-    }
-};
-
 // The fertile span stays 12 to 55: with survival 1 there the net
 // reproduction rate is (F(55) - F(12)) / (1 + SexRatio), though the first
 // component of this curve has births below 12 and the total counts them.
-TEST_F(FertLawSpanTest, NetReproductionCountsTheFertileSpanOnly) {
-    Object obj;
-    obj.m_Name = "SpanMix";
-    obj.m_Type = "FERTILITY";
-    obj.SetProperty("Population", {PropertyValue(fertility_testing::kFertPopulation)});
-    obj.SetProperty("Date", {PropertyValue(fertility_testing::kDate)});
-    obj.SetProperty("BuildMethod", {PropertyValue("HADWIGER_MIX")});
-    obj.m_Subtables.At("Parameters") =
-        ParameterTable({{"R1", 0.3}, {"B1", 1.2}, {"C1", 15}, {"R2", 1.5}, {"B2", 3.5}, {"C2", 30}});
-    const std::string fert = fertility_testing::Store(obj);
-    const std::string mort = fertility_testing::Store(fertility_testing::NoDeathsBefore60("SpanNoDeaths"));
-    double F12 = 0, F55 = 0, total = 0, nrr = 0;
-    std::string err;
-    ASSERT_TRUE(CumFertRate(fert, 12, F12, err) && CumFertRate(fert, 55, F55, err)) << err;
-    ASSERT_TRUE(TotalFertRate(fert, total, err)) << err;
-    ASSERT_TRUE(NetReproRate(fert, mort, 1.05, 1e-10, nrr, err)) << err;
-    EXPECT_GT(F12, 0.05);  // the first component's births below 12
-    EXPECT_DOUBLE_EQ(total, 1.8);
-    EXPECT_LT(RelativeError(nrr, (F55 - F12) / 2.05), 1e-7);
+TEST(FertLawSpan, NetReproductionCountsTheFertileSpanOnly) {
+    const SpanAnswers a = AnswersOverTheSpan(
+        "SpanMix", "HADWIGER_MIX", ParameterTable({{"R1", 0.3}, {"B1", 1.2}, {"C1", 15}, {"R2", 1.5}, {"B2", 3.5}, {"C2", 30}}));
+    EXPECT_GT(a.F12, 0.05);  // the first component's births below 12
+    EXPECT_DOUBLE_EQ(a.total, 1.8);
+    EXPECT_LT(RelativeError(a.netReproRate, (a.F55 - a.F12) / 2.05), 1e-7);
 }
 
 }  // namespace

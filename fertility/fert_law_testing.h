@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fertility/fert_build_method.h"
+#include "fertility/fertility_queries.h"
+#include "fertility/fertility_testing.h"
 
 namespace fert_law_testing {
 
@@ -93,5 +95,33 @@ inline std::pair<double, double> Answer(const FertBuildMethod& m, double x) {
 }
 
 inline double RelativeError(double actual, double expected) { return std::abs(actual - expected) / std::abs(expected); }
+
+// What a curve counts over the fertile span: a fertility object of the
+// method from the parameter table, and women who do not die before 60.
+struct SpanAnswers {
+    double F12 = 0.0, F55 = 0.0, total = 0.0, netReproRate = 0.0;
+};
+
+// The curve's F(12), F(55), total and net reproduction rate (SexRatio 1.05,
+// Epsilon 1e-10); the objects are stored under name and deleted afterwards.
+inline SpanAnswers AnswersOverTheSpan(const std::string& name, const std::string& method, const PropertyTable& table) {
+    Object obj;
+    obj.m_Name = name;
+    obj.m_Type = "FERTILITY";
+    obj.SetProperty("Population", {PropertyValue(fertility_testing::kFertPopulation)});
+    obj.SetProperty("Date", {PropertyValue(fertility_testing::kDate)});
+    obj.SetProperty("BuildMethod", {PropertyValue(method)});
+    obj.m_Subtables.At("Parameters") = table;
+    const std::string fert = fertility_testing::Store(obj);
+    const std::string mort = fertility_testing::Store(fertility_testing::NoDeathsBefore60(name + "NoDeaths"));
+    SpanAnswers a;
+    std::string err;
+    EXPECT_TRUE(CumFertRate(fert, 12, a.F12, err) && CumFertRate(fert, 55, a.F55, err)) << err;
+    EXPECT_TRUE(TotalFertRate(fert, a.total, err)) << err;
+    EXPECT_TRUE(NetReproRate(fert, mort, 1.05, 1e-10, a.netReproRate, err)) << err;
+    ObjectPool::Instance().Delete(name, "FERTILITY");
+    ObjectPool::Instance().Delete(name + "NoDeaths", "MORTALITY");
+    return a;
+}
 
 }  // namespace fert_law_testing

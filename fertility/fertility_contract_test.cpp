@@ -24,6 +24,10 @@ using contract_testing::ExpectTableReadsBack;
 using contract_testing::MidpointIntegral;
 using contract_testing::RowsOfRegistered;
 
+// The standard of the relational methods: the five-year rows as a
+// HYBRID_FERT curve.
+constexpr const char* kStandard = "ContractStandard";
+
 // One row per registered method. A row needs the name and the tolerance, as
 // a share of the total fertility rate, within which F gives back the births
 // below the end of each row of the five-year and the single-year fixture
@@ -38,8 +42,12 @@ struct MethodRow {
     bool parameters = false;
     const char* mayGoNegative = nullptr;
     // A reason when the method's curve may have births below the first row
-    // (a law fitted to the rows): then only F(-1) = 0 is asked of it.
+    // (a law fitted to the rows): then only f(-1) = 0 and F(-1) below 1e-8
+    // of the total are asked of it.
     const char* birthsBelowRows = nullptr;
+    // The method's extra info (the standard of a relational model, starts
+    // near the fixtures where the defaults are far from them).
+    const char* extraInfo[6] = {};
 };
 
 constexpr MethodRow kMethods[] = {
@@ -69,6 +77,51 @@ constexpr MethodRow kMethods[] = {
      .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
     {.name = "HADWIGER_MIX", .fiveYearTol = 2e-3, .singleYearTol = 5e-3, .parameters = true,
      .birthsBelowRows = "two Hadwiger curves from age 0 fitted to the rows"},
+    // Seven five-year rows do not pin down two humps: both Peristera-Kostaki
+    // fits end with a narrow marital hump near 30 there (the six-parameter
+    // one 5% short of the total).
+    {.name = "PERISTERA_KOSTAKI", .fiveYearTol = 2e-3, .singleYearTol = 3e-3, .parameters = true,
+     .birthsBelowRows = "two Gaussian humps fitted to the rows"},
+    {.name = "PERISTERA_KOSTAKI6", .fiveYearTol = 6e-2, .singleYearTol = 3e-3, .parameters = true,
+     .birthsBelowRows = "two Gaussian humps fitted to the rows"},
+    // The defaults peak near 6 and 17: from there the first component
+    // leaves the rows' ages, where nothing holds its total.
+    {.name = "WEIBULL_MIX", .fiveYearTol = 6e-3, .singleYearTol = 2e-2, .parameters = true,
+     .birthsBelowRows = "two Weibull densities from age 0 fitted to the rows",
+     .extraInfo = {"R1=0.3", "ALPHA1=0.045", "BETA1=4", "R2=1.1", "ALPHA2=0.033", "BETA2=6"}},
+    {.name = "BETA", .fiveYearTol = 2e-2, .singleYearTol = 5e-3, .parameters = true,
+     .birthsBelowRows = "a beta density fitted to the rows"},
+    {.name = "QUADRATIC_SPLINE", .fiveYearTol = 6e-3, .singleYearTol = 8e-3, .parameters = true,
+     .birthsBelowRows = "a quadratic spline fitted to the rows"},
+    {.name = "COALE_TRUSSELL", .fiveYearTol = 5e-2, .singleYearTol = 5e-2, .parameters = true,
+     .birthsBelowRows = "a marriage and fertility model fitted to the smoothed rows"},
+    // HFD meets the cumulative rates at the inner nodes, and 1 - sigma(12)
+    // short at the last.
+    {.name = "HFD", .fiveYearTol = 1e-5, .singleYearTol = 1e-5,
+     .birthsBelowRows = "below the first node F is SFRMax / (1 + e^20)"},
+    {.name = "BRASS", .fiveYearTol = 4e-2, .singleYearTol = 6e-2, .parameters = true,
+     .birthsBelowRows = "the standard's schedule from its first node, 15", .extraInfo = {kStandard}},
+    // The smoothers give each row the smoothed rate at its start age, not
+    // its mean, and PTOPALS takes five scoring steps: the births below a
+    // row's end are within 3.3% of the total (KERNEL_REGRESSION, bandwidth
+    // 4), 1.8% (SMOOTHED_ASFR on five-year rows), 0.23% (SVM), 0.17%
+    // (PTOPALS).
+    // The rule-of-thumb bandwidth of a local cubic needs more than seven
+    // rows: a fixed one.
+    {.name = "KERNEL_REGRESSION", .fiveYearTol = 4e-2, .singleYearTol = 4e-2, .extraInfo = {"BANDWIDTH=4"}},
+    {.name = "SVM", .fiveYearTol = 3e-3, .singleYearTol = 3e-3},
+    // Seven rows leave the criterion of the penalty no degrees of freedom
+    // on 18 basis functions: a fixed penalty.
+    {.name = "SMOOTHED_ASFR", .fiveYearTol = 2e-2, .singleYearTol = 6e-3, .extraInfo = {"PENALTY=1"}},
+    {.name = "PTOPALS", .fiveYearTol = 2e-3, .singleYearTol = 2e-3},
+    // Seven quadratic B-splines on 10 .. 55 under a small ridge (the test
+    // program's "DefaultCSData"): within 0.03% of the total on five-year
+    // rows, 0.28% on single years.
+    {.name = "CALIBRATED_SPLINE", .fiveYearTol = 4e-4, .singleYearTol = 3e-3,
+     .mayGoNegative = "a penalised spline whose weights are those of the solve",
+     .birthsBelowRows = "a spline over the calibration ages fitted to the rows"},
+    {.name = "HFC", .fiveYearTol = 4e-4, .singleYearTol = 3e-3,
+     .birthsBelowRows = "the calibrated spline's shape by single years from 12"},
 };
 
 // A bell-shaped schedule peaking near 28 (total about 1.4 births per woman).
@@ -95,9 +148,46 @@ double Total(const FertData& d) {
     return total;
 }
 
+// The standard of the relational methods (kStandard), stored for the whole
+// test program.
+class StandardEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { Store(FertObject(kStandard, FiveYearAges(), FiveYearRates(), "HYBRID_FERT")); }
+    void TearDown() override { ObjectPool::Instance().Delete(kStandard, "FERTILITY"); }
+};
+const auto* const kStandardEnvironment = ::testing::AddGlobalTestEnvironment(new StandardEnvironment);
+// The calibration data of "CALIBRATED_SPLINE" and "HFC" under their
+// default name, for the whole test program: quadratic B-splines on 10, 15,
+// .., 55 (each breakpoint once: 7 functions), a small ridge on the means of
+// the nine five-year calibration intervals.
+class CSDataEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Object obj;
+        obj.m_Name = "DefaultCSData";
+        obj.m_Type = "RESULTS";
+        obj.SetProperty("ResultsType", {PropertyValue("CSDATA")});
+        std::vector<double> ages;
+        for (int a = 10; a <= 55; a += 5) ages.push_back(a);
+        obj.m_Subtables.At("BSplineKnots").At("COLUMN0000") = Numbers(ages);
+        obj.m_Subtables.At("Age").At("COLUMN0000") = Numbers(ages);
+        for (std::size_t t = 0; t + 1 < ages.size(); ++t) {
+            std::vector<double> column(ages.size() - 1, 0.0);
+            column[t] = 1e-6;
+            obj.m_Subtables.At("ShapeMatrix").At("COLUMN000" + std::to_string(t)) = Numbers(column);
+        }
+        Store(obj);
+    }
+    void TearDown() override { ObjectPool::Instance().Delete("DefaultCSData", "RESULTS"); }
+};
+const auto* const kCSDataEnvironment = ::testing::AddGlobalTestEnvironment(new CSDataEnvironment);
+
 std::unique_ptr<FertBuildMethod> Create(const MethodRow& row) {
     auto method = CreateFertBuildMethod(row.name);
     EXPECT_NE(method, nullptr);
+    for (const char* element : row.extraInfo) {
+        if (method != nullptr && element != nullptr) method->m_ExtraInfo.emplace_back(element);
+    }
     return method;
 }
 
@@ -133,7 +223,11 @@ TEST(FertilityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
                 if (row->birthsBelowRows != nullptr && below > -1.0) continue;
                 ASSERT_TRUE(m->GetFR(below, f, F, err)) << err;
                 EXPECT_EQ(f, 0.0) << "at age " << below;
-                EXPECT_EQ(F, 0.0) << "at age " << below;
+                if (row->birthsBelowRows != nullptr) {
+                    EXPECT_LE(std::abs(F), 1e-8 * total) << "at age " << below;
+                } else {
+                    EXPECT_EQ(F, 0.0) << "at age " << below;
+                }
             }
             EXPECT_FALSE(m->GetFR(std::nan(""), f, F, err));
             EXPECT_EQ(err, "Err: Age is not a number in the fertility curve.");

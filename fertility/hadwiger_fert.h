@@ -116,14 +116,11 @@ public:
     static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class HadwigerMixFertBuildMethod final : public FertLawBuildMethod {
+class HadwigerMixFertBuildMethod final : public FertModelBuildMethod<HadwigerMixFertModel, FertLawBuildMethod> {
 public:
     HadwigerMixFertBuildMethod();
 
 protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
     // The law's keys and "MPEN=", "BPEN=", "CPEN=".
     bool ReadExtraInfo(FertLawModel& model, std::string& err) override;
 };
@@ -145,22 +142,10 @@ public:
     static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class HadwigerMix2FertBuildMethod final : public FertLawBuildMethod {
+class HadwigerMix2FertBuildMethod final
+    : public FertModelBuildMethod<HadwigerMix2FertModel, FertComponentsBuildMethod> {
 public:
+    // "ERRTYPE=" other than ABS or POISSON fails with "Hadwiger Mixture:
+    // Unknown ErrType: " + the text.
     HadwigerMix2FertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
-    // The law's keys, "FITMARITAL=", "FITNONMARITAL=", "PCURVE=handle" and
-    // "ERRTYPE=ABS" or "POISSON" ("Hadwiger Mixture: Unknown ErrType: " +
-    // the text otherwise).
-    bool ReadExtraInfo(FertLawModel& model, std::string& err) override;
-    // With PCURVE, the population of each row by Number (its message on failure).
-    bool Weights(const FertData& rows, std::vector<double>& weights, std::string& err) const override;
-
-private:
-    bool m_UsePCurve = false;
-    std::string m_PCurveHandle;
 };

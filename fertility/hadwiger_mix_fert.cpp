@@ -65,13 +65,7 @@ bool HadwigerMixFertModel::SetCpen(double value, std::string& err) {
     return SetPenalty(Penalties(), kScales, value, "Cpen < 0.0", err);
 }
 
-HadwigerMixFertBuildMethod::HadwigerMixFertBuildMethod() : FertLawBuildMethod({"R", "M", "B1", "C1", "B2", "C2"}) {}
-
-double HadwigerMixFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
-
-double HadwigerMixFertBuildMethod::Cumulative(std::span<const double> p, double x) const { return M::CumulativeRate(p, x); }
-
-std::unique_ptr<FertLawModel> HadwigerMixFertBuildMethod::NewModel() const { return std::make_unique<M>(); }
+HadwigerMixFertBuildMethod::HadwigerMixFertBuildMethod() : FertModelBuildMethod({"R", "M", "B1", "C1", "B2", "C2"}) {}
 
 bool HadwigerMixFertBuildMethod::ReadExtraInfo(FertLawModel& model, std::string& err) {
     M& mix = static_cast<M&>(model);

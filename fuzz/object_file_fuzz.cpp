@@ -1,9 +1,12 @@
 // The object-file reader on any bytes: LoadObjs reads the bytes as a file and
-// stores what it finds; every stored object that the save check accepts is
-// saved with SaveObjs and must read back as the same object.
+// either stores what the block reader finds there or refuses the file and
+// stores nothing; every stored object that the save check accepts is saved
+// with SaveObjs and must read back as the same object.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,16 @@ const MemoryFile& InputFile() {
     static const MemoryFile file("ombry-fuzz-objects");
     return file;
 }
+// Every well-formed block of the file, as the tolerant reader finds them.
+std::vector<Object> ReadBlocks(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    SkipByteOrderMark(file);
+    std::vector<Object> objects;
+    Object object;
+    while (ReadObject(file, object)) objects.push_back(object);
+    return objects;
+}
+
 const MemoryFile& SavedFile() {
     static const MemoryFile file("ombry-fuzz-saved");
     return file;
@@ -87,10 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MemoryFile& input = InputFile();
     input.Fill(data, size);
 
-    // What the file holds, then what LoadObjs stores of it: one row per object.
-    const std::vector<Object> read = MatchObjectsInFile({"*"}, "*", input.Path());
-    const PropertyMatrix rows = LoadObjs("*", "*", input.Path());
-    if (rows.size() != read.size()) FuzzFail("LoadObjs stored %zu objects of %zu read", rows.size(), read.size());
+    // The well-formed blocks of the file, then what LoadObjs stores of it: one
+    // row per block, or nothing when it refuses the file. A refused file's
+    // blocks are stored by hand, so that the save check still sees them.
+    const std::vector<Object> read = ReadBlocks(input.Path());
+    std::string error;
+    const std::optional<PropertyMatrix> loaded = LoadObjs("*", "*", input.Path(), error);
+    PropertyMatrix rows;
+    if (loaded) {
+        rows = *loaded;
+        if (rows.size() != read.size()) FuzzFail("LoadObjs stored %zu objects of %zu read", rows.size(), read.size());
+    } else {
+        if (error.rfind("Err: ", 0) != 0) FuzzFail("LoadObjs refused the file with \"%s\"", error.c_str());
+        if (!ListObjects().empty()) FuzzFail("a refused load stored objects");
+        rows = StoreLoadedObjects(read);
+    }
 
     // The store holds the last object read under each name and type.
     const ObjectPool& pool = ObjectPool::Instance();
@@ -117,9 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever the check lets through must read back as it was.
     const MemoryFile& output = SavedFile();
     output.Clear();
-    std::string error;
     if (!SaveObjs(handles, types, output.Path(), false, error)) FuzzFail("SaveObjs failed: %s", error.c_str());
-    const std::vector<Object> back = MatchObjectsInFile({"*"}, "*", output.Path());
+    const std::vector<Object> back = ReadBlocks(output.Path());
+    std::vector<Object> strict;
+    if (!ReadObjectFile(output.Path(), strict, error)) FuzzFail("a saved file is refused: %s", error.c_str());
+    if (strict.size() != back.size()) FuzzFail("a saved file loads %zu objects of %zu", strict.size(), back.size());
     if (back.size() != saved.size()) FuzzFail("saved %zu objects, read back %zu", saved.size(), back.size());
     for (std::size_t i = 0; i < saved.size(); ++i) ExpectSameObject(Padded(saved[i]), back[i], "saved");
 

@@ -342,3 +342,19 @@ bool HybridIntensityMigrationBuildMethod::SetParametersTable(const PropertyTable
 namespace {
 const bool kRegistered = RegisterMigrationBuildMethod<HybridIntensityMigrationBuildMethod>("HYBRID_INTENSITY");
 }  // namespace
+
+bool PreliminaryFromMP(const MigrationProbData& data, const std::string& failure,
+                       HybridIntensityMigrationBuildMethod& curve, std::string& err) {
+    std::string ignored;
+    if (curve.BuildFromMP(data, 0.0, ignored)) return true;
+    err = failure;
+    return false;
+}
+
+bool PreliminaryFromMR(const MigrationRateData& data, const std::string& failure,
+                       HybridIntensityMigrationBuildMethod& curve, std::string& err) {
+    std::string ignored;
+    if (curve.BuildFromMR(data, ignored)) return true;
+    err = failure;
+    return false;
+}

@@ -23,6 +23,17 @@
 #include "migration/migration_build_method.h"
 #include "numeric/hybrid_curve.h"
 
+class HybridIntensityMigrationBuildMethod;
+
+// The preliminary curve of a method that goes on to smooth what the curve
+// makes of its data: built from probabilities (open-interval value 0) or
+// rates; a failure gives the method's own text failure in place of the
+// curve's message.
+bool PreliminaryFromMP(const MigrationProbData& data, const std::string& failure,
+                       HybridIntensityMigrationBuildMethod& curve, std::string& err);
+bool PreliminaryFromMR(const MigrationRateData& data, const std::string& failure,
+                       HybridIntensityMigrationBuildMethod& curve, std::string& err);
+
 class HybridIntensityMigrationBuildMethod : public MigrationBuildMethod {
 public:
     HybridIntensityMigrationBuildMethod();

@@ -20,8 +20,22 @@
 // - migration_queries.h: MigrationProb, MigrationProbToPop, MigrationRatio,
 //   MigrationRate, the curve and parameter readers, GroupedProb by handle and
 //   the readers of a stored object's "MigrationProbabilities" by handle.
+// - schedule_fit.h: the fit shared by the parametric schedules (ScheduleLaw,
+//   ScheduleFit); schedule_terms.h: the terms they are made of;
+//   schedule_method.h: the build method shared by the methods that fit one
+//   (ScheduleMigrationBuildMethod).
 // - rogers_castro_model.h: the thirteen-parameter Rogers-Castro schedule and
 //   its fits; rogers_castro.h: "ROGERS_CASTRO".
+// - mod_rogers_castro_wilson_model.h: the seventeen-parameter modified
+//   Rogers-Castro-Wilson schedule; mod_rogers_castro_wilson.h:
+//   "MOD_ROGERS_CASTRO_WILSON".
+// - kernel_regression.h: "KERNEL_REGRESSION" and "OLD_KERNEL_REGRESSION".
+// - topals.h: "TOPALS" and "STUDENT_TOPALS"; ptopals.h: "PTOPALS" and
+//   "OLD_PTOPALS"; pspline_smoothing.h: "SMOOTHED_ASMP", "BSPLINE_ASMP",
+//   "OLD_SMOOTHED_ASMP" and "OLD_BSPLINE_ASMP".
+// - spline_settings.h: the settings and keys of the penalised B-spline fits
+//   and their whole-age basis; probability_clamp.h: the check of fitted
+//   one-year probabilities before they reach a curve.
 // - one_year_migration.h: MultiYearMigrationProb and OneYearMigration.
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
@@ -31,13 +45,24 @@
 #include "migration/constant_intensity.h"
 #include "migration/grouped_prob.h"
 #include "migration/hybrid_intensity.h"
+#include "migration/kernel_regression.h"
 #include "migration/migration_build_method.h"
 #include "migration/migration_curve.h"
 #include "migration/migration_pool.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_rewrite.h"
+#include "migration/mod_rogers_castro_wilson.h"
+#include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/multi_trans.h"
 #include "migration/one_year_migration.h"
+#include "migration/probability_clamp.h"
+#include "migration/pspline_smoothing.h"
+#include "migration/ptopals.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
 #include "migration/rogers_castro_model.h"
+#include "migration/schedule_fit.h"
+#include "migration/schedule_method.h"
+#include "migration/schedule_terms.h"
+#include "migration/spline_settings.h"
+#include "migration/topals.h"

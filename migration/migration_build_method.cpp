@@ -87,6 +87,41 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
 
 bool IsContiguousFromZero(const MigrationData& data) { return data.n != 0 && RowsContiguousFromZero(data); }
 
+bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<double>& sf, const std::string& where,
+                         MigrationProbData& data, std::string& err) {
+    if (xend.size() != sf.size()) {
+        err = "Err: " + where + ": the end ages and survival fractions must be of the same number.";
+        return false;
+    }
+    std::size_t k = xend.size();
+    if (k > 0 && IsPositiveInfinity(xend[k - 1])) --k;
+    MigrationProbData rows;
+    rows.n = static_cast<std::uint32_t>(k);
+    double previousEnd = 0.0, previousSF = 1.0;
+    for (std::size_t i = 0; i < k; ++i) {
+        rows.x.push_back(previousEnd);
+        rows.xend.push_back(xend[i]);
+        rows.use.push_back(1.0);
+        rows.value.push_back(1.0 - sf[i] / previousSF);
+        previousEnd = xend[i];
+        previousSF = sf[i];
+    }
+    data = std::move(rows);
+    return true;
+}
+
+MigrationProbData SingleYearRows(const std::vector<double>& q) {
+    MigrationProbData rows;
+    rows.n = static_cast<std::uint32_t>(q.size());
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        rows.x.push_back(static_cast<double>(k));
+        rows.xend.push_back(k + 1.0);
+    }
+    rows.use.assign(q.size(), 1.0);
+    rows.value = q;
+    return rows;
+}
+
 bool MigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
     return BootstrapFromMR(data, err);
 }

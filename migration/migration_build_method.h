@@ -152,6 +152,15 @@ bool CheckSFNodes(const std::vector<double>& xend, const std::vector<double>& sf
                   std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (n >= 1).
 bool IsContiguousFromZero(const MigrationData& data);
+// The rows of the consecutive intervals from age 0 to each end age xend[i]
+// with the probabilities 1 - sf[i] / sf[i-1] (sf[-1] = 1) and use 1, for the
+// fitting methods' BuildFromSF; a last end of +infinity is dropped. Vectors of
+// different lengths fail, naming where.
+bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<double>& sf, const std::string& where,
+                         MigrationProbData& data, std::string& err);
+// The single-year rows [k, k + 1), k = 0 .. q.size() - 1, with the
+// probabilities q and use 1: the record of a fitted one-year schedule.
+MigrationProbData SingleYearRows(const std::vector<double>& q);
 
 // The migration build methods by exact, case-sensitive name.
 using MigrationBuildMethodFamily = MethodFamily<MigrationBuildMethod>;
@@ -161,7 +170,7 @@ inline NameRegistry<MigrationBuildMethod>& MigrationBuildMethodRegistry() {
 
 template <class Method>
 bool RegisterMigrationBuildMethod(const std::string& name,
-                                  const std::source_location& where = std::source_location::current()) {
+                                  const SourceSite& where = SourceSite::current()) {
     return MigrationBuildMethodFamily::Register<Method>(name, where);
 }
 

@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 
 #include "migration/constant_intensity.h"
 #include "migration/hybrid_intensity.h"
+#include "migration/kernel_regression.h"
+#include "migration/migration_curve.h"
+#include "migration/migration_queries.h"
 #include "migration/migration_testing.h"
+#include "migration/mod_rogers_castro_wilson.h"
+#include "migration/ptopals.h"
+#include "migration/pspline_smoothing.h"
+#include "migration/rogers_castro.h"
+#include "migration/topals.h"
+#include "store/contract_testing.h"
 
 namespace {
 
@@ -48,6 +58,67 @@ TEST(MigrationBuildMethod, BothCurvesAreRegistered) {
     EXPECT_EQ(CreateMigrationBuildMethod("hybrid_intensity", {}), nullptr);
     const std::vector<PropertyValue> extraInfo{PropertyValue(3), PropertyValue("A=1")};
     EXPECT_EQ(CreateMigrationBuildMethod("HYBRID_INTENSITY", extraInfo)->GetExtraInfo(), extraInfo);
+}
+
+// The sixteen names a "BuildMethod" of a migration object may give, each
+// with the class it creates. A name whose class has not been written yet is
+// pending: it is not registered, and a migration object naming it fails
+// with the unknown-BuildMethod message. Whoever registers one of them gives
+// its row the class and drops the mark.
+struct Registration {
+    const char* name;
+    const std::type_info* type;
+    bool pending = false;
+};
+const Registration kRegistrations[] = {
+    {"CONSTANT_INTENSITY", &typeid(ConstantIntensityMigrationBuildMethod)},
+    {"HYBRID_INTENSITY", &typeid(HybridIntensityMigrationBuildMethod)},
+    {"ROGERS_CASTRO", &typeid(RogersCastroMigrationBuildMethod)},
+    {"ROGERS_CASTRO_WILSON", nullptr, true},
+    {"OLD_SMOOTHED_ASMP", &typeid(PSplineMigrationBuildMethod)},
+    {"ROGERS_CASTRO7", nullptr, true},
+    {"TOPALS", &typeid(TopalsMigrationBuildMethod)},
+    {"STUDENT_TOPALS", &typeid(StudentTopalsMigrationBuildMethod)},
+    {"OLD_BSPLINE_ASMP", &typeid(BSplineMigrationBuildMethod)},
+    {"OLD_KERNEL_REGRESSION", &typeid(LPolyMigrationBuildMethod)},
+    {"OLD_PTOPALS", &typeid(PTopalsMigrationBuildMethod)},
+    {"PTOPALS", &typeid(PTopals2MigrationBuildMethod)},
+    {"KERNEL_REGRESSION", &typeid(LPoly2MigrationBuildMethod)},
+    {"SMOOTHED_ASMP", &typeid(PSpline2MigrationBuildMethod)},
+    {"BSPLINE_ASMP", &typeid(BSpline2MigrationBuildMethod)},
+    {"MOD_ROGERS_CASTRO_WILSON", &typeid(ModRogersCastroWilsonMigrationBuildMethod)},
+};
+
+TEST(MigrationBuildMethod, TheSixteenNamesCreateTheirClasses) {
+    ASSERT_EQ(std::size(kRegistrations), 16u);
+    for (const Registration& r : kRegistrations) {
+        SCOPED_TRACE(r.name);
+        const std::unique_ptr<MigrationBuildMethod> method = CreateMigrationBuildMethod(r.name, {});
+        if (r.pending) {
+            EXPECT_EQ(method, nullptr) << "registered: give the row its class and drop the pending mark";
+            Store(AgeObject("pendingMethod", {0, 1}, {0.1, 0.1}, r.name));
+            std::string err;
+            double p = 0.0;
+            EXPECT_FALSE(MigrationProb("pendingMethod", 0, 1, p, err));
+            EXPECT_EQ(err, std::string("AsmpMigration::SetObj - Unknown BuildMethod ") + r.name);
+            ObjectPool::Instance().Delete("pendingMethod", "MIGRATION");
+            continue;
+        }
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(typeid(*method), *r.type);
+    }
+    // Nothing else is registered (but the tests' own stand-ins).
+    for (const std::string& name : RegisteredNames(MigrationBuildMethodRegistry())) {
+        if (contract_testing::IsTestOnly(name)) continue;
+        bool listed = false;
+        for (const Registration& r : kRegistrations) listed = listed || name == r.name;
+        EXPECT_TRUE(listed) << name << " is registered but is none of the sixteen names";
+    }
+    // Names are matched exactly, case included.
+    EXPECT_EQ(CreateMigrationBuildMethod("rogers_castro", {}), nullptr);
+    const auto topals = CreateMigrationBuildMethod("TOPALS", {});
+    const auto student = CreateMigrationBuildMethod("STUDENT_TOPALS", {});
+    EXPECT_NE(typeid(*topals), typeid(*student));
 }
 
 // Single years from age 0 with probabilities p_a = 0.01 + 0.002 a; with an

@@ -27,13 +27,20 @@ using contract_testing::RowsOfRegistered;
 // tolerances within which the method gives back each row's probability on
 // the single-year and the five-year fixture; set parameters = true when GetParametersTable ->
 // SetParametersTable on a new method gives the same curve, and give a
-// reason in mayRise when the method's definition lets S rise on them.
+// reason in mayRise when the method's definition lets S rise on them. A
+// method that needs extra info to build gets it in extraInfo, the text after
+// the colon of a build-method string (fiveYearExtraInfo, when given, in its
+// place on the five-year fixture); the migration object "contractStandard",
+// a "HYBRID_INTENSITY" curve of the single-year fixture, is there for it to
+// name.
 struct MethodRow {
     const char* name;
     double singleYearTol;
     double fiveYearTol;
     bool parameters = false;
     const char* mayRise = nullptr;
+    const char* extraInfo = nullptr;
+    const char* fiveYearExtraInfo = nullptr;
 };
 
 constexpr MethodRow kMethods[] = {
@@ -43,6 +50,33 @@ constexpr MethodRow kMethods[] = {
     // meets them within 1e-6. On the eighteen five-year rows the default fit
     // stops far from the schedule: 13% off at 65-69, 4.6% at 60-64.
     {.name = "ROGERS_CASTRO", .singleYearTol = 1e-6, .fiveYearTol = 0.14, .parameters = true},
+    // The modified Rogers-Castro-Wilson schedule's retirement bell is
+    // symmetric, the fixtures' retirement peak skewed: 16% off at 51, 4.9%
+    // at 65-69.
+    {.name = "MOD_ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
+    // The smoothers give back a smoothed curve, not the data: the default
+    // rule-of-thumb bandwidth flattens the labour peak (12% at 17 on single
+    // years). KERNEL_REGRESSION smooths the eighteen five-year probabilities
+    // as values at their start ages (75% off at 45-49); OLD_KERNEL_REGRESSION
+    // smooths its curve's single years (5.8% off at 15-19).
+    {.name = "KERNEL_REGRESSION", .singleYearTol = 0.13, .fiveYearTol = 0.76},
+    {.name = "OLD_KERNEL_REGRESSION", .singleYearTol = 0.11, .fiveYearTol = 0.06},
+    // Fitted to the data with the schedule itself as standard.
+    {.name = "TOPALS", .singleYearTol = 1e-7, .fiveYearTol = 1e-7, .extraInfo = "3000,\"contractStandard\""},
+    {.name = "STUDENT_TOPALS", .singleYearTol = 1e-7, .fiveYearTol = 1e-7, .extraInfo = "3000,\"contractStandard\""},
+    // Smoothers: the default fits miss the steep rise to the labour and the
+    // retirement peaks most (on single years 38% off at 16 and 29% at 50 for
+    // PTOPALS, 35% at 16 for OLD_PTOPALS, 1.2% at 52 for the P-spline forms;
+    // on the five-year rows 17% at 65 for OLD_PTOPALS).
+    {.name = "PTOPALS", .singleYearTol = 0.4, .fiveYearTol = 0.08},
+    {.name = "OLD_PTOPALS", .singleYearTol = 0.36, .fiveYearTol = 0.18},
+    // The default knots every 2 years carry 47 basis functions, more than
+    // the eighteen five-year rows, which leave the automatic penalty's
+    // criterion undefined: knots every 10 years there (37% off at 15).
+    {.name = "SMOOTHED_ASMP", .singleYearTol = 0.012, .fiveYearTol = 0.37, .fiveYearExtraInfo = "\"KNOTSPACING=10\""},
+    {.name = "BSPLINE_ASMP", .singleYearTol = 0.012, .fiveYearTol = 0.31, .fiveYearExtraInfo = "\"KNOTSPACING=10\""},
+    {.name = "OLD_SMOOTHED_ASMP", .singleYearTol = 0.012, .fiveYearTol = 0.008},
+    {.name = "OLD_BSPLINE_ASMP", .singleYearTol = 0.012, .fiveYearTol = 0.008},
 };
 
 // Rows [a, a + width) up to age 90 of the Rogers-Castro schedule with every
@@ -58,10 +92,18 @@ MigrationProbData Schedule(double width) {
     return Rows(x, xend, q);
 }
 
-std::unique_ptr<MigrationBuildMethod> Create(const MethodRow& row) {
-    auto method = CreateMigrationBuildMethod(row.name, {});
-    EXPECT_NE(method, nullptr);
-    return method;
+std::unique_ptr<MigrationBuildMethod> Create(const MethodRow& row, bool fiveYears = false) {
+    const char* extraInfo = fiveYears && row.fiveYearExtraInfo != nullptr ? row.fiveYearExtraInfo : row.extraInfo;
+    if (extraInfo == nullptr) {
+        auto method = CreateMigrationBuildMethod(row.name, {});
+        EXPECT_NE(method, nullptr);
+        return method;
+    }
+    if (!ObjectPool::Instance().Contains("contractStandard", "MIGRATION")) {
+        const MigrationProbData years = Schedule(1);
+        Store(AgeObject("contractStandard", years.x, years.value));
+    }
+    return MakeMethod(std::string(row.name) + ":" + extraInfo);
 }
 
 // Ages over the whole curve at which two curves are compared.
@@ -81,7 +123,7 @@ TEST(MigrationContract, BuildsFromProbabilitiesAndKeepsTheSharedProperties) {
     for (const FixtureCase& f : fixtures) {
         for (const MethodRow* row : RowsOfRegistered(RegisteredNames(MigrationBuildMethodRegistry()), kMethods)) {
             SCOPED_TRACE(std::string(row->name) + " on " + f.name);
-            auto m = Create(*row);
+            auto m = Create(*row, f.fiveYears);
             std::string err;
             ASSERT_TRUE(m->BuildFromMP(f.data, 0.0, err)) << err;
             EXPECT_TRUE(m->IsBuilt());

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "migration/migration_build_method.h"
+#include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
+#include "store/build_method.h"
 #include "store/object.h"
 
 namespace migration_testing {
@@ -115,6 +118,45 @@ inline RogersCastroParams TrueParams() {
     p[kRcA4] = 1e-7;   p[kRcAlpha4] = 0.12;
     p[kRcC] = 0.003;
     return p;
+}
+
+// A modified Rogers-Castro-Wilson schedule with all five components:
+// childhood 0.02 e^(-0.1 x), a labour peak near 22, a student peak near 18,
+// a retirement bell at 62 and an elderly bell at 85 over a level 0.003.
+inline ModRogersCastroWilsonParams MrcwTrueParams() {
+    ModRogersCastroWilsonParams p{};
+    p[kMrA1] = 0.02;   p[kMrAlpha1] = 0.1;
+    p[kMrA2] = 0.06;   p[kMrAlpha2] = 0.12; p[kMrMu2] = 20.0;   p[kMrLambda2] = 0.4;
+    p[kMrA3] = 0.004;  p[kMrMu3] = 62.0;    p[kMrSigma3] = 6.0;
+    p[kMrA4] = 0.003;  p[kMrMu4] = 85.0;    p[kMrSigma4] = 8.0;
+    p[kMrA5] = 0.03;   p[kMrAlpha5] = 2.0;  p[kMrMu5] = 18.0;   p[kMrLambda5] = 1.2;
+    p[kMrC] = 0.003;
+    return p;
+}
+
+// A new method from a build-method string such as
+// PTOPALS:3000,0.02,"PENALTY=0" (the elements read as the migration object
+// reads them); null, failing the test, when the string does not parse or
+// names no method.
+inline std::unique_ptr<MigrationBuildMethod> MakeMethod(const std::string& buildMethod) {
+    std::string name, err;
+    std::vector<PropertyValue> extraInfo;
+    EXPECT_TRUE(ParseBuildMethod(buildMethod, name, extraInfo, err)) << err;
+    auto method = CreateMigrationBuildMethod(name, extraInfo);
+    EXPECT_NE(method, nullptr) << buildMethod;
+    return method;
+}
+
+// A new method of the build-method string refuses to build from data with
+// the message, and stays unbuilt.
+inline void ExpectRefused(const std::string& buildMethod, const MigrationProbData& data, const std::string& message) {
+    SCOPED_TRACE(buildMethod);
+    auto method = MakeMethod(buildMethod);
+    ASSERT_NE(method, nullptr);
+    std::string err;
+    EXPECT_FALSE(method->BuildFromMP(data, 0.0, err));
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(method->IsBuilt());
 }
 
 // 1 - S(e) / S(x) of a built method.

@@ -92,19 +92,43 @@ bool OneYearMigration::CreateCurve(const std::string& multiYearHandle, std::stri
     return true;
 }
 
-bool OneYearMigration::Sweep(MigrationProbData& data, const std::vector<double>& observed,
-                             const std::string& returnHandle, std::string& err) const {
+namespace {
+constexpr double kGapNoise = 1e-9;
+}  // namespace
+
+bool OneYearMigration::Gap(const MigrationProbData& data, const std::vector<double>& observed,
+                           const std::string& returnHandle, double& gap, std::vector<double>* corrected,
+                           std::string& err) const {
     const YearlyProb leave = [this](double age, double& prob, std::string& e) { return OneYearProb(age, 1.0, prob, e); };
     const YearlyProb back = ProbOf(returnHandle);
+    gap = 0.0;
     for (std::size_t i = 0; i < data.n; ++i) {
         // An open row has no end for the recursion; it keeps its probability.
         if (std::isinf(data.xend[i])) continue;
         const double n = data.xend[i] - data.x[i];
         double s = 1.0, o = 0.0;
         if (!AwayRecursion(data.x[i], n, leave, back, s, o, err)) return false;
-        const double corrected = o + observed[i] + m_RelaxFac * (observed[i] - (1.0 - s));
-        data.value[i] = std::clamp(corrected, 0.0, kMaxProb);
+        const double miss = observed[i] - (1.0 - s);
+        gap = std::max(gap, std::abs(miss));
+        if (corrected) (*corrected)[i] = o + observed[i] + m_RelaxFac * miss;
     }
+    return true;
+}
+
+bool OneYearMigration::Sweep(MigrationProbData& data, const std::vector<double>& observed,
+                             const std::string& returnHandle, double& gap, std::string& err) const {
+    std::vector<double> corrected = data.value;
+    if (!Gap(data, observed, returnHandle, gap, &corrected, err)) return false;
+    for (std::size_t i = 0; i < data.n; ++i) {
+        if (std::isinf(data.xend[i])) continue;  // the open row keeps its value
+        if (!(corrected[i] >= 0.0 && corrected[i] < 1.0)) {
+            err = "Err: One-year migration: RELAXFAC=" + FormatNumber(m_RelaxFac) + " moves the probability from age " +
+                  FormatNumber(data.x[i]) + " to " + FormatNumber(corrected[i]) +
+                  ", outside [0, 1): the correction does not converge; use a smaller RELAXFAC.";
+            return false;
+        }
+    }
+    data.value = std::move(corrected);
     return true;
 }
 
@@ -116,10 +140,28 @@ bool OneYearMigration::Derive(const std::string& multiYearHandle, const std::str
     if (!ReadMigrationProbabilities(multiYearHandle, data, openLifeExp, err)) return false;
     if (!CreateCurve(multiYearHandle, err)) return false;
     if (!m_Curve->BuildFromMP(data, openLifeExp, err)) return false;
+    if (m_MaxIts == 0) return true;
     const std::vector<double> observed = data.value;
-    for (int sweep = 0; sweep < m_MaxIts; ++sweep) {
-        if (!Sweep(data, observed, returnHandle, err)) return false;
-        if (!m_Curve->BuildFromMP(data, openLifeExp, err)) return false;
+    double previous = INFINITY;
+    for (int sweep = 0; sweep <= m_MaxIts; ++sweep) {
+        double gap = 0.0;
+        // After the last sweep only the gap of the final curve is wanted.
+        const bool last = sweep == m_MaxIts;
+        if (last ? !Gap(data, observed, returnHandle, gap, nullptr, err)
+                 : !Sweep(data, observed, returnHandle, gap, err)) {
+            return false;
+        }
+        // Below kGapNoise a wider gap is the curve builds' round-off, not a
+        // correction running away.
+        if (gap > previous && gap > kGapNoise) {
+            err = "Err: One-year migration: the correction with RELAXFAC=" + FormatNumber(m_RelaxFac) +
+                  " diverges: sweep " + std::to_string(sweep) + " widened the largest gap between observed and " +
+                  "predicted probabilities from " + FormatNumber(previous) + " to " + FormatNumber(gap) +
+                  "; use a smaller RELAXFAC.";
+            return false;
+        }
+        previous = gap;
+        if (!last && !m_Curve->BuildFromMP(data, openLifeExp, err)) return false;
     }
     return true;
 }

@@ -41,6 +41,10 @@ bool MultiYearMigrationProb(const std::string& oneYearHandle, const std::string&
 // o + M_i + RELAXFAC (M_i - (1 - s)) (RELAXFAC 1 by default), with the
 // recursion run on the current curve, and rebuilds. Extra info:
 // "MAXITS=n" (0 or more, truncated) and "RELAXFAC=f" (0 or more).
+// The sweep count is fixed (no convergence test), but a correction that runs
+// away is not an answer: the derivation fails, naming RELAXFAC, when a sweep
+// widens the largest gap between observed and predicted multi-year
+// probabilities, or asks for a probability outside [0, 1).
 class OneYearMigration {
 public:
     OneYearMigration() = default;
@@ -57,14 +61,16 @@ public:
     int MaxIts() const { return m_MaxIts; }
     double RelaxFac() const { return m_RelaxFac; }
 
-    // A corrected probability is kept at or below this, so that every
-    // interval keeps some stayers.
-    static constexpr double kMaxProb = 1.0 - 1e-12;
-
 private:
-    // One correction sweep over the rows of data, against the observed M.
+    // The largest |M_i - (1 - s_i)| over the closed rows, the gap between the
+    // observed and the current curve's predicted probability of being away;
+    // with corrected, also each row's corrected probability.
+    bool Gap(const MigrationProbData& data, const std::vector<double>& observed, const std::string& returnHandle,
+             double& gap, std::vector<double>* corrected, std::string& err) const;
+    // One correction sweep over the rows of data, against the observed M;
+    // gap is the current curve's, before the correction.
     bool Sweep(MigrationProbData& data, const std::vector<double>& observed, const std::string& returnHandle,
-               std::string& err) const;
+               double& gap, std::string& err) const;
 
     int m_MaxIts = 5;
     double m_RelaxFac = 1.0;

@@ -253,26 +253,51 @@ TEST_F(OneYearMigrationTest, MultiYearOpenRowIsKeptThroughTheSweeps) {
     ObjectPool::Instance().Delete("oyOpenMulti", "MIGRATION");
 }
 
-// An observed 0.999999 with a large relaxation factor asks for a corrected
-// probability far above 1 (about 0.2 of the leavers come back each year, so
-// the prediction stays near 0.8 and the correction adds 20 times the gap).
-// The sweep clamps it to 1 - 1e-12, so the curve still builds, and every
-// rewritten probability stays below 1.
-TEST_F(OneYearMigrationTest, SweepProbabilitiesAreClampedBelowOne) {
-    std::vector<double> observed = m_Observed;
-    observed[0] = 0.999999;
-    Store(FiveYearObject("oyHighMulti", observed));
-    StoreTarget();
-    std::string handle, err;
-    ASSERT_TRUE(CreateOneYearMig("oyTarget", "oyHighMulti", "oyRet", "\"RELAXFAC=20\"", handle, err)) << err;
-    const std::vector<double> written = TargetProbs();
-    ASSERT_EQ(written.size(), 10u);
-    EXPECT_NEAR(written[0], 1.0 - 1e-12, 1e-14);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(written[i] >= 0.0 && written[i] < 1.0) << written[i];
+// Five-year rows from one-year 0.1 with return 0.5 (each row about 0.16496
+// away after five years; the one-year curve's five-year probability is
+// 1 - 0.9^5 = 0.40951). The fixed sweeps converge for relaxation factors up
+// to about 2 and close in slowly at 3; at 10 a correction overshoots past 1
+// and the derivation fails instead of answering a runaway curve. MAXITS=0 builds the
+// curve from the rows themselves.
+struct RelaxCase { const char* extra; double written; double tolerance; const char* failure; };
+
+TEST_F(OneYearMigrationTest, ARunawayCorrectionFailsNamingRelaxFac) {
+    std::vector<double> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(Multi("oyLeave", "oyBack", 5.0 * i, 5.0));
+    EXPECT_NEAR(rows[0], 0.16496, 1e-5);
+    Store(FiveYearObject("oyFlatMulti", rows));
+    const double truth = 1.0 - std::pow(0.9, 5);
+    const RelaxCase cases[] = {
+        {"", truth, 1e-4, nullptr},
+        {"\"MAXITS=20\"", truth, 1e-6, nullptr},
+        {"\"RELAXFAC=1.5\"", truth, 1e-5, nullptr},
+        {"\"MAXITS=0\"", rows[0], 1e-12, nullptr},
+        {"\"RELAXFAC=0\"", 0.0, INFINITY, nullptr},
+        {"\"RELAXFAC=3\"", truth, 0.05, nullptr},  // still closing in, slowly
+        {"\"RELAXFAC=10\"", 0.0, 0.0, "RELAXFAC=10"},
+        {"\"RELAXFAC=1e308\"", 0.0, 0.0, "RELAXFAC=1e+308"},
+    };
+    for (const RelaxCase& c : cases) {
+        SCOPED_TRACE(c.extra);
+        StoreTarget();
+        std::string handle, err;
+        const bool built = CreateOneYearMig("oyTarget", "oyFlatMulti", "oyBack",
+                                            c.extra, handle, err);
+        if (c.failure) {
+            EXPECT_FALSE(built);
+            EXPECT_NE(err.find(c.failure), std::string::npos) << err;
+            EXPECT_EQ(err.rfind("Err: One-year migration: ", 0), 0u) << err;
+            EXPECT_EQ(TargetProbs(), std::vector<double>(10, 0.3));  // nothing written
+            continue;
+        }
+        ASSERT_TRUE(built) << err;
+        const std::vector<double> written = TargetProbs();
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(written[i], c.written, c.tolerance);
+        }
     }
-    ObjectPool::Instance().Delete("oyHighMulti", "MIGRATION");
+    ObjectPool::Instance().Delete("oyFlatMulti", "MIGRATION");
 }
 
 TEST(ParseExtraInfoList, SplitsAtCommas) {

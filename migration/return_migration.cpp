@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "migration/migration_queries.h"
+#include "migration/spline_settings.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
@@ -14,17 +15,6 @@
 #include "store/text.h"
 
 namespace {
-
-ExtraInfoMessage NotANumber(const char* name) {
-    return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
-}
-
-// An int-valued key: the number truncated toward zero; beyond +-1e9 it
-// counts as unreadable.
-ExtraInfoSetter Whole(int& target, const char* name, std::vector<NumberCheck> checks) {
-    checks.insert(checks.begin(), {AtLeast(-1e9, NotANumber(name)), AtMost(1e9, NotANumber(name))});
-    return WholeNumber(target, std::move(checks), NotANumber(name));
-}
 
 using Matrix = std::vector<std::vector<double>>;
 
@@ -41,83 +31,22 @@ bool ReturnMigrationCalibrator::SetOneYearHandle(const std::string& handle) {
 }
 
 bool ReturnMigrationCalibrator::SetMinAge(double value, std::string& err) {
-    if (value < 0.0) {
-        err = "MinAge < 0";
-        return false;
-    }
-    m_MinAge = static_cast<int>(std::min(value, static_cast<double>(kMaxAgeLimit)));
-    m_KnotsGiven = false;
-    return true;
+    return SetSplineMinAge(m_Settings, value, err);
 }
 
 bool ReturnMigrationCalibrator::SetMaxAge(double value, std::string& err) {
-    if (value < 0.0) {
-        err = "MaxAge < 0";
-        return false;
-    }
-    if (value > kMaxAgeLimit) {
-        err = "MaxAge > 1000";
-        return false;
-    }
-    m_MaxAge = static_cast<int>(value);
-    m_KnotsGiven = false;
-    return true;
+    return SetSplineMaxAge(m_Settings, value, err);
 }
 
 // ---- extra info ----
 
 bool ReturnMigrationCalibrator::ParseExtraInfo(std::string& err) {
-    const auto age = [](bool (ReturnMigrationCalibrator::*set)(double, std::string&), ReturnMigrationCalibrator* c,
-                        const char* name) {
-        return Number([c, set](double x, std::string& e) { return (c->*set)(std::trunc(x), e); }, NotANumber(name));
-    };
-    const auto knotsFree = [this] { m_KnotsGiven = false; };
-    return ExtraInfoReader()
-        .Key("MINAGE", age(&ReturnMigrationCalibrator::SetMinAge, this, "MinAge"))
-        .Key("MAXAGE", age(&ReturnMigrationCalibrator::SetMaxAge, this, "MaxAge"))
-        .Key("KNOTSPACING",
-             AndThen(PositiveNumber(m_KnotSpacing, ThenValue("Non-positive knot spacing: "), NotANumber("KnotSpacing")),
-                     knotsFree))
-        .Key("KNOTS", Text([this](const std::string& value, std::string& e) { return SetKnotList(value, e); }))
-        .Key("DEGREE", Whole(m_Degree, "Degree",
-                             {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
-                              AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))}))
-        .Key("ORDER", Whole(m_PenaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}))
-        .Key("PENALTY", Number(m_Penalty, {}, NotANumber("Penalty")))
-        .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
-        .Key("MAXITS", AndThen(Whole(m_MaxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
-                               [this] { m_MaxIts = std::min(m_MaxIts, 1000); }))
-        .Key("STANDARD", HandleOrNumber(m_Standard, {Above(0.0, "Flat standard must be positive")}))
+    ExtraInfoReader reader;
+    AddScoringKeys(AddSplineKeys(reader, m_Settings), m_Settings);
+    return reader.Key("STANDARD", HandleOrNumber(m_Standard, {Above(0.0, "Flat standard must be positive")}))
         .Key("PCURVE", HandleOrNumber(m_Pop, {Above(0.0, "Flat population must be positive")}))
         .Key("ONEYEARPCURVE", HandleOrNumber(m_OneYearPop, {Above(0.0, "Flat population must be positive")}))
         .Read(m_ExtraInfo, err);
-}
-
-bool ReturnMigrationCalibrator::SetKnotList(const std::string& value, std::string& err) {
-    std::vector<double> knots;
-    if (!ParseKnotList(value, knots, err)) return false;
-    if (knots.empty()) {
-        err = "Empty knot vector: " + value;
-        return false;
-    }
-    if (knots.back() < 0.0 || knots.back() > kMaxAgeLimit || knots.size() > static_cast<std::size_t>(kMaxKnots)) {
-        err = "Err: The knots " + value + " must end at an age from 0 to 1000 and number at most 10000";
-        return false;
-    }
-    m_Knots = knots;
-    m_KnotsGiven = true;
-    m_MaxAge = static_cast<int>(knots.back());
-    return true;
-}
-
-bool ReturnMigrationCalibrator::SetInfoType(const std::string& value, std::string& err) {
-    const std::string upper = ToUpper(value);
-    if (upper != "AIC" && upper != "BIC") {
-        err = "Unknown InfoType: " + value;
-        return false;
-    }
-    m_InfoType = upper == "AIC" ? 1 : 0;
-    return true;
 }
 
 // ---- data ----
@@ -135,14 +64,14 @@ bool ReturnMigrationCalibrator::ReadRows(const std::string& multiYearHandle, std
 
 void ReturnMigrationCalibrator::Years(std::size_t i, int& a, int& b) const {
     // Clamped in double before the conversion: an open row ends at +infinity.
-    const double limit = m_MaxAge + 1.0;
+    const double limit = m_Settings.maxAge + 1.0;
     a = static_cast<int>(std::min(std::max(m_X[i], 0.0), limit));
     b = static_cast<int>(std::min(limit, m_Xend[i]));
 }
 
 bool ReturnMigrationCalibrator::ReadOneYearProbs(std::string& err) {
-    m_Q.assign(m_MaxAge + 1, 0.0);
-    for (int d = 0; d <= m_MaxAge; ++d) {
+    m_Q.assign(m_Settings.maxAge + 1, 0.0);
+    for (int d = 0; d <= m_Settings.maxAge; ++d) {
         if (!MigrationProb(m_OneYearHandle, d, 1.0, m_Q[d], err)) return false;
         if (!(m_Q[d] > 0.0)) {
             err = "Non-positive one-year probability";
@@ -153,9 +82,9 @@ bool ReturnMigrationCalibrator::ReadOneYearProbs(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::ReadStandardProbs(std::string& err) {
-    m_S.assign(m_MaxAge + 1, m_Standard.number);
+    m_S.assign(m_Settings.maxAge + 1, m_Standard.number);
     if (m_Standard.isNumber) return true;
-    for (int d = 0; d <= m_MaxAge; ++d) {
+    for (int d = 0; d <= m_Settings.maxAge; ++d) {
         if (!MigrationProb(m_Standard.handle, d, 1.0, m_S[d], err)) return false;
         if (!(m_S[d] > 0.0)) {
             err = "Non-positive standard probability";
@@ -216,48 +145,11 @@ bool ReturnMigrationCalibrator::AdjustWeights(std::string& err) {
 }
 
 bool ReturnMigrationCalibrator::BuildBasis(std::string& err) {
-    m_BSplines = std::make_unique<BSplines>(m_Degree);
-    std::vector<double> knots = m_Knots;
-    if (!m_KnotsGiven) {
-        const double span = (m_MaxAge - m_MinAge) / m_KnotSpacing;
-        if (span > kMaxKnots) {
-            err = "Err: Knot spacing " + FormatNumber(m_KnotSpacing) + " gives more than 10000 knots";
-            return false;
-        }
-        const int count = static_cast<int>(std::ceil(span));
-        knots.clear();
-        for (int i = 0; i < count; ++i) knots.push_back(m_MinAge + i * m_KnotSpacing);
-        knots.push_back(m_MaxAge);
-    }
-    if (!m_BSplines->SetKnots(knots, err)) return false;
-    const int k = m_BSplines->GetCount();
-    if (k == 0) {
-        err = "Empty basis matrix";
+    std::vector<double> breakpoints;
+    if (!ScoringBreakpoints(m_Settings, breakpoints, err)) return false;
+    if (!BuildWholeAgeBasis(breakpoints, m_Settings.degree, m_Settings.penaltyOrder, m_Settings.maxAge, m_Basis, err))
         return false;
-    }
-    m_B.assign(m_MaxAge + 1, std::vector<double>(k, 0.0));
-    for (int d = 0; d <= m_MaxAge; ++d)
-        if (!m_BSplines->Evaluate(d, m_B[d], err)) return false;
-    m_Coefficients.assign(k, 0.0);
-    // Checked before the differences are formed, whose work grows with the
-    // square of the order.
-    const int rows = k - m_PenaltyOrder;
-    if (rows <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
-    }
-    std::vector<double> diff = {1.0};
-    for (int o = 0; o < m_PenaltyOrder; ++o) {
-        std::vector<double> next(diff.size() + 1, 0.0);
-        next[0] = -diff[0];
-        for (std::size_t i = 1; i < diff.size(); ++i) next[i] = diff[i - 1] - diff[i];
-        next[diff.size()] = diff.back();
-        diff = next;
-    }
-    m_PenaltyMatrix.assign(k, std::vector<double>(k, 0.0));
-    for (int r = 0; r < rows; ++r)
-        for (std::size_t u = 0; u < diff.size(); ++u)
-            for (std::size_t v = 0; v < diff.size(); ++v) m_PenaltyMatrix[r + u][r + v] += diff[u] * diff[v];
+    m_Coefficients.assign(m_Basis.Count(), 0.0);
     return true;
 }
 
@@ -277,16 +169,16 @@ bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::strin
     meanStandard /= static_cast<double>(m_S.size());
     std::vector<double> a(k, std::log(r0 / meanStandard));
     m_FitRowCount = 0;
-    while (m_FitRowCount < m_RowCount && m_Xend[m_FitRowCount] <= m_MaxAge + 1.0) ++m_FitRowCount;
+    while (m_FitRowCount < m_RowCount && m_Xend[m_FitRowCount] <= m_Settings.maxAge + 1.0) ++m_FitRowCount;
 
     std::vector<double> predicted(m_FitRowCount, 0.0);
     Matrix jacobian(m_FitRowCount, std::vector<double>(k, 0.0));
     Matrix inverse;
-    for (int it = 0; it < m_MaxIts; ++it) {
-        std::vector<double> r(m_MaxAge + 1);
-        for (int d = 0; d <= m_MaxAge; ++d) {
+    for (int it = 0; it < m_Settings.maxIts; ++it) {
+        std::vector<double> r(m_Settings.maxAge + 1);
+        for (int d = 0; d <= m_Settings.maxAge; ++d) {
             double eta = 0.0;
-            for (std::size_t c = 0; c < k; ++c) eta += m_B[d][c] * a[c];
+            for (std::size_t c = 0; c < k; ++c) eta += m_Basis.rows[d][c] * a[c];
             r[d] = m_S[d] * std::exp(eta);
         }
         Matrix h(k, std::vector<double>(k, 0.0));
@@ -297,7 +189,7 @@ bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::strin
             double s = 1.0;
             std::vector<double> g(k, 0.0);
             for (int j = lo; j < hi; ++j) {
-                for (std::size_t c = 0; c < k; ++c) g[c] = g[c] * (1.0 - m_Q[j] - r[j]) - (1.0 - s) * r[j] * m_B[j][c];
+                for (std::size_t c = 0; c < k; ++c) g[c] = g[c] * (1.0 - m_Q[j] - r[j]) - (1.0 - s) * r[j] * m_Basis.rows[j][c];
                 s = s * (1.0 - m_Q[j]) + (1.0 - s) * r[j];
             }
             const double m = 1.0 - s;
@@ -317,7 +209,7 @@ bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::strin
             for (std::size_t w = 0; w < k; ++w) v[u] += h[u][w] * a[w];
         Matrix system = h;
         for (std::size_t u = 0; u < k; ++u)
-            for (std::size_t w = 0; w < k; ++w) system[u][w] += lambda * m_PenaltyMatrix[u][w];
+            for (std::size_t w = 0; w < k; ++w) system[u][w] += lambda * m_Basis.penalty[u][w];
         std::vector<double> solution;
         if (!SolveSvdGeneral(system, v, 1e-10, solution, inverse, err)) return false;
         a = solution;
@@ -339,7 +231,7 @@ bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::strin
 }
 
 double ReturnMigrationCalibrator::Criterion(const FitResult& fit) const {
-    const double penaltyPerDimension = m_InfoType == 1 ? 2.0 : std::log(static_cast<double>(m_RowCount));
+    const double penaltyPerDimension = m_Settings.infoType == 1 ? 2.0 : std::log(static_cast<double>(m_RowCount));
     return fit.deviance + penaltyPerDimension * fit.dimension;
 }
 
@@ -374,12 +266,11 @@ bool ReturnMigrationCalibrator::ChoosePenalty(double& lambda, std::string& err) 
 }
 
 bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficients, std::string& err) {
-    const int n = m_MaxAge + 1;
-    m_Grid = MigrationData{};
-    m_Grid.n = static_cast<std::uint32_t>(n);
+    const int n = m_Settings.maxAge + 1;
+    std::vector<double> probs(n, 0.0);
     for (int d = 0; d < n; ++d) {
         double eta = 0.0;
-        for (std::size_t c = 0; c < coefficients.size(); ++c) eta += m_B[d][c] * coefficients[c];
+        for (std::size_t c = 0; c < coefficients.size(); ++c) eta += m_Basis.rows[d][c] * coefficients[c];
         const double r = m_S[d] * std::exp(eta);
         // exp() is unbounded above: a probability of 1 or more empties the
         // curve's interval.
@@ -388,11 +279,9 @@ bool ReturnMigrationCalibrator::BuildCurve(const std::vector<double>& coefficien
                   " is not below 1";
             return false;
         }
-        m_Grid.x.push_back(d);
-        m_Grid.xend.push_back(d + 1.0);
-        m_Grid.use.push_back(1.0);
-        m_Grid.value.push_back(r);
+        probs[d] = r;
     }
+    m_Grid = SingleYearRows(probs);
     return m_Curve.BuildFromMP(m_Grid, 0.0, err);
 }
 
@@ -401,7 +290,7 @@ bool ReturnMigrationCalibrator::Calibrate(const std::string& multiYearHandle, co
     if (!ReadRows(multiYearHandle, err)) return false;
     SetOneYearHandle(oneYearHandle);
     if (!Prepare(err)) return false;
-    double lambda = m_Penalty;
+    double lambda = m_Settings.penalty;
     if (lambda < 0.0 && !ChoosePenalty(lambda, err)) return false;
     FitResult fit;
     if (!Fit(lambda, fit, err)) return false;
@@ -412,9 +301,7 @@ bool ReturnMigrationCalibrator::Calibrate(const std::string& multiYearHandle, co
     }
     m_Coefficients = fit.coefficients;
     const bool built = BuildCurve(m_Coefficients, err);
-    m_BSplines.reset();
-    m_B.clear();
-    m_PenaltyMatrix.clear();
+    m_Basis = WholeAgeBasis{};
     return built;
 }
 

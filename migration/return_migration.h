@@ -30,7 +30,7 @@
 
 #include "migration/hybrid_intensity.h"
 #include "migration/migration_build_method.h"
-#include "numeric/bspline.h"
+#include "migration/spline_settings.h"
 #include "store/extra_info.h"
 #include "store/property_value.h"
 
@@ -54,21 +54,19 @@ public:
     bool SetOneYearHandle(const std::string& handle);
 
     // The whole-age range a calibration accepts and the most knots.
-    static constexpr int kMaxAgeLimit = 1000;
-    static constexpr int kMaxKnots = 10000;
+    static constexpr int kMaxAgeLimit = kMaxSplineAge;
+    static constexpr int kMaxKnots = kMaxSplineKnots;
 
-    double Penalty() const { return m_Penalty; }
-    int MaxAge() const { return m_MaxAge; }
-    const std::vector<double>& Knots() const { return m_Knots; }
+    double Penalty() const { return m_Settings.penalty; }
+    int MaxAge() const { return m_Settings.maxAge; }
+    const std::vector<double>& Knots() const { return m_Settings.knots; }
     const std::vector<double>& Weights() const { return m_W; }
     // The breakpoints of the basis, between Prepare and the end of Calibrate.
-    std::vector<double> Breakpoints() const {
-        return m_BSplines ? m_BSplines->GetBreakpoints() : std::vector<double>{};
-    }
-    int Degree() const { return m_Degree; }
-    int PenaltyOrder() const { return m_PenaltyOrder; }
-    int InfoType() const { return m_InfoType; }
-    int MaxIts() const { return m_MaxIts; }
+    std::vector<double> Breakpoints() const { return m_Basis.breakpoints; }
+    int Degree() const { return m_Settings.degree; }
+    int PenaltyOrder() const { return m_Settings.penaltyOrder; }
+    int InfoType() const { return m_Settings.infoType; }
+    int MaxIts() const { return m_Settings.maxIts; }
 
 private:
     struct FitResult {
@@ -79,8 +77,6 @@ private:
 
     bool ReadRows(const std::string& multiYearHandle, std::string& err);
     bool ParseExtraInfo(std::string& err);
-    bool SetInfoType(const std::string& value, std::string& err);
-    bool SetKnotList(const std::string& value, std::string& err);
     bool ReadOneYearProbs(std::string& err);
     bool ReadStandardProbs(std::string& err);
     bool ReadWeights(std::string& err);
@@ -108,20 +104,9 @@ private:
     std::vector<double> m_S;  // s(d)
     HandleOrNumberValue m_Pop{true, 3000.0, ""};
     std::vector<double> m_W;
-    std::vector<std::vector<double>> m_B;  // B[d][k]
     std::vector<double> m_Coefficients;
     MigrationData m_Grid;
-    int m_MinAge = 0;
-    int m_MaxAge = 90;
-    double m_KnotSpacing = 3.0;
-    int m_Degree = 1;
-    std::unique_ptr<BSplines> m_BSplines;
-    std::vector<double> m_Knots;
-    bool m_KnotsGiven = false;
-    int m_PenaltyOrder = 1;
-    double m_Penalty = -1.0;
-    std::vector<std::vector<double>> m_PenaltyMatrix;  // D'D
-    int m_InfoType = 0;                                // 1 AIC, 0 BIC
-    int m_MaxIts = 5;
+    SplineSettings m_Settings;  // defaults: ages 0 .. 90, spacing 3, degree 1, order 1, penalty -1, BIC, 5 steps
+    WholeAgeBasis m_Basis;      // between Prepare and the end of Calibrate
     HybridIntensityMigrationBuildMethod m_Curve;
 };

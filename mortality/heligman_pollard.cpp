@@ -14,10 +14,16 @@ namespace {
 
 enum Parameter { kA, kB, kC, kD, kE, kF, kG, kH, kK, kParameterCount };
 
-constexpr const char* kNames[kParameterCount] = {"A", "B", "C", "D", "E", "F", "G", "H", "K"};
-constexpr double kDefaults[kParameterCount] = {0.002, 0.03, 0.1, 0.0, 8.0, 32.0, 0.00002, 1.1, 1.0};
-// A .. H = scale t^2, K = scale t.
-constexpr double kScales[kParameterCount] = {0.0001, 0.001, 0.01, 0.0001, 1.0, 1.0, 0.000001, 0.1, 0.1};
+// A .. H = scale t^2 (non-negative), K = scale t (either sign).
+const parametric_law::LawParameter kLaw[kParameterCount] = {
+    {"A", 0.002, FitTransform::Square(0.0001)},     {"B", 0.03, FitTransform::Square(0.001)},
+    {"C", 0.1, FitTransform::Square(0.01)},         {"D", 0.0, FitTransform::Square(0.0001)},
+    {"E", 8.0, FitTransform::Square(1.0)},          {"F", 32.0, FitTransform::Square(1.0)},
+    {"G", 0.00002, FitTransform::Square(0.000001)}, {"H", 1.1, FitTransform::Square(0.1)},
+    {"K", 1.0, FitTransform::Linear(0.1)},
+};
+constexpr const char* kStartNames[kParameterCount] = {"Astart", "Bstart", "Cstart", "Dstart", "Estart",
+                                                      "Fstart", "Gstart", "Hstart", "Kstart"};
 // Probability that stands for an observed 0 in the relative residual.
 constexpr double kZeroQ = 0.0001;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -28,15 +34,6 @@ constexpr double kHumpFrom = 10.0;
 constexpr double kHumpTo = 35.0;
 
 const bool kRegistered = RegisterMortBuildMethod<HeligmanPollardMortBuildMethod>("HELIGMAN_POLLARD");
-
-std::vector<FitParameter> LawParameters() {
-    std::vector<FitParameter> parameters;
-    for (int k = 0; k < kParameterCount; ++k) {
-        parameters.push_back({kDefaults[k], k == kK ? FitTransform::Linear(kScales[k]) : FitTransform::Square(kScales[k]),
-                              k});
-    }
-    return parameters;
-}
 
 std::array<double, kParameterCount> ToArray(const HeligmanPollardParams& p) {
     return {p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.K};
@@ -195,7 +192,7 @@ private:
     std::array<double, 3> m_AgingAt{kNaN, kNaN, kNaN};
 };
 
-HeligmanPollard::HeligmanPollard() : m_Fit(LawParameters()) {}
+HeligmanPollard::HeligmanPollard() : m_Fit(parametric_law::FitParameters(kLaw)) {}
 
 bool HeligmanPollard::SetData(const std::vector<double>& x, const std::vector<double>& q, std::string& err) {
     if (x.size() != q.size()) {
@@ -224,28 +221,29 @@ bool HeligmanPollard::SetTol(double tol, std::string& err) {
     return true;
 }
 
-bool HeligmanPollard::SetStart(int index, double v, const char* name, bool nonNegative, std::string& err) {
+// A .. H must not be negative; K may take either sign.
+bool HeligmanPollard::SetStart(int k, double v, std::string& err) {
     if (!std::isfinite(v)) {
-        err = std::string("Err: ") + name + " = " + FormatNumber(v) + " is not a finite number.";
+        err = std::string("Err: ") + kStartNames[k] + " = " + FormatNumber(v) + " is not a finite number.";
         return false;
     }
-    if (nonNegative && v < 0.0) {
-        err = std::string(name) + " < 0.0";
+    if (k != kK && v < 0.0) {
+        err = std::string(kStartNames[k]) + " < 0.0";
         return false;
     }
-    m_Fit.SetStart(index, v);
+    m_Fit.SetStart(k, v);
     return true;
 }
 
-bool HeligmanPollard::SetAstart(double v, std::string& err) { return SetStart(kA, v, "Astart", true, err); }
-bool HeligmanPollard::SetBstart(double v, std::string& err) { return SetStart(kB, v, "Bstart", true, err); }
-bool HeligmanPollard::SetCstart(double v, std::string& err) { return SetStart(kC, v, "Cstart", true, err); }
-bool HeligmanPollard::SetDstart(double v, std::string& err) { return SetStart(kD, v, "Dstart", true, err); }
-bool HeligmanPollard::SetEstart(double v, std::string& err) { return SetStart(kE, v, "Estart", true, err); }
-bool HeligmanPollard::SetFstart(double v, std::string& err) { return SetStart(kF, v, "Fstart", true, err); }
-bool HeligmanPollard::SetGstart(double v, std::string& err) { return SetStart(kG, v, "Gstart", true, err); }
-bool HeligmanPollard::SetHstart(double v, std::string& err) { return SetStart(kH, v, "Hstart", true, err); }
-bool HeligmanPollard::SetKstart(double v, std::string& err) { return SetStart(kK, v, "Kstart", false, err); }
+bool HeligmanPollard::SetAstart(double v, std::string& err) { return SetStart(kA, v, err); }
+bool HeligmanPollard::SetBstart(double v, std::string& err) { return SetStart(kB, v, err); }
+bool HeligmanPollard::SetCstart(double v, std::string& err) { return SetStart(kC, v, err); }
+bool HeligmanPollard::SetDstart(double v, std::string& err) { return SetStart(kD, v, err); }
+bool HeligmanPollard::SetEstart(double v, std::string& err) { return SetStart(kE, v, err); }
+bool HeligmanPollard::SetFstart(double v, std::string& err) { return SetStart(kF, v, err); }
+bool HeligmanPollard::SetGstart(double v, std::string& err) { return SetStart(kG, v, err); }
+bool HeligmanPollard::SetHstart(double v, std::string& err) { return SetStart(kH, v, err); }
+bool HeligmanPollard::SetKstart(double v, std::string& err) { return SetStart(kK, v, err); }
 
 void HeligmanPollard::GetStartValues(HeligmanPollardParams& p) const {
     std::array<double, kParameterCount> v{};
@@ -368,7 +366,7 @@ bool HeligmanPollard::Fit(HeligmanPollardParams& p, std::string& err) {
     return true;
 }
 
-HeligmanPollardMortBuildMethod::HeligmanPollardMortBuildMethod() {
+HeligmanPollardMortBuildMethod::HeligmanPollardMortBuildMethod() : ParametricLawMortBuildMethod(kLaw) {
     for (int age = kFirstAge; age <= kLastAge; ++age) m_Ages.push_back(age);
     m_Q.assign(m_Ages.size(), 0.0);
 }
@@ -377,15 +375,9 @@ HeligmanPollardMortBuildMethod::HeligmanPollardMortBuildMethod() {
 // is looked up.
 bool HeligmanPollardMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements,
                                                   HeligmanPollard& model, std::string& err) {
-    using Setter = bool (HeligmanPollard::*)(double, std::string&);
-    static constexpr std::array<Setter, kParameterCount> kSetters = {
-        &HeligmanPollard::SetAstart, &HeligmanPollard::SetBstart, &HeligmanPollard::SetCstart,
-        &HeligmanPollard::SetDstart, &HeligmanPollard::SetEstart, &HeligmanPollard::SetFstart,
-        &HeligmanPollard::SetGstart, &HeligmanPollard::SetHstart, &HeligmanPollard::SetKstart};
     ExtraInfoReader reader;
-    for (int k = 0; k < kParameterCount; ++k) {
-        reader.Key(kNames[k], Number([&model, k](double x, std::string& e) { return (model.*kSetters[k])(x, e); }));
-    }
+    parametric_law::AddStartKeys(reader, kLaw,
+                                 [&model](int k, double v, std::string& e) { return model.SetStart(k, v, e); });
     return reader.NumbersBeforeKeys().Read(elements, err);
 }
 
@@ -393,9 +385,9 @@ bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend
                                                  double openYears, std::string& err) {
     // A later rebuild within one build from probabilities keeps the fit
     // made: the curve of its parameters is the one built.
-    if (m_FitOnce.Fitted()) return true;
+    if (KeepsFit()) return true;
     std::string message;
-    if (m_Curve.BuildFromSF(xend, sf, openYears, message)) return Preprocess(&m_Curve, err);
+    if (Curve().BuildFromSF(xend, sf, openYears, message)) return Preprocess(&Curve(), err);
     if (m_Fallback.BuildFromSF(xend, sf, openYears, message)) return Preprocess(&m_Fallback, err);
     err = "HeligmanPollardMortBuildMethod: preprocessing failed.";
     return false;
@@ -403,14 +395,10 @@ bool HeligmanPollardMortBuildMethod::BuildFromSF(const std::vector<double>& xend
 
 bool HeligmanPollardMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     std::string message;
-    if (m_Curve.BuildFromDR(data, message)) return Preprocess(&m_Curve, err);
+    if (Curve().BuildFromDR(data, message)) return Preprocess(&Curve(), err);
     if (m_Fallback.BuildFromDR(data, message)) return Preprocess(&m_Fallback, err);
     err = "HeligmanPollardMortBuildMethod: preprocessing failed.";
     return false;
-}
-
-bool HeligmanPollardMortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {
-    return m_FitOnce.During([&] { return BootstrapFromDP(data, openLifeExp, err); });
 }
 
 bool HeligmanPollardMortBuildMethod::Preprocess(const MortBuildMethod* curve, std::string& err) {
@@ -428,51 +416,29 @@ bool HeligmanPollardMortBuildMethod::Preprocess(const MortBuildMethod* curve, st
         m_Q[i] = (s0 - s1) / s0;
     }
     HeligmanPollard model;
+    HeligmanPollardParams p;
     if (!model.SetData(m_Ages, m_Q, err) || !SetExtraInfo(GetExtraInfo(), model, err)) return false;
-    if (!model.Fit(m_Params, err) || !Postprocess(m_Params, err)) return false;
-    m_FitOnce.MarkFitted();
-    return true;
+    return model.Fit(p, err) && Postprocess(p, err);
 }
 
+// A probability outside [0, 1) would make the survival negative, zero or not
+// a number: it fails the build.
 bool HeligmanPollardMortBuildMethod::Postprocess(const HeligmanPollardParams& p, std::string& err) {
-    std::vector<double> xend, sf;
-    double running = 1.0;
-    for (int age = kFirstAge; age < kLastAge; ++age) {
-        const double q = HeligmanPollard::EvalQ(p, age);
-        // A probability outside [0, 1) would make the survival negative, zero or not a number.
-        if (!(q >= 0.0 && q < 1.0)) {
-            err = "Heligman-Pollard post processing failed: the law gives the death probability " +
-                  FormatNumber(q) + " at age " + std::to_string(age) + ", not in [0, 1).";
-            return false;
-        }
-        running *= 1.0 - q;
-        xend.push_back(age + 1.0);
-        sf.push_back(running);
-    }
-    std::string message;
-    if (!m_Curve.BuildFromSF(xend, sf, 1.0, message)) {
-        err = "Heligman-Pollard post processing failed: " + message;
-        return false;
-    }
-    m_Params = p;
-    return true;
-}
-
-bool HeligmanPollardMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& err) const {
-    return m_Curve.SF(x, sf, cumYears, err);
-}
-
-bool HeligmanPollardMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
-    table.Clear();
-    const std::array<double, kParameterCount> v = ToArray(m_Params);
-    for (int k = 0; k < kParameterCount; ++k) table.At(kNames[k]) = {PropertyValue(v[k])};
-    return true;
+    const std::array<double, kParameterCount> v = ToArray(p);
+    const std::string failure = "Heligman-Pollard post processing failed: ";
+    return BuildLawCurve({v.begin(), v.end()}, [&p](int age) { return HeligmanPollard::EvalQ(p, age); },
+                         {.years = kLastAge,
+                          .openYears = 1.0,
+                          .rule = parametric_law::OutOfRange::kRefuse,
+                          .failure = failure,
+                          .curveFailure = failure},
+                         err);
 }
 
 // A row without a value is as good as no row.
 bool HeligmanPollardMortBuildMethod::SetParametersTable(const PropertyTable& table, std::string& err) {
     std::vector<ParameterRow> rows;
-    for (const char* name : kNames) rows.push_back({name});
+    for (const parametric_law::LawParameter& parameter : kLaw) rows.push_back({parameter.name});
     std::vector<double> v;
     if (!ReadParameterValues(table, rows, {.method = "HELIGMAN_POLLARD", .emptyIsMissing = true}, v, err)) {
         return false;

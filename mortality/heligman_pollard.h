@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "mortality/constant_force.h"
-#include "mortality/fit_once.h"
-#include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
+#include "mortality/parametric_law.h"
 #include "numeric/staged_fit.h"
 
 struct HeligmanPollardParams {
@@ -64,6 +63,8 @@ public:
     bool SetGstart(double v, std::string& err);
     bool SetHstart(double v, std::string& err);
     bool SetKstart(double v, std::string& err);
+    // The start of parameter k in the order A .. H, K, by its setter.
+    bool SetStart(int k, double v, std::string& err);
     void GetStartValues(HeligmanPollardParams& p) const;
     // The four stages. p receives the start values first and the fitted
     // values on success. A failing infant stage goes on from where its
@@ -85,7 +86,6 @@ public:
 private:
     class StageTerms;
 
-    bool SetStart(int index, double v, const char* name, bool nonNegative, std::string& err);
     // A stage over the data points whose ages it includes, with the terms of the partial law.
     FitStage Stage(const char* failure, std::vector<int> parameters, int terms, bool (*includes)(double)) const;
     // The residuals at the data points of a stage, with the terms of its
@@ -106,7 +106,8 @@ private:
     StagedFit m_Fit;              // start values and current parameters, A .. H, K
 };
 
-class HeligmanPollardMortBuildMethod : public MortBuildMethod {
+// The final (or, after a failed fit, the provisional) curve answers.
+class HeligmanPollardMortBuildMethod : public ParametricLawMortBuildMethod {
 public:
     HeligmanPollardMortBuildMethod();
 
@@ -116,12 +117,8 @@ public:
     // curve. Extra info "A=..", .., "H=..", "K=.." sets start values.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // The final (or provisional) curve answers.
-    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
-    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
-    // Rows "A" .. "H", "K", one value each.
-    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
-    // Builds the curve of the nine parameters of those rows, without a fit.
+    // The parameter table has the rows "A" .. "H", "K", one value each; a
+    // table of those rows builds the curve of its parameters without a fit.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
     // Reads "KEY=value" elements into the model's start values.
@@ -129,10 +126,6 @@ public:
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
-    // The bootstrap, of which only the first BuildFromSF fits; the later
-    // ones keep the curve of that fit's parameters.
-    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
-    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
 
 private:
     // One-year probabilities at ages 0 .. 100 from the provisional curve,
@@ -142,10 +135,7 @@ private:
     // as closed nodes at ages 1 .. 100.
     bool Postprocess(const HeligmanPollardParams& p, std::string& err);
 
-    HeligmanPollardParams m_Params;
-    HybridForceMortBuildMethod m_Curve;           // provisional curve, then the final one
     ConstantForceMortBuildMethod m_Fallback;      // provisional curve when the hybrid build fails
     std::vector<double> m_Ages;                   // 0, 1, .., 100
     std::vector<double> m_Q;                      // probabilities of the last preprocessing
-    FitOnce m_FitOnce;
 };

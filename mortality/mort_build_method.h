@@ -130,7 +130,7 @@ inline NameRegistry<MortBuildMethod>& MortBuildMethodRegistry() { return MortBui
 
 template <class Method>
 bool RegisterMortBuildMethod(const std::string& name,
-                             const std::source_location& where = std::source_location::current()) {
+                             const SourceSite& where = SourceSite::current()) {
     return MortBuildMethodFamily::Register<Method>(name, where);
 }
 

@@ -23,7 +23,12 @@
 //   person-years of a duration measure.
 // - table_curves.h: the curve classes of "DeathProbabilities", "Parameters"
 //   and "LifeTable" subtables.
+// - parametric_law.h: the frame of the parametric laws (parameters, interval
+//   probabilities and rates, years beyond the data, the final curve).
 // - heligman_pollard.h: "HELIGMAN_POLLARD" and the HeligmanPollard law.
+// - heligman_pollard8.h: "HELIGMAN_POLLARD8", the eight-parameter law fitted
+//   to interval probabilities and rates.
+// - nidi.h: "NIDI", the ten-parameter Nidi law.
 // - topals.h: "TOPALS", a penalised B-spline deviation from a standard
 //   curve, fitted by maximum likelihood.
 // - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
@@ -32,6 +37,9 @@
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
 // - svm_method.h: "SVM", support-vector regression of the log rates.
+// - brass.h: "BRASS", the relational logit model on a standard curve.
+// - carriere.h: "CARRIERE", the three-component Carriere law, its fit and
+//   its closed-form years lived.
 // - elandt_johnson.h: "ELANDT_JOHNSON" and "OLD_ELANDT_JOHNSON".
 // - calibration_data.h: CalibrationData and LoadCSData, the "CSDATA" results
 //   objects of the calibrated-spline methods.
@@ -47,14 +55,17 @@
 // - scenario.h: CreateScenarioMort.
 #pragma once
 
+#include "mortality/brass.h"
 #include "mortality/calibrated_spline.h"
 #include "mortality/calibrated_spline_model.h"
 #include "mortality/calibration_data.h"
+#include "mortality/carriere.h"
 #include "mortality/constant_force.h"
 #include "mortality/cubic_sf.h"
 #include "mortality/elandt_johnson.h"
 #include "mortality/gompertz_tail.h"
 #include "mortality/heligman_pollard.h"
+#include "mortality/heligman_pollard8.h"
 #include "mortality/hermite.h"
 #include "mortality/hybrid_force.h"
 #include "mortality/hybrid_force_curve.h"
@@ -66,9 +77,11 @@
 #include "mortality/mortality_curve.h"
 #include "mortality/mortality_pool.h"
 #include "mortality/multi_dec.h"
+#include "mortality/nidi.h"
 #include "mortality/nidi_childhood.h"
 #include "mortality/one_year_smoothing.h"
 #include "mortality/open_interval.h"
+#include "mortality/parametric_law.h"
 #include "mortality/pspline_mortality.h"
 #include "mortality/ptopals.h"
 #include "mortality/quadratic_force.h"

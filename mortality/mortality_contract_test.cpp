@@ -78,6 +78,13 @@ constexpr MethodRow kMethods[] = {
     // The eight-parameter law meets these rates within 31% (age 5 of the
     // abridged rows; 19% at 99 on single years).
     {.name = "HELIGMAN_POLLARD", .rateTol = 0.32, .parameters = true},
+    // The eight-parameter law within 12% (age 99 on single years; 4% on the
+    // abridged rows); its curve ends at 100, so the open row from 100 lies
+    // on the force's straight line beyond, 41% below the data.
+    {.name = "HELIGMAN_POLLARD8", .rateTol = 0.12, .openRateTol = 0.42},
+    // The Nidi law within 31% (age 1, where A / (B + x) cannot fall as fast
+    // as the fixture from 0.005 at birth to Makeham at 1; 4.4% abridged).
+    {.name = "NIDI", .rateTol = 0.31},
     // The calibrated splines smooth under their penalty, on the grid 1 ..
     // 110 of the fixture's calibration data ("$CSDATA"), with a flat
     // exposure of 100000: within 7% but for the single years 98 and 99 next
@@ -99,6 +106,17 @@ constexpr MethodRow kMethods[] = {
     // and that row lifts it by 1.4% at every age. (BIC takes 8e17 here,
     // after 59 fits; at 100 the coefficients beyond age 100 drift, and the
     // open row's rate comes out 116% high.)
+    // The law's childhood component cannot fall from the infant rate 0.005
+    // to 0.00023 within a year: on single years 222% above at age 1 (80% at
+    // 2, 42% on the open row, within 23% from age 3 on); within 14% on the
+    // abridged rows.
+    {.name = "CARRIERE", .rateTol = 2.25, .parameters = true},
+    // On a standard of the fixture's own rates the line is the identity and
+    // the curve a hybrid-force one through the standard's survival at whole
+    // ages: its years within a year of steep survival differ from those of
+    // the constant force, by 2% at 99 (force 1), 0.5% below 98, 0.13% on the
+    // abridged rows.
+    {.name = "BRASS", .rateTol = 0.025, .extraInfo = "$STANDARD", .parameters = true},
     {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };

@@ -6,6 +6,7 @@
 
 #include "mortality/measures.h"
 #include "mortality/topals.h"
+#include "numeric/difference_penalty.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/penalty_search.h"
 #include "population/pcurve_pool.h"
@@ -24,20 +25,6 @@ const bool kRegistered = RegisterMortBuildMethod<PTopalsMortBuildMethod>("PTOPAL
 
 ExtraInfoMessage Unparsed(const std::string& name) {
     return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
-// Difference coefficients of order r: (1), then r times d -> (0, d) - (d, 0).
-std::vector<double> DifferenceCoefficients(int order) {
-    std::vector<double> d{1.0};
-    for (int r = 0; r < order; ++r) {
-        std::vector<double> next(d.size() + 1, 0.0);
-        for (std::size_t k = 0; k < d.size(); ++k) {
-            next[k + 1] += d[k];
-            next[k] -= d[k];
-        }
-        d = std::move(next);
-    }
-    return d;
 }
 
 }  // namespace
@@ -169,13 +156,7 @@ bool PTopalsMortBuildMethod::PrepareBasis(std::string& err) {
         return false;
     }
     // P = D'D, D the (K - r) x K matrix of the differences of order r.
-    const std::vector<double> d = DifferenceCoefficients(m_Order);
-    m_PenaltyMatrix.assign(static_cast<std::size_t>(k), std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (int row = 0; row + m_Order < k; ++row) {
-        for (std::size_t p = 0; p < d.size(); ++p) {
-            for (std::size_t q = 0; q < d.size(); ++q) m_PenaltyMatrix[row + p][row + q] += d[p] * d[q];
-        }
-    }
+    m_PenaltyMatrix = DifferencePenalty(k, m_Order);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "mortality/scenario.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "mortality/measures.h"
@@ -85,6 +86,19 @@ bool FromDeathRates(const Object& source, const std::string& m, const std::strin
     return true;
 }
 
+// The expectation of life at the last age under the causes alone, which
+// the new object's open interval takes when the source has one (0 when
+// nobody of the scenario is left there).
+bool OpenLifeExpectancy(const std::string& m, const std::string& causes, double lastAge, double& openLifeExp,
+                        std::string& err) {
+    double survivors = 0.0, years = 0.0;
+    if (!SDSurvFrac(m, causes, lastAge, survivors, err) || !SDYearsLivedAfter(m, causes, lastAge, years, err)) {
+        return false;
+    }
+    openLifeExp = survivors > 0.0 ? years / survivors : 0.0;
+    return true;
+}
+
 bool FromSurvivalFractions(const Object& source, const std::string& m, const std::string& causes, Object& target,
                            std::string& err) {
     std::vector<double> ages;
@@ -92,11 +106,16 @@ bool FromSurvivalFractions(const Object& source, const std::string& m, const std
                           ages, err)) {
         return false;
     }
+    std::optional<double> open;
+    if (!ReadNumberProperty(source, "OpenLifeExp", "mortality " + m, open, err)) return false;
     std::vector<double> fractions(ages.size(), 0.0);
     for (std::size_t i = 0; i < ages.size(); ++i) {
         if (!SDSurvFrac(m, causes, ages[i], fractions[i], err)) return false;
     }
+    double openLifeExp = 0.0;
+    if (open && *open >= 0.0 && !OpenLifeExpectancy(m, causes, ages.back(), openLifeExp, err)) return false;
     if (!CopyBody(source, m, target, err)) return false;
+    if (open && *open >= 0.0) target.SetProperty("OpenLifeExp", {PropertyValue(openLifeExp)});
     PropertyTable out;
     FromDoubleVector(out.At("Age"), ages);
     FromDoubleVector(out.At("SurvivalFraction"), fractions);

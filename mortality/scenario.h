@@ -14,5 +14,8 @@ bool CreateScenarioMort(const std::string& newHandle, const std::string& mortHan
 // "Population", "Date" and "BuildMethod" with a "DeathRates" or
 // "SurvivalFractions" subtable of the single-decrement values of causes;
 // handleOut receives the store's handle. Nothing is stored on failure.
+// A survival-fraction source with an open interval (an "OpenLifeExp" of 0
+// or more) passes it on as the causes' own expectation of life at its last
+// age; a death-rate source holds it in its last rate.
 bool CreateSDMortality(const std::string& newHandle, const std::string& mortHandle, const std::string& causes,
                        std::string& err, std::string& handleOut);

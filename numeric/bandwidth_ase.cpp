@@ -8,24 +8,18 @@
 namespace {
 
 // Penalty(hat) (y_i - m(x_i))^2 summed over the observations strictly more
-// than 5 per cent of the range inside both ends, divided by all n. A failed
-// fit makes the value NaN, and the search goes on.
-double AseCriterion(const std::vector<double>& x, const std::vector<double>& y, int degree,
-                    const KernelFunction& kernel, int index, double xmin, double xmax,
-                    double h) {
-    const double margin = 0.05 * (xmax - xmin);
+// than 5 per cent of the range inside both ends ([first, last) of the
+// sorted data), divided by all n. A failed fit makes the value NaN, and the
+// search goes on.
+double AseCriterion(const SortedSample& sample, int degree, const KernelFunction& kernel,
+                    int index, std::size_t first, std::size_t last, double h,
+                    std::vector<double>& residuals, std::vector<double>& hats) {
+    if (!LPolyUtils::HatResiduals(kernel, sample, degree, h, first, last, residuals, hats))
+        return std::nan("");
     double total = 0.0;
-    std::vector<double> beta, level;
-    std::string ignored;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!(xmin + margin < x[i] && x[i] < xmax - margin)) continue;
-        if (!LPolyUtils::LocalFitWithLevelWeights(x, y, kernel, h, degree, x[i], beta, level,
-                                                  ignored))
-            return std::nan("");
-        const double residual = y[i] - beta[0];
-        total += ASEBandwidthSelector::Penalty(index, level[i]) * residual * residual;
-    }
-    return total / static_cast<double>(x.size());
+    for (std::size_t i = 0; i < residuals.size(); ++i)
+        total += ASEBandwidthSelector::Penalty(index, hats[i]) * residuals[i] * residuals[i];
+    return total / static_cast<double>(sample.Size());
 }
 
 }  // namespace
@@ -50,16 +44,18 @@ double ASEBandwidthSelector::Penalty(int index, double u) {
 bool ASEBandwidthSelector::DoSelect(const std::vector<double>& x, const std::vector<double>& y,
                                     int degree, const KernelFunction& kernel, double& h,
                                     std::string& error) const {
-    double xmin = 0.0, xmax = 0.0;
-    DataRange(x, xmin, xmax);
     double mu1 = 0.0, mu2 = 0.0;
     if (!kernel.IntK(1, mu1, error) || !kernel.IntK(2, mu2, error)) return false;
+    const SortedSample sample = SortSample(x, y);
+    std::size_t first = 0, last = 0;
+    InsideMargins(sample, first, last);
     const double s = std::sqrt(mu2 - mu1 * mu1);
-    const double width = xmax - xmin;
+    const double width = sample.x.back() - sample.x.front();
     const double lower = width / (static_cast<double>(x.size()) * s);
     const int index = m_Criterion;
+    std::vector<double> residuals, hats;
     const auto criterion = [&](double bandwidth) {
-        return AseCriterion(x, y, degree, kernel, index, xmin, xmax, bandwidth);
+        return AseCriterion(sample, degree, kernel, index, first, last, bandwidth, residuals, hats);
     };
     h = SearchBandwidth(criterion, lower, 0.5 * width, 0.001);
     return true;

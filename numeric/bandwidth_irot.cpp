@@ -17,18 +17,18 @@ protected:
     bool DoSelect(const std::vector<double>& x, const std::vector<double>& y, int degree,
                   const KernelFunction& kernel, double& h, std::string& error) const override {
         const int p = OddDegree(degree);
-        double xmin = 0.0, xmax = 0.0, mu2 = 0.0;
-        DataRange(x, xmin, xmax);
+        double mu2 = 0.0;
         if (!kernel.IntK(2, mu2, error)) return false;
-        const double g0 = (xmax - xmin) / std::sqrt(mu2);
+        const SortedSample sample = SortSample(x, y);
+        const double g0 = (sample.x.back() - sample.x.front()) / std::sqrt(mu2);
         std::vector<double> d;
         double sigma2 = 0.0, g1 = 0.0;
-        return LPolyUtils::LocalDerivativesAndVariance(kernel, x, y, p + 8, p + 5, g0, d, sigma2,
+        return LPolyUtils::LocalDerivativesAndVariance(kernel, sample, p + 8, p + 5, g0, d, sigma2,
                                                        error) &&
-               LPolyUtils::ROTBandwidth(p + 1, p + 4, x, d, sigma2, kernel, g1, error) &&
-               LPolyUtils::LocalDerivativesAndVariance(kernel, x, y, p + 4, p + 1, g1, d, sigma2,
-                                                       error) &&
-               LPolyUtils::ROTBandwidth(0, p, x, d, sigma2, kernel, h, error);
+               LPolyUtils::ROTBandwidth(p + 1, p + 4, sample.x, d, sigma2, kernel, g1, error) &&
+               LPolyUtils::LocalDerivativesAndVariance(kernel, sample, p + 4, p + 1, g1, d,
+                                                       sigma2, error) &&
+               LPolyUtils::ROTBandwidth(0, p, sample.x, d, sigma2, kernel, h, error);
     }
 };
 

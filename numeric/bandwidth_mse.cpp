@@ -1,4 +1,5 @@
 // The minimum estimated mean squared error selector.
+#include <algorithm>
 #include <cmath>
 
 #include "numeric/bandwidth_selector.h"
@@ -17,33 +18,26 @@ struct GridPilot {
     std::vector<double> variance;
 };
 
-bool FitGridPilot(const std::vector<double>& x, const std::vector<double>& y,
-                  const KernelFunction& kernel, int degree, double h,
+bool FitGridPilot(const SortedSample& sample, const KernelFunction& kernel, int degree, double h,
                   const std::vector<double>& grid, GridPilot& pilot, std::string& error) {
     pilot.coefficients.assign(grid.size(), {});
     pilot.variance.assign(grid.size(), 0.0);
     double rsc = 0.0;
     for (std::size_t i = 0; i < grid.size(); ++i)
-        if (!LPolyUtils::RSCAtPoint(x, y, kernel, degree, grid[i], h, rsc, pilot.coefficients[i],
+        if (!LPolyUtils::RSCAtPoint(sample, kernel, degree, grid[i], h, rsc, pilot.coefficients[i],
                                     pilot.variance[i], error))
             return false;
     return true;
 }
 
-// The sum over the grid of the estimated MSE of coefficient v; a failed fit
-// makes it NaN.
-double MseCriterion(const std::vector<double>& x, const std::vector<double>& y,
-                    const KernelFunction& kernel, int p, int v, int a,
+// The sum over the grid (ascending) of the estimated MSE of coefficient v;
+// a failed fit makes it NaN.
+double MseCriterion(const SortedSample& sample, const KernelFunction& kernel, int p, int v, int a,
                     const std::vector<double>& grid, const GridPilot& pilot, double h) {
     double total = 0.0;
-    std::vector<double> mse, beta;
-    std::string ignored;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        if (!LPolyUtils::MSESolve(x, y, kernel, p, grid[i], h, a, pilot.coefficients[i],
-                                  pilot.variance[i], mse, beta, ignored))
-            return std::nan("");
-        total += mse[v];
-    }
+    if (!LPolyUtils::MSEOnGrid(sample, kernel, p, v, h, a, grid, pilot.coefficients,
+                               pilot.variance, total))
+        return std::nan("");
     return total;
 }
 
@@ -70,14 +64,17 @@ bool MSEBandwidthSelector::SelectForDerivative(const std::vector<double>& x,
         error = "Problem findin MSE pilot bandwidth: " + pilotError;
         return false;
     }
+    // The criterion sums over the grid, so an ascending copy changes nothing
+    // but lets the fits sweep it in one pass.
+    std::vector<double> ascending = grid;
+    std::sort(ascending.begin(), ascending.end());
+    const SortedSample sample = SortSample(x, y);
     GridPilot pilot;
-    if (!FitGridPilot(x, y, kernel, p + a, pilotBandwidth, grid, pilot, error)) return false;
-    double xmin = 0.0, xmax = 0.0;
-    DataRange(x, xmin, xmax);
-    const double width = xmax - xmin;
+    if (!FitGridPilot(sample, kernel, p + a, pilotBandwidth, ascending, pilot, error)) return false;
+    const double width = sample.x.back() - sample.x.front();
     const double lower = width / static_cast<double>(x.size());
     const auto criterion = [&](double bandwidth) {
-        return MseCriterion(x, y, kernel, p, v, a, grid, pilot, bandwidth);
+        return MseCriterion(sample, kernel, p, v, a, ascending, pilot, bandwidth);
     };
     h = SearchBandwidth(criterion, lower, 0.5 * width, 0.0001);
     return true;

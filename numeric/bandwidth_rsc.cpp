@@ -8,14 +8,13 @@
 namespace {
 
 // The sum of RSCAtPoint over the grid; a failed fit makes it NaN.
-double RscCriterion(const std::vector<double>& x, const std::vector<double>& y,
-                    const KernelFunction& kernel, int p, const std::vector<double>& grid,
-                    double h) {
+double RscCriterion(const SortedSample& sample, const KernelFunction& kernel, int p,
+                    const std::vector<double>& grid, double h) {
     double total = 0.0, rsc = 0.0, sigma2 = 0.0;
     std::vector<double> beta;
     std::string ignored;
     for (const double g : grid) {
-        if (!LPolyUtils::RSCAtPoint(x, y, kernel, p, g, h, rsc, beta, sigma2, ignored))
+        if (!LPolyUtils::RSCAtPoint(sample, kernel, p, g, h, rsc, beta, sigma2, ignored))
             return std::nan("");
         total += rsc;
     }
@@ -37,12 +36,11 @@ bool RSCBandwidthSelector::SelectForDerivative(const std::vector<double>& x,
         error = LPolyUtils::SelectionFailure("RSC: empty evaluation grid");
         return false;
     }
-    double xmin = 0.0, xmax = 0.0;
-    DataRange(x, xmin, xmax);
-    const double width = xmax - xmin;
+    const SortedSample sample = SortSample(x, y);
+    const double width = sample.x.back() - sample.x.front();
     const double lower = width / static_cast<double>(x.size());
     const auto criterion = [&](double bandwidth) {
-        return RscCriterion(x, y, kernel, p, grid, bandwidth);
+        return RscCriterion(sample, kernel, p, grid, bandwidth);
     };
     const double hRsc =
         SearchBandwidth(criterion, lower, 0.5 * width, 0.0001);

@@ -11,18 +11,22 @@ namespace {
 
 using LPolyUtils::SelectionFailure;
 
-// The data summaries and quartic pilots shared by the three methods.
+// The data sorted once, their summaries and the quartic pilots shared by
+// the three methods.
 struct QuarticPilots {
+    SortedSample sample;
     double xmin = 0.0, xmax = 0.0, width = 0.0, n = 0.0;
     double theta22 = 0.0, theta24 = 0.0, sigma2 = 0.0;
 };
 
 bool FitQuarticPilots(const std::vector<double>& x, const std::vector<double>& y,
                       QuarticPilots& q, std::string& error) {
-    DataRange(x, q.xmin, q.xmax);
+    q.sample = SortSample(x, y);
+    q.xmin = q.sample.x.front();
+    q.xmax = q.sample.x.back();
     q.width = q.xmax - q.xmin;
     q.n = static_cast<double>(x.size());
-    return LPolyUtils::BlockedQuarticFit(x, y, q.theta22, q.theta24, q.sigma2, error);
+    return LPolyUtils::BlockedQuarticFit(q.sample, q.theta22, q.theta24, q.sigma2, error);
 }
 
 // A pilot that must be positive before it divides or serves as a bandwidth.
@@ -46,14 +50,13 @@ bool LocalLinearRule(const KernelFunction& kernel, const QuarticPilots& q, doubl
 
 // theta22 from a local cubic estimate of m'' with pilot bandwidth g, trimmed
 // by the fraction trim of the range at each end.
-bool CurvatureEstimate(const KernelFunction& kernel, const std::vector<double>& x,
-                       const std::vector<double>& y, const QuarticPilots& q, double g,
+bool CurvatureEstimate(const KernelFunction& kernel, const QuarticPilots& q, double g,
                        double trim, double& theta22, std::string& error) {
     std::vector<double> d;
     double unused = 0.0;
     return CheckPilot(g, "curvature bandwidth", error) &&
-           LPolyUtils::LocalDerivativesAndVariance(kernel, x, y, 3, 2, g, d, unused, error) &&
-           LPolyUtils::ThetaEstimator(x, d, d, q.xmin, q.xmax, trim, theta22, error);
+           LPolyUtils::LocalDerivativesAndVariance(kernel, q.sample, 3, 2, g, d, unused, error) &&
+           LPolyUtils::ThetaEstimator(q.sample.x, d, d, q.xmin, q.xmax, trim, theta22, error);
 }
 
 // The direct plug-in: theta22 from a local cubic with the curvature pilot,
@@ -62,8 +65,7 @@ struct PlugIn {
     double h = 0.0, sigma2 = 0.0, C1 = 0.0, C2 = 0.0;
 };
 
-bool DirectPlugIn(const KernelFunction& kernel, const std::vector<double>& x,
-                  const std::vector<double>& y, const QuarticPilots& q, PlugIn& result,
+bool DirectPlugIn(const KernelFunction& kernel, const QuarticPilots& q, PlugIn& result,
                   std::string& error) {
     if (!LPolyUtils::CurvaturePilotConstant(kernel, q.theta24, result.C2, error)) return false;
     if (q.theta24 == 0.0) {
@@ -73,7 +75,7 @@ bool DirectPlugIn(const KernelFunction& kernel, const std::vector<double>& x,
     const double g =
         result.C2 * std::pow(q.width * q.sigma2 / (q.n * std::abs(q.theta24)), 1.0 / 7.0);
     double theta22 = 0.0, C3 = 0.0;
-    if (!CurvatureEstimate(kernel, x, y, q, g, 0.05, theta22, error) ||
+    if (!CurvatureEstimate(kernel, q, g, 0.05, theta22, error) ||
         !CheckPilot(theta22, "estimate of theta22", error) ||
         !LPolyUtils::VariancePilotConstant(kernel, C3, error))
         return false;
@@ -82,8 +84,8 @@ bool DirectPlugIn(const KernelFunction& kernel, const std::vector<double>& x,
         C3 * std::pow(q.sigma2 * q.sigma2 * q.width / (nTheta * nTheta), 1.0 / 9.0);
     std::vector<double> unused;
     if (!CheckPilot(lambda, "variance bandwidth", error) ||
-        !LPolyUtils::LocalDerivativesAndVariance(kernel, x, y, 1, 0, lambda, unused, result.sigma2,
-                                                 error) ||
+        !LPolyUtils::LocalDerivativesAndVariance(kernel, q.sample, 1, 0, lambda, unused,
+                                                 result.sigma2, error) ||
         !LPolyUtils::LocalLinearConstant(kernel, result.C1, error))
         return false;
     return LocalLinearRule(kernel, q, result.sigma2, theta22, result.h, error);
@@ -128,7 +130,7 @@ protected:
                   const KernelFunction& kernel, double& h, std::string& error) const override {
         QuarticPilots q;
         PlugIn plugIn;
-        if (!FitQuarticPilots(x, y, q, error) || !DirectPlugIn(kernel, x, y, q, plugIn, error))
+        if (!FitQuarticPilots(x, y, q, error) || !DirectPlugIn(kernel, q, plugIn, error))
             return false;
         h = plugIn.h;
         return true;
@@ -146,7 +148,7 @@ protected:
                   const KernelFunction& kernel, double& h, std::string& error) const override {
         QuarticPilots q;
         PlugIn plugIn;
-        if (!FitQuarticPilots(x, y, q, error) || !DirectPlugIn(kernel, x, y, q, plugIn, error) ||
+        if (!FitQuarticPilots(x, y, q, error) || !DirectPlugIn(kernel, q, plugIn, error) ||
             !CheckPilot(q.theta22, "estimate of theta22", error))
             return false;
         const double t = std::pow(q.theta22 / std::abs(q.theta24), 1.0 / 7.0);
@@ -154,8 +156,7 @@ protected:
         h = plugIn.h;
         for (int pass = 0; pass < 11; ++pass) {
             double theta22 = 0.0;
-            if (!CurvatureEstimate(kernel, x, y, q, K * std::pow(h, 5.0 / 7.0), 0.0, theta22,
-                                   error) ||
+            if (!CurvatureEstimate(kernel, q, K * std::pow(h, 5.0 / 7.0), 0.0, theta22, error) ||
                 !LocalLinearRule(kernel, q, plugIn.sigma2, theta22, h, error))
                 return false;
         }

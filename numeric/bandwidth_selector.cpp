@@ -83,6 +83,19 @@ double SearchBandwidth(const std::function<double(double)>& criterion, double lo
     return minimum.x;
 }
 
+void InsideMargins(const SortedSample& sample, std::size_t& first, std::size_t& last) {
+    const double xmin = sample.x.front(), xmax = sample.x.back();
+    const double margin = 0.05 * (xmax - xmin);
+    const auto begin = sample.x.begin();
+    first = static_cast<std::size_t>(
+        std::partition_point(begin, sample.x.end(), [&](double v) { return !(xmin + margin < v); }) -
+        begin);
+    last = static_cast<std::size_t>(
+        std::partition_point(begin + static_cast<std::ptrdiff_t>(first), sample.x.end(),
+                             [&](double v) { return v < xmax - margin; }) -
+        begin);
+}
+
 std::vector<double> EvaluationGrid(const std::vector<double>& x) {
     if (x.empty()) return {};
     std::vector<double> sorted = x;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/window_moments.h"
 #include "store/method_family.h"
 
 class KernelFunction;
@@ -65,7 +66,7 @@ inline NameRegistry<BandwidthSelector>& BandwidthSelectorFactory() { return Band
 
 template <class Derived>
 bool RegisterBandwidthSelector(const char* name,
-                               const std::source_location& where = std::source_location::current()) {
+                               const SourceSite& where = SourceSite::current()) {
     return BandwidthSelectorFamily::Register<Derived>(name, where);
 }
 
@@ -83,6 +84,11 @@ void DataRange(const std::vector<double>& x, double& xmin, double& xmax);
 // makes its value NaN and the search goes on, shrinking towards lower.
 double SearchBandwidth(const std::function<double(double)>& criterion, double lower,
                        double upper, double tol);
+
+// The sorted observations strictly more than 5 per cent of the range inside
+// both ends, x_min + W/20 < x < x_max - W/20: first .. last - 1 (x not
+// empty), the points the penalised and cross-validation criteria sum over.
+void InsideMargins(const SortedSample& sample, std::size_t& first, std::size_t& last);
 
 // k equally spaced points from the smallest to the largest x, k being the
 // number of distinct x values (one point xmin when k = 1).

@@ -86,6 +86,108 @@ TEST(BandwidthSelector, DirectPlugInAgreesWithKernSmooth) {
     EXPECT_NEAR(h, 0.037442584, 1e-6 * 0.037442584);
 }
 
+TEST(BandwidthSelector, CrossValidationAgreesWithAnIndependentWindowedCV) {
+    // R 4.2.2: the exact windowed leave-one-out CV of the peer script
+    // (../shared/peers/bw_data_and_peer.R: prefix sums of x^k, e_i/(1 - L_ii),
+    // the same golden section and tolerance) on the fixture:
+    //   i <- 0:(n-1); x <- (i + 0.5 + 0.3*sin(7.3*i))/n
+    //   y <- sin(2*pi*x) + 0.3*sqrt(2)*sin(0.7*i*i + 1.3*i)
+    //   gold(function(hh) cv_epan(x, y, hh*sqrt(5)), W/n, (W/n + W/2)/2, W/2, 0.001)
+    struct Case { int n; double h; };
+    const Case cases[] = {{200, 0.051143599696}, {1000, 0.028858208023}};
+    const auto kernel = MakeKernel("EPANECHNIKOV");
+    ASSERT_TRUE(kernel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const Data d = NoisySine(c.n);
+        const auto selector = MakeSelector("CV");
+        ASSERT_TRUE(selector);
+        std::string message;
+        ASSERT_TRUE(selector->Select(d.x, d.y, 1, *kernel, message)) << message;
+        double h = 0.0;
+        ASSERT_TRUE(selector->GetBandwidth(0.0, h, message));
+        EXPECT_NEAR(h, c.h, 1e-9 * c.h);
+    }
+}
+
+TEST(BandwidthSelector, WindowedFitsSelectWhatTheFullRefitsSelected) {
+    // The selectors fit only the observations within the kernel's reach
+    // (moment sums from prefix sums or series, leave-one-out errors from
+    // the hat values). Before that, every fit ran over all n observations
+    // and cross-validation refitted the data without each observation; the
+    // bandwidths that code selected on the fixture, degree 1 unless given:
+    struct Case { int n; const char* kernel; const char* selector; int degree; double h; };
+    const Case cases[] = {
+        {200, "EPANECHNIKOV", "CV", 1, 0.05114359969585322},
+        {200, "EPANECHNIKOV", "CV", 0, 0.050712927541055483},
+        {200, "EPANECHNIKOV", "CV", 3, 0.13876932046399409},
+        {200, "EPANECHNIKOV", "GCV", 1, 0.05114359969585322},
+        {200, "EPANECHNIKOV", "AIC", 1, 0.046936167429637507},
+        {200, "EPANECHNIKOV", "DPI", 1, 0.037382408685999048},
+        {200, "EPANECHNIKOV", "STE", 1, 0.031282645201457196},
+        {200, "EPANECHNIKOV", "IROT", 1, 0.037562864656673016},
+        {200, "EPANECHNIKOV", "RSC", 1, 0.047506419715267006},
+        {200, "EPANECHNIKOV", "MSE", 1, 0.047889103717138129},
+        {200, "GAUSSIAN", "CV", 1, 0.045292616210865992},
+        {200, "GAUSSIAN", "CV", 2, 0.11493086567691685},
+        {200, "GAUSSIAN", "GCV", 0, 0.046058519911807635},
+        {200, "GAUSSIAN", "DPI", 1, 0.037442590493178961},
+        {200, "GAUSSIAN", "STE", 1, 0.032100730310781908},
+        {200, "GAUSSIAN", "IROT", 1, 0.038608937591446603},
+        {200, "GAUSSIAN", "RSC", 1, 0.047864194634106072},
+        {200, "PARZEN", "CV", 1, 0.16100690625100814},
+        {200, "PARZEN", "DPI", 1, 0.13033566254700479},
+        {200, "PARZEN", "MSE", 1, 0.16871870129566069},
+        {200, "TRIANGLE", "GCV", 1, 0.12520695196157183},
+        {200, "TRIANGLE", "STE", 1, 0.075663102477182206},
+        {200, "BIWEIGHT", "CV", 1, 0.13180712573393605},
+        {200, "BIWEIGHT", "DPI", 1, 0.099277380281391103},
+        {200, "COSINE", "CV", 1, 0.27041316109926694},
+        {200, "COSINE", "DPI", 1, 0.20779307737396427},
+        {1000, "EPANECHNIKOV", "CV", 1, 0.028858208022678578},
+        {1000, "EPANECHNIKOV", "DPI", 1, 0.030777310136888655},
+        {1000, "GAUSSIAN", "DPI", 1, 0.030936091848701591},
+        {1000, "GAUSSIAN", "STE", 1, 0.026022993589541292},
+        {1000, "PARZEN", "STE", 1, 0.084476441772474556},
+        {1000, "TRIANGLE", "CV", 1, 0.076466740537682473},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " " + c.kernel + " " + c.selector + " " +
+                     std::to_string(c.degree));
+        const Data d = NoisySine(c.n);
+        const auto kernel = MakeKernel(c.kernel);
+        const auto selector = MakeSelector(c.selector);
+        ASSERT_TRUE(kernel && selector);
+        std::string message;
+        ASSERT_TRUE(selector->Select(d.x, d.y, c.degree, *kernel, message)) << message;
+        double h = 0.0;
+        ASSERT_TRUE(selector->GetBandwidth(0.0, h, message));
+        EXPECT_NEAR(h, c.h, 1e-6 * c.h);
+    }
+}
+
+TEST(BandwidthSelector, OrderOfTheDataDoesNotMatter) {
+    // The data are sorted once; the same points in reverse order select the
+    // same bandwidth (to rounding in the sums).
+    const Data d = NoisySine(300);
+    const Vector rx(d.x.rbegin(), d.x.rend()), ry(d.y.rbegin(), d.y.rend());
+    for (const char* kernelName : {"EPANECHNIKOV", "GAUSSIAN"}) {
+        for (const char* name : {"CV", "GCV", "DPI", "STE"}) {
+            SCOPED_TRACE(std::string(kernelName) + " " + name);
+            const auto kernel = MakeKernel(kernelName);
+            const auto forward = MakeSelector(name), backward = MakeSelector(name);
+            ASSERT_TRUE(kernel && forward && backward);
+            std::string message;
+            ASSERT_TRUE(forward->Select(d.x, d.y, 1, *kernel, message)) << message;
+            ASSERT_TRUE(backward->Select(rx, ry, 1, *kernel, message)) << message;
+            double h1 = 0.0, h2 = 0.0;
+            ASSERT_TRUE(forward->GetBandwidth(0.0, h1, message) &&
+                        backward->GetBandwidth(0.0, h2, message));
+            EXPECT_NEAR(h2, h1, 1e-9 * h1);
+        }
+    }
+}
+
 TEST(BandwidthSelector, BandwidthIsOneBeforeSelect) {
     for (const std::string& name : kNames) {
         SCOPED_TRACE(name);

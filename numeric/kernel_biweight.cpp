@@ -29,6 +29,11 @@ public:
         return true;
     }
 
+    double Reach() const override { return 1.0; }
+    std::vector<KernelPiece> PolynomialPieces() const override {
+        return {{1.0, false, {0.9375, 0.0, -1.875, 0.0, 0.9375}}};
+    }
+
 protected:
     bool EvenIntK(int j, double& out, std::string&) const override {
         out = 15.0 / ((j + 1.0) * (j + 3.0) * (j + 5.0));

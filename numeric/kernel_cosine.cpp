@@ -44,6 +44,8 @@ public:
         return true;
     }
 
+    double Reach() const override { return 0.5; }
+
 protected:
     // Substituting u = t/2: 2^-j (1/(j+1) + C_j(1)).
     bool EvenIntK(int j, double& out, std::string&) const override {

@@ -26,6 +26,11 @@ public:
         return true;
     }
 
+    double Reach() const override { return 1.0; }
+    std::vector<KernelPiece> PolynomialPieces() const override {
+        return {{1.0, false, {0.75, 0.0, -0.75}}};
+    }
+
 protected:
     bool EvenIntK(int j, double& out, std::string&) const override {
         out = 3.0 / ((j + 1.0) * (j + 3.0));

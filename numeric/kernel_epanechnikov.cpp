@@ -29,6 +29,11 @@ public:
         return true;
     }
 
+    double Reach() const override { return kSqrtFive; }
+    std::vector<KernelPiece> PolynomialPieces() const override {
+        return {{kSqrtFive, false, {0.75 / kSqrtFive, 0.0, -0.15 / kSqrtFive}}};
+    }
+
 protected:
     // 5^(j/2) 3 / ((j+1)(j+3)): EPAN2's moments scaled by s^j.
     bool EvenIntK(int j, double& out, std::string&) const override {

@@ -1,5 +1,7 @@
 #include "numeric/kernel_function.h"
 
+#include <limits>
+
 bool KernelFunction::IntK(int j, double& out, std::string& error) const {
     if (j < 0) {
         error = "Err: IntK(j) needs j >= 0, not " + std::to_string(j);
@@ -28,6 +30,12 @@ bool KernelFunction::IntKConv2(double& /*out*/, std::string& error) const {
     error = "IntKConv2 not implemented for this kernel";
     return false;
 }
+
+double KernelFunction::Reach() const { return std::numeric_limits<double>::infinity(); }
+
+std::vector<KernelPiece> KernelFunction::PolynomialPieces() const { return {}; }
+
+bool KernelFunction::IsStandardNormal() const { return false; }
 
 bool KernelFunction::EvenIntK(int /*j*/, double& /*out*/, std::string& error) const {
     error = "IntK(j) not implemented for this kernel";

@@ -9,8 +9,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "store/method_family.h"
+
+// One piece of a kernel that is a polynomial in |u|: K(u) = sum over k of
+// coefficients[k] |u|^k for |u| above the previous piece's bound (0 for the
+// first) and up to upper, upper itself included when closed.
+struct KernelPiece {
+    double upper = 0.0;
+    bool closed = false;
+    std::vector<double> coefficients;
+};
 
 class KernelFunction {
 public:
@@ -41,6 +51,19 @@ public:
     // bandwidth of the variance estimate of the direct plug-in rule.
     virtual bool IntKConv2(double& out, std::string& error) const;
 
+    // The |u| beyond which K(u) is 0, or below 1e-16 K(0) for a kernel
+    // without bounded support: the local fits leave out observations
+    // farther than h times this from the point of the fit. The base gives
+    // infinity, so that every observation counts.
+    virtual double Reach() const;
+    // K as consecutive polynomial pieces in |u| ending at the support bound,
+    // the same comparisons as Value; empty when K is not of that form. The
+    // local fits then sum the kernel's weights from prefix sums of powers.
+    virtual std::vector<KernelPiece> PolynomialPieces() const;
+    // True for exp(-u^2/2)/sqrt(2 pi), whose weighted sums the local fits
+    // expand in series about a few centres.
+    virtual bool IsStandardNormal() const;
+
 protected:
     // The moments for an even j >= 0; IntK and IntK2 handle odd and negative
     // orders before calling these. The base versions fail with "IntK(j) not
@@ -57,7 +80,7 @@ inline NameRegistry<KernelFunction>& KernelFunctionFactory() { return KernelFunc
 // Registers Derived under name; initialises a namespace-scope constant in
 // the kernel's own source file.
 template <class Derived>
-bool RegisterKernelFunction(const char* name, const std::source_location& where = std::source_location::current()) {
+bool RegisterKernelFunction(const char* name, const SourceSite& where = SourceSite::current()) {
     return KernelFunctionFamily::Register<Derived>(name, where);
 }
 

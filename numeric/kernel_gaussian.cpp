@@ -32,6 +32,10 @@ public:
         return true;
     }
 
+    // sqrt(2 ln 1e16): exp(-u^2/2) falls below 1e-16 of its peak beyond it.
+    double Reach() const override { return 8.583864105157389; }
+    bool IsStandardNormal() const override { return true; }
+
 protected:
     // (j-1)!!, the even moments of the standard normal.
     bool EvenIntK(int j, double& out, std::string&) const override {

@@ -49,6 +49,13 @@ public:
         return true;
     }
 
+    double Reach() const override { return 1.0; }
+    // (8/3)(1 - a)^3 expanded: 8/3 - 8a + 8a^2 - (8/3)a^3.
+    std::vector<KernelPiece> PolynomialPieces() const override {
+        return {{0.5, true, {4.0 / 3.0, 0.0, -8.0, 8.0}},
+                {1.0, false, {8.0 / 3.0, -8.0, 8.0, -8.0 / 3.0}}};
+    }
+
 protected:
     // The inner part |u| <= 1/2 in closed form, the outer part by
     // u = (1 + t)/2.

@@ -23,6 +23,9 @@ public:
         return true;
     }
 
+    double Reach() const override { return 1.0; }
+    std::vector<KernelPiece> PolynomialPieces() const override { return {{1.0, false, {0.5}}}; }
+
 protected:
     bool EvenIntK(int j, double& out, std::string&) const override {
         out = 1.0 / (j + 1.0);

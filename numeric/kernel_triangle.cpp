@@ -26,6 +26,11 @@ public:
         return true;
     }
 
+    double Reach() const override { return 1.0; }
+    std::vector<KernelPiece> PolynomialPieces() const override {
+        return {{1.0, false, {1.0, -1.0}}};
+    }
+
 protected:
     bool EvenIntK(int j, double& out, std::string&) const override {
         out = 2.0 / ((j + 1.0) * (j + 2.0));

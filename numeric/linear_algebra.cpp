@@ -283,12 +283,18 @@ bool CheckSquareSystem(const Matrix& a, const std::vector<double>& b, std::strin
 }  // namespace
 
 bool ludcmp(Matrix& a, std::vector<int>& indx, double& d, std::string& error) {
+    std::vector<double> scale;
+    return ludcmp(a, indx, d, scale, error);
+}
+
+bool ludcmp(Matrix& a, std::vector<int>& indx, double& d, std::vector<double>& scale,
+            std::string& error) {
     if (!IsSquare(a)) {
         error = "Err: ludcmp: Matrix is not square";
         return false;
     }
     const std::size_t n = a.size();
-    std::vector<double> scale(n);
+    scale.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         double big = 0.0;
         for (double value : a[i]) big = std::max(big, std::abs(value));
@@ -688,6 +694,48 @@ bool LSQSolve(const Matrix& a, const std::vector<double>& b, std::vector<double>
         }
     }
     return CHLSolve(normal, rhs, x, error);
+}
+
+bool BandLdlt(BandMatrix& a) {
+    for (int i = 0; i < a.n; ++i) {
+        const int first = std::max(0, i - a.b);
+        // Row i of L: l_ij = (a_ij - sum_k l_ik d_k l_jk) / d_j for j < i.
+        for (int j = first; j < i; ++j) {
+            double sum = a(i, j);
+            for (int k = std::max(first, j - a.b); k < j; ++k) sum -= a(i, k) * a(k, k) * a(j, k);
+            a(i, j) = sum / a(j, j);
+        }
+        double pivot = a(i, i);
+        for (int k = first; k < i; ++k) pivot -= a(i, k) * a(i, k) * a(k, k);
+        if (!(pivot > 0.0)) return false;
+        a(i, i) = pivot;
+    }
+    return true;
+}
+
+void BandLdltSolve(const BandMatrix& factors, std::vector<double>& x) {
+    const int n = factors.n, b = factors.b;
+    for (int i = 0; i < n; ++i)
+        for (int k = std::max(0, i - b); k < i; ++k) x[i] -= factors(i, k) * x[k];
+    for (int i = 0; i < n; ++i) x[i] /= factors(i, i);
+    for (int i = n - 1; i >= 0; --i)
+        for (int k = i + 1; k <= std::min(n - 1, i + b); ++k) x[i] -= factors(k, i) * x[k];
+}
+
+void BandInverseWithinBand(const BandMatrix& factors, BandMatrix& inverse) {
+    const int n = factors.n, b = factors.b;
+    inverse = BandMatrix(n, b);
+    // z(i, j) for j >= i stands at inverse(j, i).
+    const auto z = [&inverse](int i, int j) { return i <= j ? inverse(j, i) : inverse(i, j); };
+    for (int i = n - 1; i >= 0; --i) {
+        const int last = std::min(n - 1, i + b);
+        for (int j = last; j >= i; --j) {
+            // z_ij = [i = j] / d_i - sum over k in (i, i + b] of l_ki z_kj.
+            double sum = i == j ? 1.0 / factors(i, i) : 0.0;
+            for (int k = i + 1; k <= last; ++k) sum -= factors(k, i) * z(k, j);
+            inverse(j, i) = sum;
+        }
+    }
 }
 
 double pythag(double a, double b) {

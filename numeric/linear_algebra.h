@@ -22,6 +22,10 @@
 // the decomposition goes on. indx is resized to n.
 bool ludcmp(std::vector<std::vector<double>>& a, std::vector<int>& indx, double& d,
             std::string& error);
+// The same with the caller's storage for the row scales (resized to n), so
+// that repeated decompositions of one size allocate nothing.
+bool ludcmp(std::vector<std::vector<double>>& a, std::vector<int>& indx, double& d,
+            std::vector<double>& scale, std::string& error);
 
 // Replaces b by the solution of A x = b, given the factors of ludcmp.
 bool LuBackSubstitute(const std::vector<std::vector<double>>& lu, const std::vector<int>& indx,
@@ -110,6 +114,41 @@ bool SolveSymmetric(const std::vector<std::vector<double>>& a, const std::vector
 // failed".
 bool LSQSolve(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
               std::vector<double>& x, std::string& error);
+
+// A symmetric band matrix of order n whose elements (i, j) are 0 for
+// |i - j| > b (the half-bandwidth), stored by the rows of its lower band:
+// (i, j) for i - b <= j <= i at values[i * (b + 1) + j - i + b].
+struct BandMatrix {
+    int n = 0, b = 0;
+    std::vector<double> values;
+
+    BandMatrix() = default;
+    BandMatrix(int order, int halfBandwidth)
+        : n(order), b(halfBandwidth),
+          values(static_cast<std::size_t>(order) * static_cast<std::size_t>(halfBandwidth + 1), 0.0) {}
+    // Element (i, j) of the lower band, i - b <= j <= i.
+    double& operator()(int i, int j) { return values[Index(i, j)]; }
+    double operator()(int i, int j) const { return values[Index(i, j)]; }
+
+private:
+    std::size_t Index(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(b + 1) +
+               static_cast<std::size_t>(j - i + b);
+    }
+};
+
+// A = L D L' in place, L unit lower triangular with A's band (below the
+// diagonal) and D on the diagonal, in O(n b^2). False when a pivot is not
+// positive: A is not positive definite (to rounding); a is then undefined.
+bool BandLdlt(BandMatrix& a);
+// x = A^-1 x with the factors of BandLdlt.
+void BandLdltSolve(const BandMatrix& factors, std::vector<double>& x);
+// The elements of A^-1 within A's band, from the factors of BandLdlt
+// (Hutchinson and de Hoog's recursion, O(n b^2)): Z = D^-1 L^-1 + (I - L')Z
+// read from the last row up, each element needing only others within the
+// band. Their sum with B'B's band gives trace(A^-1 B'B), the effective
+// dimension of a penalised fit, without A^-1 itself.
+void BandInverseWithinBand(const BandMatrix& factors, BandMatrix& inverse);
 
 // sqrt(a^2 + b^2) without destructive overflow or underflow.
 double pythag(double a, double b);

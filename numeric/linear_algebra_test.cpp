@@ -600,6 +600,63 @@ TEST(Gaussj, SingularMatrix) {
     }
 }
 
+// A random symmetric positive definite matrix of half-bandwidth b: a band
+// of random values made dominant on the diagonal.
+Matrix RandomBand(int n, int b, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Matrix a(n, Vector(n, 0.0));
+    for (int i = 0; i < n; ++i)
+        for (int j = std::max(0, i - b); j < i; ++j) a[i][j] = a[j][i] = u(rng);
+    for (int i = 0; i < n; ++i) a[i][i] = 2.0 * b + 1.0 + u(rng);
+    return a;
+}
+
+BandMatrix ToBand(const Matrix& a, int b) {
+    BandMatrix band(static_cast<int>(a.size()), b);
+    for (int i = 0; i < band.n; ++i)
+        for (int j = std::max(0, i - b); j <= i; ++j) band(i, j) = a[i][j];
+    return band;
+}
+
+TEST(BandLdlt, SolvesAndInvertsWithinTheBandAsTheDenseInverse) {
+    for (const int b : {0, 1, 3, 5}) {
+        SCOPED_TRACE(b);
+        const int n = 14;
+        const Matrix a = RandomBand(n, b, 7u + b);
+        Matrix inverse = a, none;
+        std::string message;
+        ASSERT_TRUE(gaussj(inverse, none, message)) << message;
+        BandMatrix factors = ToBand(a, b);
+        ASSERT_TRUE(BandLdlt(factors));
+        Vector x(n);
+        for (int i = 0; i < n; ++i) x[i] = std::sin(1.0 + i);
+        const Vector rhs = x;
+        BandLdltSolve(factors, x);
+        const Vector back = Multiply(a, x);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(back[i], rhs[i], 1e-13) << i;
+        BandMatrix within;
+        BandInverseWithinBand(factors, within);
+        for (int i = 0; i < n; ++i)
+            for (int j = std::max(0, i - b); j <= i; ++j)
+                EXPECT_NEAR(within(i, j), inverse[i][j], 1e-14) << i << "," << j;
+    }
+}
+
+TEST(BandLdlt, RefusesAMatrixThatIsNotPositiveDefinite) {
+    // [[1, 2], [2, 1]] has the eigenvalues 3 and -1: the second pivot is -3.
+    BandMatrix indefinite(2, 1);
+    indefinite(0, 0) = 1.0;
+    indefinite(1, 0) = 2.0;
+    indefinite(1, 1) = 1.0;
+    EXPECT_FALSE(BandLdlt(indefinite));
+    // A zero row (a basis function without data): the pivot is 0.
+    BandMatrix singular(3, 1);
+    singular(0, 0) = 2.0;
+    singular(2, 2) = 1.0;
+    EXPECT_FALSE(BandLdlt(singular));
+}
+
 TEST(Pythag, NoOverflowOrUnderflow) {
     struct Case { double a, b, expected; };
     const Case cases[] = {

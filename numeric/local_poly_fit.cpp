@@ -4,11 +4,18 @@
 #include <cmath>
 #include <numeric>
 
+#include <Eigen/LU>
+
 #include "numeric/kernel_function.h"
 #include "numeric/linear_algebra.h"
 
 namespace LPolyUtils {
 namespace {
+
+// 1 - L_ii below this leaves e_i / (1 - L_ii) with too few digits (L_ii
+// carries the rounding of the local solve); the point is then refitted
+// without observation i.
+constexpr double kSmallLeverageGap = 1e-3;
 
 // The powers (x - x0)^0 .. (x - x0)^p, each from the previous one.
 void PowerRow(double d, int p, Vector& row) {
@@ -33,67 +40,264 @@ bool CheckLocalInput(const Vector& x, const Vector& y, double h, int p, std::str
     return true;
 }
 
-// True when at least count distinct x carry a positive weight; otherwise the
-// weighted normal matrix of degree count - 1 is singular, whatever rounding
-// leaves on its diagonal.
-bool HasDistinctSupport(const Vector& x, const Vector& w, int count) {
-    Vector seen;
-    for (std::size_t i = 0; i < x.size() && static_cast<int>(seen.size()) < count; ++i)
-        if (w[i] > 0.0 && std::find(seen.begin(), seen.end(), x[i]) == seen.end())
-            seen.push_back(x[i]);
-    return static_cast<int>(seen.size()) >= count;
-}
-
-// The weighted normal equations of a local fit at x0, factorised by ludcmp,
-// with beta solved in place.
-struct LocalSystem {
-    Vector weights;
-    Matrix lu;
-    std::vector<int> indx;
-};
-
-bool SolveLocalSystem(const Vector& x, const Vector& y, const KernelFunction& kernel, double h,
-                      int p, double x0, LocalSystem& system, Vector& beta, std::string& error) {
+bool CheckPointInput(const Vector& x, const Vector& y, double h, int p, const char* name,
+                     std::string& error) {
     if (!CheckLocalInput(x, y, h, p, error)) return false;
-    const std::size_t n = x.size();
-    system.weights.resize(n);
-    for (std::size_t i = 0; i < n; ++i) system.weights[i] = kernel.ScaledValue(h, x[i] - x0);
-    if (!HasDistinctSupport(x, system.weights, p + 1)) {
-        error = "Singular matrix in routine ludcmp";
+    if (x.empty()) {
+        error = SelectionFailure(std::string(name) + ": no observations");
         return false;
     }
-    const int m = p + 1;
-    system.lu.assign(m, Vector(m, 0.0));
-    beta.assign(m, 0.0);
-    Vector row;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = system.weights[i];
-        if (w == 0.0) continue;
-        PowerRow(x[i] - x0, p, row);
-        for (int j = 0; j < m; ++j) {
-            for (int k = 0; k <= j; ++k) system.lu[j][k] += w * row[j] * row[k];
-            beta[j] += y[i] * w * row[j];
+    return true;
+}
+
+const char* const kSingular = "Singular matrix in routine ludcmp";
+
+MomentOrders FitOrders(int p, bool squares) { return {2 * p, squares ? 2 * p : -1, p}; }
+
+// Local fits of degree p at ascending points x0, each from the observations
+// within the kernel's reach: the coefficients of (x - x0)^j, the hat value
+// K(0)/h z_0 of an observation at x0 (z = N^-1 e_0, N the normal matrix)
+// and, where asked for, the sum of the squared level weights z' S* z.
+class PointFits {
+public:
+    virtual ~PointFits() = default;
+    // False when fewer than p + 1 different x carry weight, which leaves the
+    // normal matrix singular whatever rounding puts on its diagonal.
+    virtual bool At(double x0) = 0;
+
+    const Vector& Beta() const { return m_Beta; }
+    double Hat() const { return m_Hat; }
+    double LevelSquares() const { return m_Squares; }
+    // The observations within reach of the last point, and how many
+    // different x among them carry weight.
+    std::size_t First() const { return m_First; }
+    std::size_t Last() const { return m_Last; }
+    int Distinct() const { return m_Distinct; }
+
+protected:
+    Vector m_Beta;
+    double m_Hat = 0.0, m_Squares = 0.0;
+    std::size_t m_First = 0, m_Last = 0;
+    int m_Distinct = 0;
+};
+
+// Fits from the sums of a moment sweep, in units of h: the normal matrix
+// N[j][k] = s[j+k], factorised with partial pivoting in storage sized once
+// (of fixed size N = p + 1 for the low degrees, Eigen::Dynamic otherwise);
+// beta_j is the coefficient of u^j over h^j.
+template <int N>
+class SweptFits final : public PointFits {
+    using Square = Eigen::Matrix<double, N, N>;
+    using Column = Eigen::Matrix<double, N, 1>;
+
+public:
+    SweptFits(std::unique_ptr<MomentSweep> sweep, const KernelFunction& kernel, double h, int p,
+              bool squares)
+        : m_Sweep(std::move(sweep)), m_H(h), m_Size(p + 1), m_Squared(squares),
+          m_Peak(kernel.Value(0.0) / h), m_Normal(p + 1, p + 1), m_Lu(p + 1), m_Right(p + 1),
+          m_Solution(p + 1), m_Level(p + 1), m_Unit(Column::Unit(p + 1, 0)) {
+        m_Beta.resize(static_cast<std::size_t>(p + 1));
+    }
+
+    bool At(double x0) override {
+        m_Sweep->At(x0, m_Moments);
+        m_First = m_Moments.first;
+        m_Last = m_Moments.last;
+        m_Distinct = m_Moments.distinct;
+        if (m_Distinct < m_Size) return false;
+        for (int j = 0; j < m_Size; ++j)
+            for (int k = 0; k < m_Size; ++k) m_Normal(j, k) = m_Moments.s[j + k];
+        m_Lu.compute(m_Normal);
+        for (int j = 0; j < m_Size; ++j) m_Right(j) = m_Moments.b[j];
+        m_Solution = m_Lu.solve(m_Right);
+        m_Level = m_Lu.solve(m_Unit);
+        double scale = 1.0;
+        for (int j = 0; j < m_Size; ++j, scale *= m_H) m_Beta[j] = m_Solution(j) / scale;
+        m_Hat = m_Peak * m_Level(0);
+        if (m_Squared) {
+            m_Squares = 0.0;
+            for (int j = 0; j < m_Size; ++j)
+                for (int k = 0; k < m_Size; ++k)
+                    m_Squares += m_Level(j) * m_Moments.t[j + k] * m_Level(k);
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<MomentSweep> m_Sweep;
+    double m_H;
+    int m_Size;
+    bool m_Squared;
+    double m_Peak;
+    WindowMoments m_Moments;
+    Square m_Normal;
+    Eigen::PartialPivLU<Square> m_Lu;
+    Column m_Right, m_Solution, m_Level, m_Unit;
+};
+
+// Fits from the weights themselves, as a fit over every observation sums
+// them: the normal matrix A[j][k] = sum w (x - x0)^(j+k) from the products of
+// the powers, factorised by ludcmp, the level weights w z'X one by one.
+class WeightedFits final : public PointFits {
+public:
+    WeightedFits(const KernelFunction& kernel, const SortedSample& sample, double h, int p,
+                 bool squares)
+        : m_Kernel(kernel), m_Sample(sample), m_H(h), m_P(p), m_Squared(squares),
+          m_Lu(p + 1, Vector(p + 1)), m_Level(p + 1) {}
+
+    bool At(double x0) override { return Fit(x0, m_Sample.Size()); }
+
+    // The fit at x0 without observation skip (any index past the data leaves
+    // none out).
+    bool Fit(double x0, std::size_t skip) {
+        ReachWindow(m_Kernel, m_Sample, m_H, x0, m_First, m_Last);
+        const int m = m_P + 1;
+        for (Vector& row : m_Lu) std::fill(row.begin(), row.end(), 0.0);
+        m_Beta.assign(static_cast<std::size_t>(m), 0.0);
+        m_Distinct = 0;
+        double counted = 0.0;
+        m_Weights.resize(m_Last - m_First);
+        for (std::size_t i = m_First; i < m_Last; ++i) {
+            const double d = m_Sample.x[i] - x0;
+            const double w = i == skip ? 0.0 : m_Kernel.ScaledValue(m_H, d);
+            m_Weights[i - m_First] = w;
+            if (w == 0.0) continue;
+            if (w > 0.0 && (m_Distinct == 0 || m_Sample.x[i] != counted)) {
+                ++m_Distinct;
+                counted = m_Sample.x[i];
+            }
+            PowerRow(d, m_P, m_Row);
+            for (int j = 0; j < m; ++j) {
+                for (int k = 0; k <= j; ++k) m_Lu[j][k] += w * m_Row[j] * m_Row[k];
+                m_Beta[j] += m_Sample.y[i] * w * m_Row[j];
+            }
+        }
+        if (m_Distinct < m) return false;
+        for (int j = 0; j < m; ++j)
+            for (int k = j + 1; k < m; ++k) m_Lu[j][k] = m_Lu[k][j];
+        double parity = 1.0;
+        std::string unused;  // neither fails once a weight is positive
+        ludcmp(m_Lu, m_Index, parity, m_Scale, unused);
+        LuBackSubstitute(m_Lu, m_Index, m_Beta, unused);
+        std::fill(m_Level.begin(), m_Level.end(), 0.0);
+        m_Level[0] = 1.0;
+        LuBackSubstitute(m_Lu, m_Index, m_Level, unused);
+        m_Hat = m_Kernel.ScaledValue(m_H, 0.0) * m_Level[0];
+        if (m_Squared) m_Squares = SumOfSquaredLevels(x0);
+        return true;
+    }
+
+    // L[j][i] for the input order of x: the weight of y_i in beta_j, from one
+    // back substitution per observation (rows = p + 1) or, for the level
+    // alone (rows = 1), w_i z'X_i.
+    void EquivalentWeights(const Vector& x, double x0, int rows, Matrix& L) {
+        L.assign(static_cast<std::size_t>(rows), Vector(x.size(), 0.0));
+        std::string unused;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double d = x[i] - x0;
+            const double w = m_Kernel.ScaledValue(m_H, d);
+            if (w == 0.0) continue;  // a zero right side solves to zero
+            PowerRow(d, m_P, m_Row);
+            if (rows == 1) {
+                double sum = 0.0;
+                for (int j = 0; j <= m_P; ++j) sum += m_Level[j] * m_Row[j];
+                L[0][i] = w * sum;
+                continue;
+            }
+            for (double& value : m_Row) value *= w;
+            LuBackSubstitute(m_Lu, m_Index, m_Row, unused);
+            for (int j = 0; j < rows; ++j) L[j][i] = m_Row[j];
         }
     }
-    for (int j = 0; j < m; ++j)
-        for (int k = j + 1; k < m; ++k) system.lu[j][k] = system.lu[k][j];
-    double parity = 1.0;
-    return ludcmp(system.lu, system.indx, parity, error) &&
-           LuBackSubstitute(system.lu, system.indx, beta, error);
+
+private:
+    // The sum of (w z'X)^2 over the window, with the weights of the fit.
+    double SumOfSquaredLevels(double x0) const {
+        double squares = 0.0;
+        for (std::size_t i = m_First; i < m_Last; ++i) {
+            const double w = m_Weights[i - m_First];
+            if (w == 0.0) continue;
+            const double d = m_Sample.x[i] - x0;
+            double power = 1.0, sum = 0.0;
+            for (int j = 0; j <= m_P; ++j, power *= d) sum += m_Level[j] * power;
+            squares += (w * sum) * (w * sum);
+        }
+        return squares;
+    }
+
+    const KernelFunction& m_Kernel;
+    const SortedSample& m_Sample;
+    double m_H;
+    int m_P;
+    bool m_Squared;
+    Matrix m_Lu;
+    std::vector<int> m_Index;
+    Vector m_Scale, m_Level, m_Row;
+    Vector m_Weights;  // of the window's observations in the last fit
+};
+
+// Fits from the sums of this sweep (of fixed size for the low degrees).
+std::unique_ptr<PointFits> MakeSweptFits(std::unique_ptr<MomentSweep> sweep,
+                                         const KernelFunction& kernel, double h, int p,
+                                         bool squares) {
+    switch (p) {
+        case 0: return std::make_unique<SweptFits<1>>(std::move(sweep), kernel, h, p, squares);
+        case 1: return std::make_unique<SweptFits<2>>(std::move(sweep), kernel, h, p, squares);
+        case 2: return std::make_unique<SweptFits<3>>(std::move(sweep), kernel, h, p, squares);
+        case 3: return std::make_unique<SweptFits<4>>(std::move(sweep), kernel, h, p, squares);
+        default:
+            return std::make_unique<SweptFits<Eigen::Dynamic>>(std::move(sweep), kernel, h, p,
+                                                               squares);
+    }
+}
+
+// The fits of degree p at about `points` ascending points: from a moment
+// sweep where one pays, else from the weights.
+std::unique_ptr<PointFits> MakePointFits(const KernelFunction& kernel, const SortedSample& sample,
+                                         double h, int p, bool squares, std::size_t points) {
+    auto sweep = MakeMomentSweep(kernel, sample, h, FitOrders(p, squares), points);
+    if (!sweep) return std::make_unique<WeightedFits>(kernel, sample, h, p, squares);
+    return MakeSweptFits(std::move(sweep), kernel, h, p, squares);
+}
+
+// A table read as a sweep (any order is then allowed).
+class TableSweep final : public MomentSweep {
+public:
+    explicit TableSweep(const MomentTable& table) : m_Table(table) {}
+    void At(double x0, WindowMoments& m) override { m_Table.At(x0, m); }
+
+private:
+    const MomentTable& m_Table;
+};
+
+// The sums of a single point from the observations within reach.
+void PointMoments(const SortedSample& sample, const KernelFunction& kernel, double h, double x0,
+                  MomentOrders orders, WindowMoments& m) {
+    std::size_t first = 0, last = 0;
+    ReachWindow(kernel, sample, h, x0, first, last);
+    DirectMoments(kernel, sample, h, x0, orders, first, last, last, m);
+}
+
+// The fit at x0 with the equivalent-kernel weights L (rows of input order).
+bool FitWithWeights(const Vector& x, const Vector& y, const KernelFunction& kernel, double h,
+                    int p, double x0, int rows, Vector& beta, Matrix& L, std::string& error) {
+    if (!CheckLocalInput(x, y, h, p, error)) return false;
+    const SortedSample sample = SortSample(x, y);
+    WeightedFits fit(kernel, sample, h, p, false);
+    if (!fit.At(x0)) {
+        error = kSingular;
+        return false;
+    }
+    beta = fit.Beta();
+    fit.EquivalentWeights(x, x0, rows, L);
+    return true;
 }
 
 // The data in ascending order of x (stable, so sorted data keep their order).
 void SortByX(const Vector& x, const Vector& y, Vector& xs, Vector& ys) {
-    std::vector<std::size_t> order(x.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&x](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-    xs.resize(x.size());
-    ys.resize(y.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        xs[i] = x[order[i]];
-        ys[i] = y[order[i]];
-    }
+    SortedSample sample = SortSample(x, y);
+    xs = std::move(sample.x);
+    ys = std::move(sample.y);
 }
 
 int MaxBlocks(std::size_t n) {
@@ -114,18 +318,27 @@ std::vector<std::size_t> BlockSizes(std::size_t n, int blocks) {
 }
 
 // Least-squares coefficients of the polynomial of degree q in x on
-// [begin, end); when the normal equations fail and svdFallback is set, the
-// SVD solution with threshold 1e-10 (given copies, as it overwrites them).
+// [begin, end), from the normal equations summed as LSQSolve sums them and
+// solved by CHLSolve; when that fails and svdFallback is set, the SVD
+// solution with threshold 1e-10 (given copies, as it overwrites them).
 bool FitBlock(const Vector& xs, const Vector& ys, std::size_t begin, std::size_t end, int q,
               bool svdFallback, Vector& coef, std::string& error) {
-    const Vector xb(xs.begin() + begin, xs.begin() + end);
-    const Vector yb(ys.begin() + begin, ys.begin() + end);
-    const Matrix design = DesignMatrix(xb, q, 0.0);
-    coef.assign(q + 1, 0.0);
-    if (LSQSolve(design, yb, coef, error)) return true;
+    const std::size_t m = static_cast<std::size_t>(q + 1);
+    Matrix normal(m, Vector(m, 0.0));
+    Vector rhs(m, 0.0), row;
+    for (std::size_t k = begin; k < end; ++k) {
+        PowerRow(xs[k], q, row);
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t j = i; j < m; ++j) normal[i][j] += row[i] * row[j];
+            rhs[i] += row[i] * ys[k];
+        }
+    }
+    coef.assign(m, 0.0);
+    if (CHLSolve(normal, rhs, coef, error)) return true;
     if (!svdFallback) return false;
-    Matrix a = design;
-    Vector b = yb;
+    const Vector xb(xs.begin() + begin, xs.begin() + end);
+    Matrix a = DesignMatrix(xb, q, 0.0);
+    Vector b(ys.begin() + begin, ys.begin() + end);
     Matrix pseudoInverse;
     return SolveSvdGeneral(a, b, 1e-10, coef, pseudoInverse, error);
 }
@@ -161,39 +374,57 @@ struct BlockSums {
     double rss = 0.0, cross = 0.0, mixed = 0.0;
 };
 
+// The coefficients of the r-th derivative of c_0 + c_1 t + ... + c_q t^q
+// (empty past the degree).
+void DerivativeCoefficients(const Vector& c, int r, Vector& out) {
+    out.clear();
+    for (std::size_t k = static_cast<std::size_t>(r); k < c.size(); ++k) {
+        double factor = 1.0;
+        for (std::size_t j = k - static_cast<std::size_t>(r) + 1; j <= k; ++j)
+            factor *= static_cast<double>(j);
+        out.push_back(c[k] * factor);
+    }
+}
+
+double Horner(const Vector& c, double t) {
+    double value = 0.0;
+    for (std::size_t k = c.size(); k-- > 0;) value = value * t + c[k];
+    return value;
+}
+
 bool SumBlocks(const Vector& xs, const Vector& ys, int blocks, int q, int r, int r2,
                bool svdFallback, BlockSums& sums, std::string& error) {
     sums = BlockSums();
     std::size_t begin = 0;
-    Vector coef;
+    Vector coef, dr, dr2;
     for (const std::size_t size : BlockSizes(xs.size(), blocks)) {
         if (!FitBlock(xs, ys, begin, begin + size, q, svdFallback, coef, error)) return false;
+        DerivativeCoefficients(coef, r, dr);
+        DerivativeCoefficients(coef, r2, dr2);
         for (std::size_t i = begin; i < begin + size; ++i) {
-            const Vector d = PolyDerivatives(coef, xs[i]);
-            const double dr = r <= q ? d[r] : 0.0;
-            const double dr2 = r2 <= q ? d[r2] : 0.0;
-            sums.rss += (ys[i] - d[0]) * (ys[i] - d[0]);
-            sums.cross += dr * dr;
-            sums.mixed += dr * dr2;
+            const double fitted = Horner(coef, xs[i]);
+            const double vr = Horner(dr, xs[i]);
+            const double vr2 = Horner(dr2, xs[i]);
+            sums.rss += (ys[i] - fitted) * (ys[i] - fitted);
+            sums.cross += vr * vr;
+            sums.mixed += vr * vr2;
         }
         begin += size;
     }
     return true;
 }
 
-// The blocked fits for N = 1 .. Nmax and the chosen N's sums.
-bool ChooseBlockedFit(const Vector& x, const Vector& y, int q, int r, int r2, bool svdFallback,
+// The blocked fits for N = 1 .. Nmax of the sorted data and the chosen N's sums.
+bool ChooseBlockedFit(const Vector& xs, const Vector& ys, int q, int r, int r2, bool svdFallback,
                       const char* name, int& chosen, BlockSums& result, std::string& error) {
-    if (x.size() != y.size()) {
+    if (xs.size() != ys.size()) {
         error = std::string("Err: ") + name + ": x and y must have same size";
         return false;
     }
-    if (x.empty()) {
+    if (xs.empty()) {
         error = SelectionFailure(std::string(name) + ": no observations");
         return false;
     }
-    Vector xs, ys;
-    SortByX(x, y, xs, ys);
     const int nMax = MaxBlocks(xs.size());
     std::vector<BlockSums> all(nMax);
     Vector rss(nMax);
@@ -216,31 +447,20 @@ bool CheckPositive(double denominator, double tolerance, const std::string& what
     return false;
 }
 
-// Moment sums s_j = sum w_i (x_i - x0)^j (j = 0 .. sMax), t_j = sum w_i^2
-// (x_i - x0)^j (j = 0 .. tMax) and b_j = sum w_i y_i (x_i - x0)^j (j = 0 .. p).
-struct WeightedMoments {
-    Vector weights, s, t, b;
+// Sums in units of x: s_j = sum w (x - x0)^j = h^j s~_j, and alike for t, b.
+struct UnitMoments {
+    Vector s, t, b;
 };
 
-WeightedMoments MomentSums(const Vector& x, const Vector& y, const KernelFunction& kernel, int p,
-                           double x0, double h, int sMax, int tMax) {
-    WeightedMoments m;
-    m.weights.resize(x.size());
-    m.s.assign(sMax + 1, 0.0);
-    m.t.assign(tMax + 1, 0.0);
-    m.b.assign(p + 1, 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double w = kernel.ScaledValue(h, x[i] - x0);
-        m.weights[i] = w;
-        const double d = x[i] - x0;
+void ToUnitsOfX(const WindowMoments& m, double h, UnitMoments& out) {
+    const auto scale = [h](const Vector& from, Vector& to) {
+        to.resize(from.size());
         double power = 1.0;
-        for (int j = 0; j <= sMax; ++j, power *= d) {
-            m.s[j] += w * power;
-            if (j <= tMax) m.t[j] += w * w * power;
-            if (j <= p) m.b[j] += w * y[i] * power;
-        }
-    }
-    return m;
+        for (std::size_t j = 0; j < from.size(); ++j, power *= h) to[j] = from[j] * power;
+    };
+    scale(m.s, out.s);
+    scale(m.t, out.t);
+    scale(m.b, out.b);
 }
 
 Matrix Hankel(const Vector& moments, int p) {
@@ -259,19 +479,33 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
 }
 
 // beta and S^-1 of the local system S beta = b by SVD (threshold 1e-10).
-bool SolveMomentSystem(const WeightedMoments& m, int p, Vector& beta, Matrix& sInverse,
+bool SolveMomentSystem(const UnitMoments& m, int p, Vector& beta, Matrix& sInverse,
                        std::string& error) {
     Matrix s = Hankel(m.s, p);
     Vector b = m.b;
     return SolveSvdGeneral(s, b, 1e-10, beta, sInverse, error);
 }
 
-bool CheckPointInput(const Vector& x, const Vector& y, double h, int p, const char* name,
-                     std::string& error) {
-    if (!CheckLocalInput(x, y, h, p, error)) return false;
-    if (x.empty()) {
-        error = SelectionFailure(std::string(name) + ": no observations");
+// MSESolve from the sums at x0 (orders 2p + a, 2p and p).
+bool MseFromMoments(const WindowMoments& window, double h, int p, int a, const Vector& abeta,
+                    double sigma2, Vector& mse, Vector& beta, std::string& error) {
+    UnitMoments m;
+    ToUnitsOfX(window, h, m);
+    Matrix sInverse;
+    if (!SolveMomentSystem(m, p, beta, sInverse, error)) return false;
+    if (abeta.size() != static_cast<std::size_t>(p + a + 1)) {
+        error = "MSESolve: Size(abeta) != p+a+1";
         return false;
+    }
+    Vector biasRight(p + 1, 0.0);
+    for (int k = 0; k <= p; ++k)
+        for (int l = 1; l <= a; ++l) biasRight[k] += m.s[p + k + l] * abeta[p + l];
+    const Matrix sandwich = Multiply(Multiply(sInverse, Hankel(m.t, p)), sInverse);
+    mse.assign(p + 1, 0.0);
+    for (int k = 0; k <= p; ++k) {
+        double bias = 0.0;
+        for (int j = 0; j <= p; ++j) bias += sInverse[k][j] * biasRight[j];
+        mse[k] = bias * bias + sigma2 * sandwich[k][k];
     }
     return true;
 }
@@ -288,47 +522,55 @@ Matrix DesignMatrix(const Vector& x, int p, double x0) {
     return design;
 }
 
+LocalFitter::LocalFitter(const KernelFunction& kernel, const SortedSample& sample, double h, int p,
+                         std::size_t points)
+    : m_Kernel(kernel), m_Sample(sample), m_H(h), m_P(p),
+      m_Table(p >= 0 && h > 0.0 && std::isfinite(h)
+                  ? MakeMomentTable(kernel, sample, h, FitOrders(p, false), points)
+                  : nullptr) {}
+
+LocalFitter::~LocalFitter() = default;
+
+bool LocalFitter::Fit(double x0, Vector& beta, std::string& error) const {
+    if (!m_Table) return LocalFit(m_Sample, m_Kernel, m_H, m_P, x0, beta, error);
+    const auto fits = MakeSweptFits(std::make_unique<TableSweep>(*m_Table), m_Kernel, m_H, m_P, false);
+    if (!fits->At(x0)) {
+        error = kSingular;
+        return false;
+    }
+    beta = fits->Beta();
+    return true;
+}
+
 bool LocalFit(const Vector& x, const Vector& y, const KernelFunction& kernel, double h, int p,
               double x0, Vector& beta, std::string& error) {
-    LocalSystem system;
-    return SolveLocalSystem(x, y, kernel, h, p, x0, system, beta, error);
+    if (!CheckLocalInput(x, y, h, p, error)) return false;
+    return LocalFit(SortSample(x, y), kernel, h, p, x0, beta, error);
+}
+
+bool LocalFit(const SortedSample& sample, const KernelFunction& kernel, double h, int p, double x0,
+              Vector& beta, std::string& error) {
+    if (!CheckLocalInput(sample.x, sample.y, h, p, error)) return false;
+    WeightedFits fit(kernel, sample, h, p, false);
+    if (!fit.At(x0)) {
+        error = kSingular;
+        return false;
+    }
+    beta = fit.Beta();
+    return true;
 }
 
 bool LocalFitWithHat(const Vector& x, const Vector& y, const KernelFunction& kernel, double h,
                      int p, double x0, Vector& beta, Matrix& L, std::string& error) {
-    LocalSystem system;
-    if (!SolveLocalSystem(x, y, kernel, h, p, x0, system, beta, error)) return false;
-    L.assign(p + 1, Vector(x.size(), 0.0));
-    Vector r;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double w = system.weights[i];
-        if (w == 0.0) continue;  // a zero right side solves to zero
-        PowerRow(x[i] - x0, p, r);
-        for (double& value : r) value *= w;
-        if (!LuBackSubstitute(system.lu, system.indx, r, error)) return false;
-        for (int j = 0; j <= p; ++j) L[j][i] = r[j];
-    }
-    return true;
+    return FitWithWeights(x, y, kernel, h, p, x0, p + 1, beta, L, error);
 }
 
 bool LocalFitWithLevelWeights(const Vector& x, const Vector& y, const KernelFunction& kernel,
                               double h, int p, double x0, Vector& beta, Vector& level,
                               std::string& error) {
-    LocalSystem system;
-    if (!SolveLocalSystem(x, y, kernel, h, p, x0, system, beta, error)) return false;
-    // L[0][i] = e_0' A^-1 X_i w_i = z' X_i w_i with z = A^-1 e_0, A being symmetric.
-    Vector z(p + 1, 0.0);
-    z[0] = 1.0;
-    if (!LuBackSubstitute(system.lu, system.indx, z, error)) return false;
-    level.assign(x.size(), 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double w = system.weights[i];
-        if (w == 0.0) continue;
-        const double d = x[i] - x0;
-        double power = 1.0, sum = 0.0;
-        for (int j = 0; j <= p; ++j, power *= d) sum += z[j] * power;
-        level[i] = w * sum;
-    }
+    Matrix L;
+    if (!FitWithWeights(x, y, kernel, h, p, x0, 1, beta, L, error)) return false;
+    level = std::move(L[0]);
     return true;
 }
 
@@ -353,8 +595,14 @@ bool GetDerivative(const Vector& beta, int v, double& value, std::string& error)
 
 Vector PolyDerivatives(const Vector& c, double t) {
     if (c.empty()) return {};
+    Vector d(c.size());
+    PolyDerivatives(c, t, d);
+    return d;
+}
+
+void PolyDerivatives(const Vector& c, double t, Vector& d) {
     const int m = static_cast<int>(c.size()) - 1;
-    Vector d(m + 1, 0.0);
+    std::fill(d.begin(), d.begin() + m + 1, 0.0);
     d[0] = c[m];
     for (int i = m - 1; i >= 0; --i) {
         for (int k = m - i; k >= 1; --k) d[k] = t * d[k] + d[k - 1];
@@ -365,26 +613,38 @@ Vector PolyDerivatives(const Vector& c, double t) {
         factorial *= k;
         d[k] *= factorial;
     }
-    return d;
 }
 
 bool LocalDerivativesAndVariance(const KernelFunction& kernel, const Vector& x, const Vector& y,
                                  int p, int v, double h, Vector& d, double& sigma2,
                                  std::string& error) {
     if (!CheckPointInput(x, y, h, p, "LocalDerivativesAndVariance", error)) return false;
-    const std::size_t n = x.size();
+    const SortedSample sample = SortSample(x, y);
+    Vector sorted;
+    if (!LocalDerivativesAndVariance(kernel, sample, p, v, h, sorted, sigma2, error)) return false;
+    d.assign(x.size(), 0.0);
+    for (std::size_t i = 0; i < sorted.size(); ++i) d[sample.order[i]] = sorted[i];
+    return true;
+}
+
+bool LocalDerivativesAndVariance(const KernelFunction& kernel, const SortedSample& sample, int p,
+                                 int v, double h, Vector& d, double& sigma2, std::string& error) {
+    if (!CheckPointInput(sample.x, sample.y, h, p, "LocalDerivativesAndVariance", error))
+        return false;
+    const std::size_t n = sample.Size();
+    const auto fits = MakePointFits(kernel, sample, h, p, true, n);
     d.assign(n, 0.0);
     double rss = 0.0;
     double denominator = static_cast<double>(n);
-    Vector beta, level;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!LocalFitWithLevelWeights(x, y, kernel, h, p, x[i], beta, level, error) ||
-            !GetDerivative(beta, v, d[i], error))
+        if (!fits->At(sample.x[i])) {
+            error = kSingular;
             return false;
-        rss += (y[i] - beta[0]) * (y[i] - beta[0]);
-        double squares = 0.0;
-        for (const double l : level) squares += l * l;
-        denominator += squares - 2.0 * level[i];
+        }
+        const Vector& beta = fits->Beta();
+        if (!GetDerivative(beta, v, d[i], error)) return false;
+        rss += (sample.y[i] - beta[0]) * (sample.y[i] - beta[0]);
+        denominator += fits->LevelSquares() - 2.0 * fits->Hat();
     }
     if (!CheckPositive(denominator, 1e-10 * static_cast<double>(n),
                        "LocalDerivativesAndVariance: the variance denominator n - 2 tr(S) + tr(S S')",
@@ -397,18 +657,59 @@ bool LocalDerivativesAndVariance(const KernelFunction& kernel, const Vector& x, 
 bool LocalDerivativesSimple(const KernelFunction& kernel, const Vector& x, const Vector& y, int p,
                             int v, double h, Vector& d, double& sigma2, std::string& error) {
     if (!CheckPointInput(x, y, h, p, "LocalDerivativesSimple", error)) return false;
-    const std::size_t n = x.size();
+    const SortedSample sample = SortSample(x, y);
+    const std::size_t n = sample.Size();
+    const auto fits = MakePointFits(kernel, sample, h, p, false, n);
     d.assign(n, 0.0);
     double rss = 0.0;
-    Vector beta;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!LocalFit(x, y, kernel, h, p, x[i], beta, error) || !GetDerivative(beta, v, d[i], error))
+        if (!fits->At(sample.x[i])) {
+            error = kSingular;
             return false;
-        rss += (y[i] - beta[0]) * (y[i] - beta[0]);
+        }
+        const Vector& beta = fits->Beta();
+        if (!GetDerivative(beta, v, d[sample.order[i]], error)) return false;
+        rss += (sample.y[i] - beta[0]) * (sample.y[i] - beta[0]);
     }
     const double denominator = static_cast<double>(n) - p - 1.0;
     if (!CheckPositive(denominator, 0.0, "LocalDerivativesSimple: n - p - 1", error)) return false;
     sigma2 = rss / denominator;
+    return true;
+}
+
+bool HatResiduals(const KernelFunction& kernel, const SortedSample& sample, int p, double h,
+                  std::size_t first, std::size_t last, Vector& residuals, Vector& hats) {
+    residuals.clear();
+    hats.clear();
+    if (first >= last) return true;
+    const auto fits = MakePointFits(kernel, sample, h, p, false, last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        if (!fits->At(sample.x[i])) return false;
+        residuals.push_back(sample.y[i] - fits->Beta()[0]);
+        hats.push_back(fits->Hat());
+    }
+    return true;
+}
+
+bool LeaveOneOutErrors(const KernelFunction& kernel, const SortedSample& sample, int p, double h,
+                       std::size_t first, std::size_t last, Vector& errors) {
+    errors.clear();
+    if (first >= last) return true;
+    const auto fits = MakePointFits(kernel, sample, h, p, false, last - first);
+    WeightedFits without(kernel, sample, h, p, false);
+    for (std::size_t i = first; i < last; ++i) {
+        // Without i its x leaves the support, unless another observation
+        // shares it; a singular full fit is singular without i too.
+        if (!fits->At(sample.x[i]) || fits->Distinct() - (sample.Unique(i) ? 1 : 0) < p + 1)
+            return false;
+        const double gap = 1.0 - fits->Hat();
+        if (gap > kSmallLeverageGap) {
+            errors.push_back((sample.y[i] - fits->Beta()[0]) / gap);
+        } else {
+            if (!without.Fit(sample.x[i], i)) return false;
+            errors.push_back(sample.y[i] - without.Beta()[0]);
+        }
+    }
     return true;
 }
 
@@ -433,11 +734,21 @@ bool ThetaEstimator(const Vector& X, const Vector& dmr, const Vector& dms, doubl
 
 bool BlockedQuarticFit(const Vector& x, const Vector& y, double& theta22, double& theta24,
                        double& sigma2, std::string& error) {
+    if (x.size() != y.size()) {
+        error = "Err: BlockedQuarticFit: x and y must have same size";
+        return false;
+    }
+    return BlockedQuarticFit(SortSample(x, y), theta22, theta24, sigma2, error);
+}
+
+bool BlockedQuarticFit(const SortedSample& sample, double& theta22, double& theta24,
+                       double& sigma2, std::string& error) {
     int blocks = 1;
     BlockSums sums;
-    if (!ChooseBlockedFit(x, y, 4, 2, 4, false, "BlockedQuarticFit", blocks, sums, error))
+    if (!ChooseBlockedFit(sample.x, sample.y, 4, 2, 4, false, "BlockedQuarticFit", blocks, sums,
+                          error))
         return false;
-    const double n = static_cast<double>(x.size());
+    const double n = static_cast<double>(sample.Size());
     if (!CheckPositive(n - 5.0 * blocks, 0.0, "BlockedQuarticFit: n - 5N", error)) return false;
     sigma2 = sums.rss / (n - 5.0 * blocks);
     theta22 = sums.cross / n;
@@ -451,9 +762,15 @@ bool BlockedPolyFit(const Vector& x, const Vector& y, int q, int r, double& thet
         error = "Err: BlockedPolyFit: the degree and the derivative order must be non-negative";
         return false;
     }
+    if (x.size() != y.size()) {
+        error = "Err: BlockedPolyFit: x and y must have same size";
+        return false;
+    }
+    Vector xs, ys;
+    SortByX(x, y, xs, ys);
     int blocks = 1;
     BlockSums sums;
-    if (!ChooseBlockedFit(x, y, q, r, r, true, "BlockedPolyFit", blocks, sums, error)) return false;
+    if (!ChooseBlockedFit(xs, ys, q, r, r, true, "BlockedPolyFit", blocks, sums, error)) return false;
     const double n = static_cast<double>(x.size());
     const double denominator = n - blocks * (q + 1.0);
     if (!CheckPositive(denominator, 0.0, "BlockedPolyFit: n - N(q + 1)", error)) return false;
@@ -465,18 +782,28 @@ bool BlockedPolyFit(const Vector& x, const Vector& y, int q, int r, double& thet
 bool RSCAtPoint(const Vector& x, const Vector& y, const KernelFunction& kernel, int p, double x0,
                 double h, double& rsc, Vector& beta, double& sigma2, std::string& error) {
     if (!CheckPointInput(x, y, h, p, "RSCAtPoint", error)) return false;
-    const WeightedMoments m = MomentSums(x, y, kernel, p, x0, h, 2 * p, 2 * p);
+    return RSCAtPoint(SortSample(x, y), kernel, p, x0, h, rsc, beta, sigma2, error);
+}
+
+bool RSCAtPoint(const SortedSample& sample, const KernelFunction& kernel, int p, double x0,
+                double h, double& rsc, Vector& beta, double& sigma2, std::string& error) {
+    if (!CheckPointInput(sample.x, sample.y, h, p, "RSCAtPoint", error)) return false;
+    WindowMoments window;
+    PointMoments(sample, kernel, h, x0, FitOrders(p, true), window);
+    UnitMoments m;
+    ToUnitsOfX(window, h, m);
     Matrix sInverse;
     if (!SolveMomentSystem(m, p, beta, sInverse, error)) return false;
-    double wrss = 0.0, weightSum = 0.0;
-    Vector row;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        PowerRow(x[i] - x0, p, row);
-        double fitted = 0.0;
-        for (int j = 0; j <= p; ++j) fitted += beta[j] * row[j];
-        wrss += m.weights[i] * (y[i] - fitted) * (y[i] - fitted);
-        weightSum += m.weights[i];
+    double wrss = 0.0;
+    for (std::size_t i = window.first; i < window.last; ++i) {
+        const double d = sample.x[i] - x0;
+        const double w = kernel.ScaledValue(h, d);
+        if (w == 0.0) continue;
+        double fitted = 0.0, power = 1.0;
+        for (int j = 0; j <= p; ++j, power *= d) fitted += beta[j] * power;
+        wrss += w * (sample.y[i] - fitted) * (sample.y[i] - fitted);
     }
+    const double weightSum = m.s[0];
     const Matrix product = Multiply(sInverse, Hankel(m.t, p));
     double trace = 0.0;
     for (int j = 0; j <= p; ++j) trace += product[j][j];
@@ -499,22 +826,30 @@ bool MSESolve(const Vector& x, const Vector& y, const KernelFunction& kernel, in
         error = "Err: MSESolve: the extra order must be non-negative";
         return false;
     }
-    const WeightedMoments m = MomentSums(x, y, kernel, p, x0, h, 2 * p + a, 2 * p);
-    Matrix sInverse;
-    if (!SolveMomentSystem(m, p, beta, sInverse, error)) return false;
-    if (abeta.size() != static_cast<std::size_t>(p + a + 1)) {
-        error = "MSESolve: Size(abeta) != p+a+1";
+    const SortedSample sample = SortSample(x, y);
+    WindowMoments m;
+    PointMoments(sample, kernel, h, x0, {2 * p + a, 2 * p, p}, m);
+    return MseFromMoments(m, h, p, a, abeta, sigma2, mse, beta, error);
+}
+
+bool MSEOnGrid(const SortedSample& sample, const KernelFunction& kernel, int p, int v, double h,
+               int a, const Vector& grid, const Matrix& abeta, const Vector& sigma2,
+               double& total) {
+    if (sample.Size() == 0 || p < 0 || a < 0 || v < 0 || v > p || !(h > 0.0) || !std::isfinite(h))
         return false;
-    }
-    Vector biasRight(p + 1, 0.0);
-    for (int k = 0; k <= p; ++k)
-        for (int l = 1; l <= a; ++l) biasRight[k] += m.s[p + k + l] * abeta[p + l];
-    const Matrix sandwich = Multiply(Multiply(sInverse, Hankel(m.t, p)), sInverse);
-    mse.assign(p + 1, 0.0);
-    for (int k = 0; k <= p; ++k) {
-        double bias = 0.0;
-        for (int j = 0; j <= p; ++j) bias += sInverse[k][j] * biasRight[j];
-        mse[k] = bias * bias + sigma2 * sandwich[k][k];
+    const MomentOrders orders{2 * p + a, 2 * p, p};
+    const auto sweep = MakeMomentSweep(kernel, sample, h, orders, grid.size());
+    WindowMoments m;
+    Vector mse, beta;
+    std::string ignored;
+    total = 0.0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        if (sweep)
+            sweep->At(grid[i], m);
+        else
+            PointMoments(sample, kernel, h, grid[i], orders, m);
+        if (!MseFromMoments(m, h, p, a, abeta[i], sigma2[i], mse, beta, ignored)) return false;
+        total += mse[v];
     }
     return true;
 }

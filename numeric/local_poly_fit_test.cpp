@@ -251,6 +251,136 @@ TEST(LocalDerivatives, ZeroDenominatorsFail) {
     EXPECT_EQ(message, "Err: Cannot select a bandwidth: LocalDerivativesSimple: no observations");
 }
 
+// The fixture with x_k = x_(k-1) for every k = 1 mod 4 (ties), shuffled.
+SortedSample TiedSample(int n) {
+    const Data d = NoisySine(n);
+    Vector x, y;
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 37) % n;
+        x.push_back(d.x[k % 4 == 1 ? k - 1 : k]);
+        y.push_back(d.y[k]);
+    }
+    return SortSample(x, y);
+}
+
+// The fit at x_i of the data without observation i, by LocalFit on a copy.
+bool RefitWithout(const SortedSample& s, const KernelFunction& kernel, double h, int p,
+                  std::size_t i, double& value) {
+    Vector x = s.x, y = s.y, beta;
+    x.erase(x.begin() + static_cast<std::ptrdiff_t>(i));
+    y.erase(y.begin() + static_cast<std::ptrdiff_t>(i));
+    std::string message;
+    if (!LocalFit(x, y, kernel, h, p, s.x[i], beta, message)) return false;
+    value = beta[0];
+    return true;
+}
+
+TEST(LeaveOneOutErrors, EqualRefitsWithoutTheObservation) {
+    // e_i / (1 - L_ii) from the full-data fit is the leave-one-out error
+    // exactly; the windowed sums give it to rounding, for every kernel and
+    // with ties in x.
+    const SortedSample s = TiedSample(120);
+    for (const char* name : {"GAUSSIAN", "EPANECHNIKOV", "BIWEIGHT", "COSINE", "EPAN2", "PARZEN",
+                             "RECTANGLE", "TRIANGLE"}) {
+        const auto kernel = MakeKernel(name);
+        ASSERT_TRUE(kernel);
+        for (const int p : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(name) + " p=" + std::to_string(p));
+            const double h = 0.08;
+            Vector errors;
+            ASSERT_TRUE(LeaveOneOutErrors(*kernel, s, p, h, 5, 115, errors));
+            ASSERT_EQ(errors.size(), 110u);
+            for (std::size_t i = 5; i < 115; ++i) {
+                double refit = 0.0;
+                ASSERT_TRUE(RefitWithout(s, *kernel, h, p, i, refit)) << i;
+                EXPECT_NEAR(errors[i - 5], s.y[i] - refit, 1e-9) << i;
+            }
+        }
+    }
+}
+
+TEST(LeaveOneOutErrors, RefitWhereTheHatValueIsNearOne) {
+    // The middle point's neighbours sit at the edge of its window, so its
+    // hat value is 1 - 4e-5 and e / (1 - L) would keep few digits: the error
+    // comes from the fit without it, the mean of its neighbours.
+    const SortedSample s = SortSample({0.0, 4.00001, 5.0, 5.99999, 10.0}, {1.0, 2.0, 7.0, 4.0, 5.0});
+    const auto kernel = MakeKernel("EPAN2");
+    ASSERT_TRUE(kernel);
+    Vector residuals, hats, errors;
+    ASSERT_TRUE(HatResiduals(*kernel, s, 0, 1.0, 2, 3, residuals, hats));
+    EXPECT_GT(hats[0], 1.0 - 1e-4);
+    ASSERT_TRUE(LeaveOneOutErrors(*kernel, s, 0, 1.0, 2, 3, errors));
+    EXPECT_NEAR(errors[0], 7.0 - 3.0, 1e-12);
+}
+
+TEST(LeaveOneOutErrors, FailWhereAFitWithoutTheObservationIsSingular) {
+    // Within 0.45 of x = 0.5 lie 0.1 and 0.9: without 0.5 they carry a line
+    // but not a parabola; a second observation at 0.5 carries it.
+    const auto kernel = MakeKernel("EPAN2");
+    ASSERT_TRUE(kernel);
+    Vector errors;
+    const SortedSample lone = SortSample({0.0, 0.1, 0.5, 0.9, 1.0}, {1.0, 2.0, 3.0, 2.0, 1.0});
+    EXPECT_TRUE(LeaveOneOutErrors(*kernel, lone, 1, 0.45, 2, 3, errors));
+    EXPECT_NEAR(errors[0], 3.0 - 2.0, 1e-12);
+    EXPECT_FALSE(LeaveOneOutErrors(*kernel, lone, 2, 0.45, 2, 3, errors));
+    const SortedSample twin =
+        SortSample({0.0, 0.1, 0.5, 0.5, 0.9, 1.0}, {1.0, 2.0, 3.0, 3.5, 2.0, 1.0});
+    EXPECT_TRUE(LeaveOneOutErrors(*kernel, twin, 2, 0.45, 2, 4, errors));
+    double refit = 0.0;
+    ASSERT_TRUE(RefitWithout(twin, *kernel, 0.45, 2, 2, refit));
+    EXPECT_NEAR(errors[0], 3.0 - refit, 1e-10);
+}
+
+TEST(HatResiduals, EqualTheLevelWeightOfEachObservation) {
+    const SortedSample s = TiedSample(90);
+    for (const char* name : {"GAUSSIAN", "EPANECHNIKOV", "PARZEN", "COSINE"}) {
+        const auto kernel = MakeKernel(name);
+        ASSERT_TRUE(kernel);
+        SCOPED_TRACE(name);
+        Vector residuals, hats;
+        ASSERT_TRUE(HatResiduals(*kernel, s, 1, 0.1, 0, s.Size(), residuals, hats));
+        for (std::size_t i = 0; i < s.Size(); ++i) {
+            Vector beta, level;
+            std::string message;
+            ASSERT_TRUE(LocalFitWithLevelWeights(s.x, s.y, *kernel, 0.1, 1, s.x[i], beta, level,
+                                                 message))
+                << message;
+            EXPECT_NEAR(residuals[i], s.y[i] - beta[0], 1e-11) << i;
+            EXPECT_NEAR(hats[i], level[i], 1e-12) << i;
+        }
+    }
+}
+
+TEST(LocalDerivatives, SeriesOfTheNormalKernelGiveTheSameFits) {
+    // 400 points and h = 0.1: the normal kernel's sums come from its series
+    // (window_moments); the fits one by one from the weights agree.
+    const Data d = NoisySine(400);
+    const auto kernel = MakeKernel("GAUSSIAN");
+    ASSERT_TRUE(kernel);
+    for (const int p : {1, 3}) {
+        SCOPED_TRACE(p);
+        const double h = 0.1;
+        ASSERT_TRUE(MakeMomentSweep(*kernel, SortSample(d.x, d.y), h, {2 * p, 2 * p, p}, 400));
+        Vector deriv;
+        double sigma2 = 0.0;
+        std::string message;
+        ASSERT_TRUE(LocalDerivativesAndVariance(*kernel, d.x, d.y, p, 1, h, deriv, sigma2, message))
+            << message;
+        double rss = 0.0, trace = 0.0, squares = 0.0;
+        for (std::size_t i = 0; i < d.x.size(); i += 1) {
+            Vector beta;
+            Matrix L;
+            ASSERT_TRUE(LocalFitWithHat(d.x, d.y, *kernel, h, p, d.x[i], beta, L, message)) << message;
+            EXPECT_NEAR(deriv[i], beta[1], 1e-9 * std::max(1.0, std::abs(beta[1]))) << i;
+            rss += (d.y[i] - beta[0]) * (d.y[i] - beta[0]);
+            trace += L[0][i];
+            for (const double l : L[0]) squares += l * l;
+        }
+        const double n = static_cast<double>(d.x.size());
+        EXPECT_NEAR(sigma2, rss / (n - 2.0 * trace + squares), 1e-10 * sigma2);
+    }
+}
+
 TEST(ThetaEstimator, TrimsStrictlyAndDividesByAllPoints) {
     const Vector X = {0.0, 1.0, 2.0, 3.0, 4.0}, r = {1.0, 2.0, 3.0, 4.0, 5.0},
                  s = {2.0, 2.0, 2.0, 2.0, 2.0};

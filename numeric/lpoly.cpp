@@ -5,6 +5,12 @@
 #include "numeric/local_poly_fit.h"
 #include "store/text.h"
 
+namespace {
+// The evaluations a build method makes (ages 0 to 100): the count for which
+// SetData prepares the fits.
+constexpr std::size_t kExpectedEvaluations = 101;
+}  // namespace
+
 std::unique_ptr<KernelFunction> CreateKernelFunction(const std::string& name,
                                                      std::string& error) {
     return KernelFunctionFamily::Create(name, "Unknown Kernel: ", error);
@@ -73,20 +79,24 @@ bool LPoly::SetData(const std::vector<double>& x, const std::vector<double>& y,
     // Whatever happens below, the object needs a successful SetData before
     // the next Evaluate.
     m_HasData = false;
+    m_Fitter.reset();
     m_Selector.reset();
     m_Kernel.reset();
     if (!CheckData(x, y, error)) return false;
-    m_X = x;
-    m_Y = y;
+    m_Sample = std::make_unique<SortedSample>(SortSample(x, y));
     m_Kernel = CreateKernelFunction(m_KernelName, error);
     if (!m_Kernel) return false;
+    double h = m_Bandwidth;
     if (m_AutoBandwidth) {
         m_Selector = CreateBandwidthSelector(m_SelectorName, error);
-        if (!m_Selector || !m_Selector->Select(m_X, m_Y, m_Degree, *m_Kernel, error)) {
+        if (!m_Selector || !m_Selector->Select(x, y, m_Degree, *m_Kernel, error) ||
+            !m_Selector->GetBandwidth(m_Sample->x.front(), h, error)) {
             m_Selector.reset();
             return false;
         }
     }
+    m_Fitter = std::make_unique<LPolyUtils::LocalFitter>(*m_Kernel, *m_Sample, h, m_Degree,
+                                                         kExpectedEvaluations);
     m_HasData = true;
     return true;
 }
@@ -109,6 +119,9 @@ bool LPoly::Evaluate(double x0, double& value, std::string& error) const {
         if (!m_Selector->GetBandwidth(x0, h, error)) return false;
     }
     std::vector<double> beta;
-    return LPolyUtils::LocalFit(m_X, m_Y, *m_Kernel, h, m_Degree, x0, beta, error) &&
+    const bool fitted = m_Fitter && m_Fitter->Bandwidth() == h
+                            ? m_Fitter->Fit(x0, beta, error)
+                            : LPolyUtils::LocalFit(*m_Sample, *m_Kernel, h, m_Degree, x0, beta, error);
+    return fitted &&
            LPolyUtils::GetDerivative(beta, 0, value, error);
 }

@@ -15,6 +15,7 @@
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/kernel_function.h"
+#include "numeric/local_poly_fit.h"
 
 // A new kernel registered under name (exact, case-sensitive), or null with
 // "Unknown Kernel: " followed by the name. The caller owns it.
@@ -63,10 +64,15 @@ private:
     double m_Bandwidth = 0.0;  // read only when m_AutoBandwidth is false
     std::string m_SelectorName = kDefaultSelectorName;
     int m_Degree = 0;
-    std::vector<double> m_X, m_Y;
+    // The data of the last SetData, sorted by x once for the windowed fits.
+    std::unique_ptr<SortedSample> m_Sample;
     // Made by the last successful SetData; the selector only in automatic mode.
     // Declared kernel first so that the selector is destroyed first.
     std::unique_ptr<KernelFunction> m_Kernel;
     std::unique_ptr<BandwidthSelector> m_Selector;
+    // The fits at the bandwidth of that SetData, over m_Sample and m_Kernel
+    // (declared after them, so destroyed first); a later SetBandwidth makes
+    // Evaluate fit from the weights instead.
+    std::unique_ptr<LPolyUtils::LocalFitter> m_Fitter;
     bool m_HasData = false;
 };

@@ -6,7 +6,8 @@
 // bootstrap of financial curves, B-splines with the P-spline smoother, the
 // difference penalty of penalised smoothers, Beers subdivision, and kernel
 // smoothing (kernel functions, bandwidth selectors, local polynomial
-// regression); the error policy of the calls into Boost.Math.
+// regression, the extra-info keys of the kernel-regression methods); the
+// error policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
@@ -20,6 +21,7 @@
 #include "numeric/interpolation.h"
 #include "numeric/kernel_constants.h"
 #include "numeric/kernel_function.h"
+#include "numeric/kernel_smoother_options.h"
 #include "numeric/least_squares.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"

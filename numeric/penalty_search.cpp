@@ -139,6 +139,15 @@ bool SearchPenalty(const LineFunction& criterion, const PenaltySearchRule& rule,
                 return false;
             result.penalty = minimum.x;
             result.value = minimum.value;
+            // Against a wall of NaN the golden section may end on its NaN
+            // side: unless the rule fails there, a penalty without a
+            // criterion is never the choice when one with a criterion was
+            // seen.
+            if (rule.notFinite.empty() && !std::isfinite(result.value) && trials.HasBest()) {
+                result.bestEvaluated = true;
+                result.penalty = trials.BestPenalty();
+                result.value = trials.BestValue();
+            }
         }
     }
     if (!FiniteOrFail(rule, result.penalty, result.value, error)) return false;

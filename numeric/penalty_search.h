@@ -9,7 +9,9 @@
 // is scored NaN without calling the criterion. When the extension cap ends
 // the bracketing, or an end of the bracket is not a finite penalty, the
 // choice is the best penalty evaluated (the lowest finite criterion value
-// among the penalties of at least 0), without golden section.
+// among the penalties of at least 0), without golden section; so it is,
+// unless the rule has a notFinite text, when the golden section ends on a
+// penalty whose criterion is not finite.
 #pragma once
 
 #include <string>

@@ -117,6 +117,24 @@ TEST(PenaltySearch, NaNEverywhereEndsFinite) {
     }
 }
 
+// A criterion that falls up to a wall, NaN beyond 1000 (a fit that is not
+// tried there): where the golden section closes on the wall the choice is
+// the best penalty with a criterion, never the NaN side of it.
+TEST(PenaltySearch, AWallOfNaNIsNeverTheChoice) {
+    for (const RuleCase& r : kRules) {
+        SCOPED_TRACE(r.name);
+        const LineFunction wall = [](double lambda, double& value, std::string&) {
+            value = lambda <= 1000.0 ? -std::log(lambda) : kNaN;
+            return true;
+        };
+        PenaltyChoice choice;
+        std::string error;
+        ASSERT_TRUE(SearchPenalty(wall, r.rule, choice, error)) << error;
+        EXPECT_LE(choice.penalty, 1000.0);
+        EXPECT_EQ(choice.value, -std::log(choice.penalty));
+    }
+}
+
 // When the criterion never falls from a over 20 halvings of b the choice is
 // a itself: f(500 2^-k) > f(100) for k = 0 .. 20.
 TEST(PenaltySearch, DegenerateHalvingKeepsTheStart) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "numeric/difference_penalty.h"
 #include "numeric/line_search.h"
 #include "numeric/linear_algebra.h"
 
@@ -33,32 +34,19 @@ std::string Number(double value) {
     return text;
 }
 
-// Coefficients of the d-th difference: start from (1) and d times replace c
-// by (0, c) - (c, 0).
-Vector DifferenceCoefficients(int d) {
-    Vector c = {1.0};
-    for (int step = 0; step < d; ++step) {
-        Vector next(c.size() + 1, 0.0);
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            next[i + 1] += c[i];
-            next[i] -= c[i];
-        }
-        c = std::move(next);
-    }
-    return c;
-}
+// Beyond this bound on the condition number of B'B + lambda D'D (the
+// largest row sum of |A| times trace(A^-1), which is at least the largest
+// eigenvalue over the smallest) the banded solution may differ from the
+// SVD's by more than 1e-6, and the SVD decides.
+constexpr double kMaxBandCondition = 1e10;
 
-// D'D for the (count - d) x count difference matrix D whose row r holds the
-// coefficients in columns r .. r + d.
-Matrix PenaltyMatrix(int count, int d) {
-    const Vector c = DifferenceCoefficients(d);
-    Matrix dtd(count, Vector(count, 0.0));
-    for (int r = 0; r + d < count; ++r) {
-        for (int i = 0; i <= d; ++i) {
-            for (int j = 0; j <= d; ++j) dtd[r + i][r + j] += c[i] * c[j];
-        }
-    }
-    return dtd;
+// The largest |i - j| with a non-zero element in a or b.
+int HalfBandwidth(const Matrix& a, const Matrix& b) {
+    int band = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (a[i][j] != 0.0 || b[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
+    return band;
 }
 
 // Downhill bracketing of the criterion's minimum from the penalties 0 and 1:
@@ -160,9 +148,16 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
             return false;
         }
     }
+    // Each row of B: its run from the first to the last non-zero value.
+    std::vector<int> first(x.size(), 0), last(x.size(), -1);
     Matrix b(x.size(), Vector(count, 0.0));
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (!m_Basis.Evaluate(x[i], b[i], message)) return false;
+        for (int j = 0; j < count; ++j) {
+            if (b[i][j] == 0.0) continue;
+            if (last[i] < 0) first[i] = j;
+            last[i] = j;
+        }
     }
     if (m_DiffOrder < 0 || count - m_DiffOrder < 1) {
         message = "Difference order exceeds BSpline basis number";
@@ -170,20 +165,92 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
     }
     Matrix btb(count, Vector(count, 0.0));
     Vector bty(count, 0.0);
+    int width = 1;
     for (std::size_t p = 0; p < x.size(); ++p) {
+        width = std::max(width, last[p] - first[p] + 1);
         for (int i = 0; i < count; ++i) {
             if (b[p][i] == 0.0) continue;
             bty[i] += b[p][i] * y[p];
             for (int j = 0; j < count; ++j) btb[i][j] += b[p][i] * b[p][j];
         }
     }
+    m_RowWidth = std::min(width, count);
+    m_RowStart.assign(x.size(), 0);
+    m_BRows.assign(x.size() * static_cast<std::size_t>(m_RowWidth), 0.0);
+    for (std::size_t p = 0; p < x.size(); ++p) {
+        m_RowStart[p] = std::min(first[p], count - m_RowWidth);
+        for (int k = 0; k < m_RowWidth; ++k)
+            m_BRows[p * static_cast<std::size_t>(m_RowWidth) + k] = b[p][m_RowStart[p] + k];
+    }
     m_N = static_cast<int>(x.size());
-    m_B = std::move(b);
     m_Y = y;
     m_BtB = std::move(btb);
     m_Bty = std::move(bty);
-    m_DtD = PenaltyMatrix(count, m_DiffOrder);
+    m_DtD = DifferencePenalty(count, m_DiffOrder);
+    m_Band = HalfBandwidth(m_BtB, m_DtD);
     return true;
+}
+
+double PSpline::ResidualSquares(const std::vector<double>& coef) const {
+    // The residual sum of squares of the data (not of the normal equations,
+    // whose residual is zero up to rounding and would make every criterion
+    // meaningless).
+    double rss = 0.0;
+    const std::size_t width = static_cast<std::size_t>(m_RowWidth);
+    for (std::size_t p = 0; p < m_Y.size(); ++p) {
+        double fitted = 0.0;
+        const double* row = &m_BRows[p * width];
+        for (std::size_t k = 0; k < width; ++k) fitted += row[k] * coef[m_RowStart[p] + k];
+        rss += (m_Y[p] - fitted) * (m_Y[p] - fitted);
+    }
+    return rss;
+}
+
+void PSpline::SetFit(double lambda, std::vector<double> coef, double ed) {
+    const double rss = ResidualSquares(coef);
+    const double n = m_N;
+    m_Coef = std::move(coef);
+    m_Lambda = lambda;
+    m_EffectiveDimension = ed;
+    m_Rss = rss;
+    m_Gcv = rss / ((n - ed) * (n - ed));
+    m_Aic = n * std::log(rss / n) + 2.0 * ed;
+    m_Bic = n * std::log(rss / n) + ed * std::log(n);
+}
+
+bool PSpline::BandedFit(double lambda) {
+    const int count = static_cast<int>(m_BtB.size());
+    const int band = m_Band;
+    BandMatrix a(count, band);
+    double largestRow = 0.0;
+    for (int i = 0; i < count; ++i) {
+        double row = 0.0;
+        for (int j = std::max(0, i - band); j <= std::min(count - 1, i + band); ++j) {
+            const double value = m_BtB[i][j] + lambda * m_DtD[i][j];
+            if (j <= i) a(i, j) = value;
+            row += std::abs(value);
+        }
+        largestRow = std::max(largestRow, row);
+    }
+    if (!BandLdlt(a)) return false;
+    BandMatrix inverse;
+    BandInverseWithinBand(a, inverse);
+    double trace = 0.0, ed = 0.0;
+    for (int i = 0; i < count; ++i) {
+        trace += inverse(i, i);
+        // trace(A^-1 B'B) over the band, where B'B lives.
+        for (int j = std::max(0, i - band); j <= i; ++j)
+            ed += (j == i ? 1.0 : 2.0) * inverse(i, j) * m_BtB[j][i];
+    }
+    if (!(largestRow * trace <= kMaxBandCondition)) return false;
+    Vector coef = m_Bty;
+    BandLdltSolve(a, coef);
+    SetFit(lambda, std::move(coef), ed);
+    return true;
+}
+
+bool PSpline::TrialFit(double lambda, std::string& message) {
+    return BandedFit(lambda) || Fit(lambda, message);
 }
 
 bool PSpline::Fit(double lambda, std::string& message) {
@@ -196,28 +263,11 @@ bool PSpline::Fit(double lambda, std::string& message) {
     Vector coef;
     Matrix inverse;
     if (!SolveSvdGeneral(a, rhs, 1e-12, coef, inverse, message)) return false;
-
     double ed = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < count; ++j) ed += inverse[i][j] * m_BtB[j][i];
     }
-    // The residual sum of squares of the data (not of the normal equations,
-    // whose residual is zero up to rounding and would make every criterion
-    // meaningless).
-    double rss = 0.0;
-    for (std::size_t p = 0; p < m_B.size(); ++p) {
-        double fitted = 0.0;
-        for (std::size_t j = 0; j < count; ++j) fitted += m_B[p][j] * coef[j];
-        rss += (m_Y[p] - fitted) * (m_Y[p] - fitted);
-    }
-    const double n = m_N;
-    m_Coef = std::move(coef);
-    m_Lambda = lambda;
-    m_EffectiveDimension = ed;
-    m_Rss = rss;
-    m_Gcv = rss / ((n - ed) * (n - ed));
-    m_Aic = n * std::log(rss / n) + 2.0 * ed;
-    m_Bic = n * std::log(rss / n) + ed * std::log(n);
+    SetFit(lambda, std::move(coef), ed);
     return true;
 }
 
@@ -240,7 +290,7 @@ bool PSpline::CriteriaDefined(std::string& message) const {
 }
 
 bool PSpline::Criterion(double lambda, double& value, std::string& message) {
-    if (!Fit(lambda, message) || !CriteriaDefined(message)) return false;
+    if (!TrialFit(lambda, message) || !CriteriaDefined(message)) return false;
     switch (m_InfoType) {
         case 0: value = m_Bic; break;
         case 1: value = m_Aic; break;

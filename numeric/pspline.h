@@ -61,9 +61,21 @@ public:
 private:
     bool Prepare(const std::vector<double>& x, const std::vector<double>& y,
                  std::string& message);
+    // The fit by the SVD of B'B + lambda D'D: the fit that FitFixed and the
+    // end of FitAuto give.
     bool Fit(double lambda, std::string& message);
-    // The chosen criterion at lambda; fails where the fit fails or the
-    // criteria of the fit are undefined.
+    // A trial fit of the penalty search: by the banded LDL' factors of
+    // B'B + lambda D'D and the elements of its inverse within the band,
+    // O(count b^2), the same to rounding; by the SVD where the band is not
+    // positive definite, or too ill conditioned for its solution to agree
+    // with the SVD's.
+    bool TrialFit(double lambda, std::string& message);
+    bool BandedFit(double lambda);
+    // The residual sum of squares of the data for these coefficients.
+    double ResidualSquares(const std::vector<double>& coef) const;
+    void SetFit(double lambda, std::vector<double> coef, double ed);
+    // The chosen criterion at lambda (a trial fit); fails where the fit
+    // fails or the criteria of the fit are undefined.
     bool Criterion(double lambda, double& value, std::string& message);
     bool CriteriaDefined(std::string& message) const;
     bool SearchPenalty(std::string& message);
@@ -75,13 +87,18 @@ private:
     BSplines m_Basis;
     int m_N = 0;
     std::vector<double> m_Coef;
-    // Data of the last Prepare: the basis matrix B (one row per point) and
-    // y, kept for the residual sum of squares of each fit.
-    std::vector<std::vector<double>> m_B;
+    // Data of the last Prepare, kept for the residual sum of squares of each
+    // fit: the basis matrix B by its non-zero runs (row p holds m_RowWidth
+    // values from column m_RowStart[p]) and y.
+    std::vector<int> m_RowStart;
+    int m_RowWidth = 0;
+    std::vector<double> m_BRows;
     std::vector<double> m_Y;
     std::vector<std::vector<double>> m_BtB;
     std::vector<double> m_Bty;
     std::vector<std::vector<double>> m_DtD;
+    // The half-bandwidth of B'B + lambda D'D.
+    int m_Band = 0;
     double m_Lambda = 0.0;
     double m_EffectiveDimension = 0.0;
     double m_Rss = 0.0;

@@ -239,6 +239,67 @@ TEST(PSpline, AutomaticPenaltyAgreesWithAnIndependentMinimiser) {
     }
 }
 
+// The peers' data (../shared/peers/data/ps.txt is NoisySine(100)), cubic
+// basis on 20 intervals, d = 2. Fixed penalties in R 4.2.2 (splines):
+//   B <- splineDesign(c(rep(0,3), seq(0,10,length=21), rep(10,3)), x, 4)
+//   A <- crossprod(B) + lam * crossprod(diff(diag(23), differences = 2))
+//   ed <- sum(diag(solve(A) %*% crossprod(B)));  bic <- n log(rss/n) + ed log n
+TEST(PSpline, BandedFitsAgreeWithR) {
+    struct Case { double lambda, ed, bic; };
+    const Case cases[] = {
+        {0.001, 22.7226355798183, -418.446284269157},
+        {1.0, 10.9750921413627, -463.140764906962},
+        {1.2209929815144089, 10.5784914514095, -463.349079233344},
+        {1000.0, 2.94996373842718, -98.6518039639341},
+    };
+    const Data d = NoisySine(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lambda);
+        PSpline spline;
+        std::string message;
+        ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 20, message)) << message;
+        ASSERT_TRUE(spline.FitFixed(d.x, d.y, c.lambda, message)) << message;
+        EXPECT_NEAR(spline.GetEffectiveDimension(), c.ed, 1e-12 * c.ed);
+        EXPECT_NEAR(spline.GetBic(), c.bic, 1e-12 * std::abs(c.bic));
+    }
+}
+
+// The penalty chosen by BIC on the same data, and the effective dimension and
+// BIC there, as the search found them when every trial was an SVD of the
+// whole system; R's optimize() on ln(lambda) (tol 1e-4) stops at 1.22105,
+// within the search's tolerance, with a BIC of -463.34907924753.
+TEST(PSpline, AutomaticPenaltyOnThePeersData) {
+    const Data d = NoisySine(100);
+    PSpline spline;
+    std::string message;
+    ASSERT_TRUE(spline.SetUniformKnots(0.0, 10.0, 20, message)) << message;
+    ASSERT_TRUE(spline.SetMinTol(0.001, message));
+    ASSERT_TRUE(spline.FitAuto(d.x, d.y, message)) << message;
+    EXPECT_NEAR(spline.GetLambda(), 1.2209929815144089, 1e-6 * 1.2209929815144089);
+    EXPECT_NEAR(spline.GetEffectiveDimension(), 10.57849145140945, 1e-6 * 10.57849145140945);
+    EXPECT_NEAR(spline.GetBic(), -463.34907923334401, 1e-6 * 463.34907923334401);
+    EXPECT_NEAR(spline.GetLambda(), 1.22104825493357, 0.002 * 1.22104825493357);
+    EXPECT_NEAR(spline.GetBic(), -463.34907924753, 1e-9 * 463.34907924753);
+}
+
+TEST(PSpline, BasisFunctionWithoutDataFallsBackToTheLeastNormSolution) {
+    // Linear B-splines on 0 .. 5 are the hats at 0, 1, .., 5; no data in
+    // (2, 4) leaves the hat at 3 without data, so B'B is singular at lambda
+    // = 0 and the SVD gives its coefficient 0 (least norm) and an effective
+    // dimension of 5; the other five interpolate the data at the knots.
+    PSpline spline(1, 2);
+    std::string message;
+    ASSERT_TRUE(spline.SetUniformKnots(0.0, 5.0, 5, message)) << message;
+    const Vector x = {0.0, 1.0, 2.0, 4.0, 5.0}, y = {1.0, 3.0, 2.0, 5.0, 4.0};
+    ASSERT_TRUE(spline.FitFixed(x, y, 0.0, message)) << message;
+    EXPECT_NEAR(spline.GetEffectiveDimension(), 5.0, 1e-10);
+    EXPECT_NEAR(spline.GetCoefficients()[3], 0.0, 1e-12);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(At(spline, x[i]), y[i], 1e-12) << x[i];
+    // Any penalty ties the hat at 3 to its neighbours: positive definite.
+    ASSERT_TRUE(spline.FitFixed(x, y, 0.5, message)) << message;
+    EXPECT_LT(spline.GetEffectiveDimension(), 5.0);
+}
+
 // A cubic with noise of 1e-5: the fit at lambda = 0 leaves a tiny but real
 // residual, and any penalty bends the curve away from the data by far more,
 // so every criterion rises from lambda = 0 on (at lambda = 2^-20 ~ 1e-6 the

@@ -7,7 +7,7 @@
 
 double FitTransform::Value(double y) const {
     switch (m_Kind) {
-        case Kind::kSquare: return m_Scale * y * y;
+        case Kind::kSquare: return m_Floor + m_Scale * y * y;
         case Kind::kLinear: return m_Scale * y;
         default: return y * y / (1.0 + y * y);
     }
@@ -15,7 +15,7 @@ double FitTransform::Value(double y) const {
 
 double FitTransform::Coordinate(double value) const {
     switch (m_Kind) {
-        case Kind::kSquare: return std::sqrt(value / m_Scale);
+        case Kind::kSquare: return std::sqrt((value - m_Floor) / m_Scale);
         case Kind::kLinear: return value / m_Scale;
         default: return std::sqrt(value / (1.0 - value));
     }

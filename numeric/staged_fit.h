@@ -34,6 +34,8 @@ class FitTransform {
 public:
     // p = scale y^2: p stays non-negative.
     static FitTransform Square(double scale) { return FitTransform(Kind::kSquare, scale); }
+    // p = floor + scale y^2: p stays at floor or above.
+    static FitTransform SquareAbove(double floor, double scale) { return FitTransform(Kind::kSquare, scale, floor); }
     // p = scale y: p takes either sign.
     static FitTransform Linear(double scale) { return FitTransform(Kind::kLinear, scale); }
     // p = y^2 / (1 + y^2): p stays in [0, 1).
@@ -47,10 +49,11 @@ public:
 
 private:
     enum class Kind { kSquare, kLinear, kBounded };
-    FitTransform(Kind kind, double scale) : m_Kind(kind), m_Scale(scale) {}
+    FitTransform(Kind kind, double scale, double floor = 0.0) : m_Kind(kind), m_Scale(scale), m_Floor(floor) {}
 
     Kind m_Kind;
     double m_Scale;
+    double m_Floor;
 };
 
 struct FitParameter {

@@ -25,7 +25,7 @@ TEST(FitTransform, InverseAndDerivative) {
     const Case cases[] = {
         {"square", FitTransform::Square(0.001), 3.2},   {"square at 0", FitTransform::Square(0.5), 0.0},
         {"linear", FitTransform::Linear(0.1), -7.0},    {"bounded", FitTransform::Bounded(), 0.8},
-        {"bounded large", FitTransform::Bounded(), 25.0},
+        {"bounded large", FitTransform::Bounded(), 25.0}, {"square above 1", FitTransform::SquareAbove(1.0, 0.3), 1.7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +37,9 @@ TEST(FitTransform, InverseAndDerivative) {
     }
     EXPECT_DOUBLE_EQ(FitTransform::Bounded().Value(1.0), 0.5);
     EXPECT_DOUBLE_EQ(FitTransform::Square(0.25).Coordinate(1.0), 2.0);
+    // 1 + 0.5 y^2: the floor at y = 0, 3 at y = 2.
+    EXPECT_DOUBLE_EQ(FitTransform::SquareAbove(1.0, 0.5).Value(0.0), 1.0);
+    EXPECT_DOUBLE_EQ(FitTransform::SquareAbove(1.0, 0.5).Coordinate(3.0), 2.0);
 }
 
 using numeric_testing::DecayJacobian;

@@ -80,7 +80,7 @@ inline NameRegistry<PCurveBuildMethod>& PCurveBuildMethodRegistry() { return PCu
 
 template <class Method>
 bool RegisterPCurveBuildMethod(const std::string& name,
-                               const std::source_location& where = std::source_location::current()) {
+                               const SourceSite& where = SourceSite::current()) {
     return PCurveBuildMethodFamily::Register<Method>(name, where);
 }
 

@@ -1,5 +1,6 @@
 // The worksheet procedures that save objects to and load them from text
 // files, and that name the data directory.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,12 @@ OMBRY_EXPORT HostValue* xlLoadObjs(HostValue* handles, HostValue* targetType, Ho
             return nullptr;
         }
         // A single pattern and a list of one behave alike, so one path serves both.
-        const std::vector<Object> objects = MatchObjectsInFile(patterns, type, file);
-        if (objects.empty()) return NewHostString("No objects read from file " + file);
+        const std::optional<std::vector<Object>> objects = MatchObjectsInFile(patterns, type, file, message);
+        if (!objects) return nullptr;
+        if (objects->empty()) return NewHostString("No objects read from file " + file);
         // Refuse an answer the host cannot take before anything is stored.
-        if (!CheckHostArraySize(static_cast<long long>(objects.size()), 2, message)) return nullptr;
-        return NewHostArray(StoreLoadedObjects(objects), true, message);
+        if (!CheckHostArraySize(static_cast<long long>(objects->size()), 2, message)) return nullptr;
+        return NewHostArray(StoreLoadedObjects(*objects), true, message);
     });
 }
 

@@ -119,7 +119,8 @@ TEST_F(FileFunctionsTest, SaveObjsAnswersTheCountOrTheFirstFailure) {
         return "NEWFILETEST_XL " + name + "\nStartAge\t0\nRates\t1e-11\t0.2500000000\n";
     };
     EXPECT_EQ(ReadFile(file), block("M1") + "\n" + block("M2") + "\n" + block("N1") + "\n" + block("M2"));
-    EXPECT_EQ(LoadObjs("*", kType, file).size(), 4u);
+    std::string loadError;
+    EXPECT_EQ(LoadObjs("*", kType, file, loadError).value_or(PropertyMatrix{}).size(), 4u) << loadError;
 }
 
 struct LoadCase { const char* label; HostValue handles; HostValue type; HostValue file; std::string answer; };
@@ -129,6 +130,8 @@ TEST_F(FileFunctionsTest, LoadObjsAnswersItsMessagesAsTexts) {
     const std::string file = m_Dir.File("objs.txt");
     std::string error;
     ASSERT_TRUE(SaveObjs({"M1"}, {kType}, file, false, error)) << error;
+    const std::string junk = m_Dir.File("junk.txt");
+    std::ofstream(junk) << "NEW" << kType << " J1\n\nM1\t0\n";
     const LoadCase cases[] = {
         {"Handles a number", CellNum(1), CellMissing(), CellText(file),
          "Err: Could not convert Handles to a string or string vector."},
@@ -139,6 +142,10 @@ TEST_F(FileFunctionsTest, LoadObjsAnswersItsMessagesAsTexts) {
         {"a file that does not exist", CellMissing(), CellMissing(), CellText(missing), "No objects read from file " + missing},
         {"no object matches", CellText("Z*"), CellMissing(), CellText(file), "No objects read from file " + file},
         {"no type matches", CellMissing(), CellText("OTHER"), CellText(file), "No objects read from file " + file},
+        {"a folder", CellMissing(), CellMissing(), CellText(m_Dir.Path().string()),
+         "Err: Cannot load objects from file " + m_Dir.Path().string() + ": it is not a regular file."},
+        {"a line outside any object", CellMissing(), CellMissing(), CellText(junk),
+         "Err: Line 3 of file " + junk + " is not part of an object: M1\t0"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,6 +171,18 @@ TEST_F(FileFunctionsTest, LoadObjsAnswersOneRowPerStore) {
     HostValue one = Column({CellText("N*")});
     EXPECT_EQ(Rows(xlLoadObjs(&one, &lower, &name)), (std::vector<std::vector<std::string>>{{"N1:2", kType}}));
     EXPECT_EQ(ObjectPool::Instance().Get("M2", kType), Stored("M2"));
+}
+
+// A file saved by an editor that begins it with a UTF-8 byte-order mark loses
+// nothing.
+TEST_F(FileFunctionsTest, LoadObjsReadsAFileThatBeginsWithAByteOrderMark) {
+    const std::string file = m_Dir.File("bom.txt");
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBFNEW" << kType << " First\nA\t1\n\nNEW" << kType << " Second\n";
+    HostValue all = CellMissing();
+    HostValue anyType = CellMissing();
+    HostValue name = CellText(file);
+    EXPECT_EQ(Rows(xlLoadObjs(&all, &anyType, &name)),
+              (std::vector<std::vector<std::string>>{{"First:0", kType}, {"Second:0", kType}}));
 }
 
 // More rows than the host takes: the call fails before it stores anything.

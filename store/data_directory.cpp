@@ -71,6 +71,7 @@ void DataDirectory::ScanFolder(const std::filesystem::path& folder) {
     for (const std::string& fileName : ListFiles(folder)) {
         const std::string path = (folder / fileName).string();
         std::ifstream file(path, std::ios::binary);
+        SkipByteOrderMark(file);
         Object object;
         while (ReadObject(file, object)) Register(object.m_Name, object.m_Type, path);
     }
@@ -116,6 +117,7 @@ bool DataDirectory::ReadFromFile(const std::string& name, const std::string& typ
     ObjectPool::Instance().CountChange();
     const std::string wantedType = ToUpper(type);
     std::ifstream file(path, std::ios::binary);
+    SkipByteOrderMark(file);
     Object read;
     while (ReadObject(file, read)) {
         if (read.m_Name == name && read.m_Type == wantedType) {

@@ -171,6 +171,29 @@ bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::str
     return true;
 }
 
+bool ParseParameterList(const std::string& text, std::size_t count, std::vector<double>& values, std::string& err) {
+    const std::vector<std::string> pieces = Split(text, '|');
+    if (pieces.empty()) {
+        err = "No parameters specified in string " + text;
+        return false;
+    }
+    std::vector<double> numbers;
+    for (const std::string& piece : pieces) {
+        double number = 0.0;
+        if (!ParseDouble(piece, number)) {
+            err = "Problem converting parameter " + piece + " to a float";
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    if (numbers.size() != count) {
+        err = "String " + text + " does not specify " + std::to_string(count) + " values";
+        return false;
+    }
+    values = std::move(numbers);
+    return true;
+}
+
 ExtraInfoReader& ExtraInfoReader::Position(ExtraInfoSetter setter) {
     m_Positions.push_back(std::move(setter));
     return *this;

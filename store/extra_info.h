@@ -114,6 +114,11 @@ ExtraInfoSetter HandleOrNumber(HandleOrNumberValue& target, std::vector<NumberCh
 // converting knot point " + piece + " to a float" or "Knots must be not
 // decreasing"; knots is replaced only on success.
 bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::string& err);
+// A PARAMS value: count "|"-separated numbers. Fails with "No parameters
+// specified in string " + text, "Problem converting parameter " + piece +
+// " to a float" or "String " + text + " does not specify " + count + "
+// values"; values is replaced only on success.
+bool ParseParameterList(const std::string& text, std::size_t count, std::vector<double>& values, std::string& err);
 
 class ExtraInfoReader {
 public:

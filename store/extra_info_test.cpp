@@ -279,4 +279,29 @@ TEST(ExtraInfo, KnotLists) {
     }
 }
 
+// Three numbers in any order; every other count is refused.
+TEST(ExtraInfo, ParameterLists) {
+    const struct {
+        const char* text;
+        std::vector<double> values;
+        const char* message;
+    } cases[] = {
+        {"3|-1|2.5e-3", {3, -1, 0.0025}, ""},
+        {"", {}, "No parameters specified in string "},
+        {"1|x|2", {}, "Problem converting parameter x to a float"},
+        {"1||2", {}, "Problem converting parameter  to a float"},
+        {"1|2", {}, "String 1|2 does not specify 3 values"},
+        {"1|2|3|4", {}, "String 1|2|3|4 does not specify 3 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> values{42};
+        std::string err;
+        const bool ok = *c.message == '\0';
+        EXPECT_EQ(ParseParameterList(c.text, 3, values, err), ok);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(values, ok ? c.values : std::vector<double>{42});
+    }
+}
+
 }  // namespace

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,12 +38,12 @@ public:
     // Registers Method (default-constructed) under name; false when the name
     // is taken (the first registration keeps it; the clash is recorded).
     template <class Method>
-    static bool Register(std::string name, const std::source_location& where = std::source_location::current()) {
+    static bool Register(std::string name, const SourceSite& where = SourceSite::current()) {
         return RegisterClass<Method>(Registry(), std::move(name), where);
     }
     // Registers a creator; false for a null creator or a taken name.
     static bool RegisterCreator(std::string name, Creator<Base> creator,
-                                const std::source_location& where = std::source_location::current()) {
+                                const SourceSite& where = SourceSite::current()) {
         return Registry().Add(std::move(name), creator, RegistrationOrigin(where));
     }
 

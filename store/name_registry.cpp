@@ -21,11 +21,11 @@ std::string DescribeRegistryClashes() {
     return text;
 }
 
-std::string RegistrationOrigin(const std::source_location& where) {
-    const std::string file = where.file_name();
+std::string RegistrationOrigin(const SourceSite& where) {
+    const std::string file = where.file;
     // Keep the folder and the file: the folder names the subsystem.
     std::size_t cut = file.find_last_of("/\\");
     if (cut != std::string::npos && cut > 0) cut = file.find_last_of("/\\", cut - 1);
     const std::string shortFile = cut == std::string::npos ? file : file.substr(cut + 1);
-    return shortFile + ":" + std::to_string(where.line());
+    return shortFile + ":" + std::to_string(where.line);
 }

@@ -17,13 +17,23 @@
 
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
 template <class Base>
 using Creator = std::unique_ptr<Base> (*)();
+
+// The file and line of a call, taken as a default argument the way
+// std::source_location::current() is; clang 14 (the fuzz build) lacks the
+// builtin that std::source_location needs, while both compilers give these.
+struct SourceSite {
+    const char* file;
+    unsigned line;
+    static constexpr SourceSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 // A refused second registration: the name, and where the kept (first) and
 // the refused registration were made ("mortality/constant_force.cpp:13").
@@ -39,7 +49,7 @@ const std::vector<RegistryClash>& RegistryClashes();
 std::string DescribeRegistryClashes();
 // The place of a registration as a clash names it: the last folder and file
 // of the source and the line.
-std::string RegistrationOrigin(const std::source_location& where);
+std::string RegistrationOrigin(const SourceSite& where);
 // Adds a clash to RegistryClashes() (done by NameRegistry::Add).
 void RecordRegistryClash(RegistryClash clash);
 
@@ -99,7 +109,7 @@ std::unique_ptr<Base> CreateFromRegistry(const NameRegistry<Base>& registry, con
 // namespace-scope constant; where defaults to the caller's line.
 template <class Derived, class Base>
 bool RegisterClass(NameRegistry<Base>& registry, std::string name,
-                   const std::source_location& where = std::source_location::current()) {
+                   const SourceSite& where = SourceSite::current()) {
     return registry.Add(
         std::move(name), []() -> std::unique_ptr<Base> { return std::make_unique<Derived>(); },
         RegistrationOrigin(where));

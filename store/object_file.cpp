@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -28,14 +29,21 @@ bool BeginsWith(const std::string& text, std::string_view prefix) {
 // reader of the stream sees it again.
 class LineSource {
 public:
-    explicit LineSource(std::istream& in) : m_In(in) {}
+    // The position is asked once; after that it is counted, line by line.
+    explicit LineSource(std::istream& in) : m_In(in) {
+        // At the end of the stream (eofbit), tellg would fail the stream.
+        if (m_In.good()) m_Position = m_In.tellg();
+    }
 
     bool Next(std::string& line) {
-        // At the end of the stream (eofbit), tellg would fail the stream.
         if (!m_In.good()) return false;
-        m_Start = m_In.tellg();
         if (!std::getline(m_In, line)) return false;
+        m_Start = m_Position;
+        if (m_Position != std::streampos(-1)) {
+            m_Position += static_cast<std::streamoff>(line.size() + (m_In.eof() ? 0 : 1));
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++m_Number;
         return true;
     }
 
@@ -44,12 +52,20 @@ public:
         if (m_Start == std::streampos(-1)) return;
         m_In.clear();
         m_In.seekg(m_Start);
+        m_Position = m_Start;
         m_Start = std::streampos(-1);
+        --m_Number;
     }
+
+    // The number of the last line read, counting from 1 at the stream's
+    // position when the source was made.
+    std::size_t Number() const { return m_Number; }
 
 private:
     std::istream& m_In;
-    std::streampos m_Start = std::streampos(-1);
+    std::streampos m_Position = std::streampos(-1);  // where the next line begins
+    std::streampos m_Start = std::streampos(-1);     // where the last line began
+    std::size_t m_Number = 0;
 };
 
 // "NEW" + type + " " + name after trimming on the right, exactly two pieces
@@ -247,15 +263,16 @@ std::string ObjectProblem(const Object& object) {
 
 }  // namespace
 
-std::vector<Object> MatchObjectsInFile(const std::vector<std::string>& handlePatterns,
-                                       const std::string& typePattern, const std::string& fileName) {
+std::optional<std::vector<Object>> MatchObjectsInFile(const std::vector<std::string>& handlePatterns,
+                                                      const std::string& typePattern, const std::string& fileName,
+                                                      std::string& error) {
+    std::vector<Object> read;
+    if (!ReadObjectFile(fileName, read, error)) return std::nullopt;
     std::vector<std::string> patterns;
     for (const std::string& pattern : handlePatterns) patterns.push_back(BaseName(pattern));
     const std::string type = ToUpper(typePattern);
     std::vector<Object> matches;
-    std::ifstream file(fileName, std::ios::binary);
-    Object object;
-    while (ReadObject(file, object)) {
+    for (const Object& object : read) {
         if (!WildcardMatch(ToUpper(object.m_Type), type)) continue;
         for (const std::string& pattern : patterns) {
             if (WildcardMatch(object.m_Name, pattern)) matches.push_back(object);
@@ -338,6 +355,83 @@ bool ReadObject(std::istream& in, Object& out) {
     return false;
 }
 
+void SkipByteOrderMark(std::istream& in) {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    const std::streampos start = in.tellg();
+    char read[3] = {};
+    if (in.read(read, 3) && std::equal(read, read + 3, kMark)) return;
+    in.clear();
+    in.seekg(start);
+}
+
+namespace {
+
+std::string CannotLoad(const std::string& fileName, const std::string& why) {
+    return "Err: Cannot load objects from file " + fileName + ": " + why + ".";
+}
+
+// The start of a line for a message: long lines are cut.
+std::string Shown(const std::string& line) {
+    constexpr std::size_t kShown = 60;
+    return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
+}
+
+// Every block of the stream, refusing the first line that is neither blank
+// nor part of a well-formed block.
+bool ReadEveryBlock(std::istream& in, const std::string& fileName, std::vector<Object>& objects,
+                    std::string& error) {
+    LineSource lines(in);
+    std::string line;
+    while (lines.Next(line)) {
+        if (lines.Number() > kMaxObjectFileLines) {
+            error = CannotLoad(fileName, "it has more than " + std::to_string(kMaxObjectFileLines) + " lines");
+            return false;
+        }
+        if (IsBlank(line)) continue;
+        Object object;
+        if (!ParseHeader(line, object.m_Type, object.m_Name)) {
+            error = "Err: Line " + std::to_string(lines.Number()) + " of file " + fileName +
+                    " is not part of an object: " + Shown(line);
+            return false;
+        }
+        const std::size_t header = lines.Number();
+        if (!ReadBodyAndSubtables(lines, object.m_Body, object.m_Subtables)) {
+            error = "Err: Line " + std::to_string(lines.Number()) + " of file " + fileName +
+                    " cannot be read as part of object " + object.m_Name + " (from line " +
+                    std::to_string(header) + ").";
+            return false;
+        }
+        objects.push_back(std::move(object));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadObjectFile(const std::string& fileName, std::vector<Object>& objects, std::string& error) {
+    objects.clear();
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, code);
+    // A file that is not there reads as no objects, as one that cannot be opened.
+    if (!std::filesystem::exists(status)) return true;
+    if (!std::filesystem::is_regular_file(status)) {
+        error = CannotLoad(fileName, "it is not a regular file");
+        return false;
+    }
+    const std::uintmax_t bytes = std::filesystem::file_size(fileName, code);
+    if (!code && bytes > kMaxObjectFileBytes) {
+        error = CannotLoad(fileName, "it is larger than " + std::to_string(kMaxObjectFileBytes) + " bytes");
+        return false;
+    }
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file.is_open()) return true;
+    SkipByteOrderMark(file);
+    std::vector<Object> read;
+    if (!ReadEveryBlock(file, fileName, read, error)) return false;
+    objects = std::move(read);
+    return true;
+}
+
 bool ReadObjectBody(std::istream& in, PropertyTable& body, SubtableMap& subtables) {
     LineSource lines(in);
     return ReadBodyAndSubtables(lines, body, subtables);
@@ -388,12 +482,15 @@ bool SaveObjs(const std::vector<std::string>& handles, const std::vector<std::st
     return true;
 }
 
-PropertyMatrix LoadObjs(const std::string& handlePattern, const std::string& typePattern,
-                        const std::string& fileName) {
-    return LoadObjsByList({handlePattern}, typePattern, fileName);
+std::optional<PropertyMatrix> LoadObjs(const std::string& handlePattern, const std::string& typePattern,
+                                       const std::string& fileName, std::string& error) {
+    return LoadObjsByList({handlePattern}, typePattern, fileName, error);
 }
 
-PropertyMatrix LoadObjsByList(const std::vector<std::string>& handlePatterns, const std::string& typePattern,
-                              const std::string& fileName) {
-    return StoreLoadedObjects(MatchObjectsInFile(handlePatterns, typePattern, fileName));
+std::optional<PropertyMatrix> LoadObjsByList(const std::vector<std::string>& handlePatterns,
+                                             const std::string& typePattern, const std::string& fileName,
+                                             std::string& error) {
+    const std::optional<std::vector<Object>> objects = MatchObjectsInFile(handlePatterns, typePattern, fileName, error);
+    if (!objects) return std::nullopt;
+    return StoreLoadedObjects(*objects);
 }

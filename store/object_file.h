@@ -14,7 +14,10 @@
 // the reader also takes CR LF.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,22 +66,42 @@ bool CheckObjectSavable(const Object& object, const std::string& handle, const s
 bool SaveObjs(const std::vector<std::string>& handles, const std::vector<std::string>& types,
               const std::string& fileName, bool append, std::string& error);
 
-// Reads every object of the file, stores each whose name matches the handle
-// pattern (BaseName of it, star patterns, case-sensitive) and whose type
-// matches the type pattern (ignoring case) with ObjectPool::Add, and returns
-// one row (handle, type) of String values per store, in file order. A file
-// that cannot be opened gives no rows.
-PropertyMatrix LoadObjs(const std::string& handlePattern, const std::string& typePattern,
-                        const std::string& fileName);
+// Limits of one load, far above any real object file: a load refuses a
+// longer file instead of reading it into memory.
+inline constexpr std::uintmax_t kMaxObjectFileBytes = 256u << 20;
+inline constexpr std::size_t kMaxObjectFileLines = 16'777'216;
+
+// A UTF-8 byte-order mark at the stream's position (as several editors begin
+// a file) is skipped; any other start is left as it is.
+void SkipByteOrderMark(std::istream& in);
+
+// Every object block of a file, for a load. Stricter than ReadObject: a line
+// that is neither blank nor part of a well-formed block fails the whole read
+// with a message naming the line, so that nothing of a file is dropped
+// without a word. A leading byte-order mark is skipped. A path that is not a
+// regular file (a folder, a device, a pipe) and a file beyond the limits
+// above are refused before anything is read. A file that does not exist or
+// cannot be opened holds no objects. objects is replaced only on success.
+bool ReadObjectFile(const std::string& fileName, std::vector<Object>& objects, std::string& error);
+
+// Reads the file (ReadObjectFile), stores each object whose name matches the
+// handle pattern (BaseName of it, star patterns, case-sensitive) and whose
+// type matches the type pattern (ignoring case) with ObjectPool::Add, and
+// returns one row (handle, type) of String values per store, in file order.
+// A refused file stores nothing and gives no rows but the message.
+std::optional<PropertyMatrix> LoadObjs(const std::string& handlePattern, const std::string& typePattern,
+                                       const std::string& fileName, std::string& error);
 // The same with a list of handle patterns: each object is stored once per
 // pattern that matches it, in list order.
-PropertyMatrix LoadObjsByList(const std::vector<std::string>& handlePatterns, const std::string& typePattern,
-                              const std::string& fileName);
+std::optional<PropertyMatrix> LoadObjsByList(const std::vector<std::string>& handlePatterns,
+                                             const std::string& typePattern, const std::string& fileName,
+                                             std::string& error);
 
 // The two steps of LoadObjsByList, for callers that check the number of rows
 // before anything is stored: the objects of the file to store, one entry per
 // matching pattern, in file order; then their stores with ObjectPool::Add and
 // the rows (handle, type).
-std::vector<Object> MatchObjectsInFile(const std::vector<std::string>& handlePatterns,
-                                       const std::string& typePattern, const std::string& fileName);
+std::optional<std::vector<Object>> MatchObjectsInFile(const std::vector<std::string>& handlePatterns,
+                                                      const std::string& typePattern, const std::string& fileName,
+                                                      std::string& error);
 PropertyMatrix StoreLoadedObjects(const std::vector<Object>& objects);

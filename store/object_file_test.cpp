@@ -1,12 +1,14 @@
 #include "store/object_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -88,6 +90,14 @@ StoreSnapshot Snapshot() {
 void DeleteAll(const std::string& type) {
     ObjectPool& pool = ObjectPool::Instance();
     for (const std::string& name : pool.ListNames(type)) pool.Delete(name, type);
+}
+
+// The rows of a load that must succeed.
+PropertyMatrix Load(const std::string& handles, const std::string& type, const std::string& file) {
+    std::string error;
+    const std::optional<PropertyMatrix> rows = LoadObjs(handles, type, file, error);
+    EXPECT_TRUE(rows) << error;
+    return rows.value_or(PropertyMatrix{});
 }
 
 // ---- Writer.
@@ -277,7 +287,7 @@ TEST_F(SaveObjsTest, RoundTripsObjectsThroughLoadObjs) {
     ASSERT_TRUE(SaveObjs({"Rich", "bare"}, {kType, kType}, file, false, error)) << error;
     DeleteAll(kType);
 
-    const PropertyMatrix rows = LoadObjs("*", kType, file);
+    const PropertyMatrix rows = Load("*", kType, file);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (PropertyVector{S("Rich:0"), S(kType)}));
     EXPECT_EQ(rows[1], (PropertyVector{S("bare:0"), S(kType)}));
@@ -404,27 +414,28 @@ TEST_F(LoadObjsTest, StoresMatchingObjectsAndCountsReplacements) {
     WriteFile(file,
               "NEWFILETEST_LA M1\nA\t1\n\nNEWfiletest_la m2\n\nNEWFILETEST_LA M3\r\nSubTableBegin T\r\nC\r\n1\r\n"
               "SubTableEnd\r\nNEWFILETEST_LB M4\nB\t2\nNEWFILETEST_LA N1\n");
-    const PropertyMatrix first = LoadObjs("M*", "filetest_la", file);
+    const PropertyMatrix first = Load("M*", "filetest_la", file);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0], (PropertyVector{S("M1:0"), S("FILETEST_LA")}));
     EXPECT_EQ(first[1], (PropertyVector{S("M3:0"), S("FILETEST_LA")}));
-    const PropertyMatrix again = LoadObjs("M1:5", "*", file);
+    const PropertyMatrix again = Load("M1:5", "*", file);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0], (PropertyVector{S("M1:1"), S("FILETEST_LA")}));
     // Types match ignoring case, names do not; the object after SubTableEnd is read.
-    const PropertyMatrix other = LoadObjs("*4", "*LB", file);
+    const PropertyMatrix other = Load("*4", "*LB", file);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0], (PropertyVector{S("M4:0"), S("FILETEST_LB")}));
     EXPECT_EQ(*ObjectPool::Instance().Get("M4", "FILETEST_LB").m_Body.Find("B"), PropertyVector{I(2)});
-    EXPECT_TRUE(LoadObjs("n1", "*", file).empty());
-    EXPECT_TRUE(LoadObjs("*", "*", m_Dir.File("missing.txt")).empty());
+    EXPECT_TRUE(Load("n1", "*", file).empty());
+    EXPECT_TRUE(Load("*", "*", m_Dir.File("missing.txt")).empty());
 }
 
 TEST_F(LoadObjsTest, StoresAnObjectOncePerMatchingPattern) {
     const std::string file = m_Dir.File("list.txt");
     WriteFile(file, "NEWFILETEST_LC M1\n\nNEWFILETEST_LC X1\n");
-    const PropertyMatrix rows = LoadObjsByList({"M1", "M*", "Q*"}, "FILETEST_LC", file);
-    ASSERT_EQ(rows.size(), 2u);
+    std::string error;
+    const PropertyMatrix rows = LoadObjsByList({"M1", "M*", "Q*"}, "FILETEST_LC", file, error).value_or(PropertyMatrix{});
+    ASSERT_EQ(rows.size(), 2u) << error;
     EXPECT_EQ(rows[0], (PropertyVector{S("M1:0"), S("FILETEST_LC")}));
     EXPECT_EQ(rows[1], (PropertyVector{S("M1:1"), S("FILETEST_LC")}));
     EXPECT_FALSE(ObjectPool::Instance().Contains("X1", "FILETEST_LC"));
@@ -516,16 +527,101 @@ TEST_F(LoadObjsTest, LoadObjsSurvivesTruncatedAndRandomFiles) {
     const std::string file = m_Dir.File("fuzz.txt");
     std::mt19937 random(1109);
     std::size_t stored = 0;
+    std::size_t refused = 0;
+    // A load either stores what the reader reads, or refuses and stores nothing.
+    auto load = [&](const std::string& handles) {
+        const StoreSnapshot before = Snapshot();
+        std::string error;
+        const std::optional<PropertyMatrix> rows = LoadObjs(handles, "FILETEST_FUZZ", file, error);
+        if (rows) {
+            stored += rows->size();
+            return;
+        }
+        ++refused;
+        EXPECT_EQ(error.rfind("Err: ", 0), 0u) << error;
+        EXPECT_EQ(Snapshot(), before);
+    };
     for (std::size_t cut = 0; cut <= valid.size(); cut += 3) {
         WriteFile(file, valid.substr(0, cut));
-        stored += LoadObjs("*", "FILETEST_FUZZ", file).size();
+        load("*");
     }
     for (int k = 0; k < 100; ++k) {
         WriteFile(file, k % 2 == 0 ? RandomText(random, 30) : Spoiled(random, valid));
-        stored += LoadObjs("F*", "FILETEST_FUZZ", file).size();
+        load("F*");
     }
     EXPECT_GT(stored, 0u);
+    EXPECT_GT(refused, 0u);
     DeleteAll("FILETEST_FUZZ");
 }
 
 }  // namespace
+
+// ---- What a load refuses, and the byte-order mark it skips.
+
+TEST_F(LoadObjsTest, SkipsALeadingByteOrderMark) {
+    const std::string file = m_Dir.File("bom.txt");
+    WriteFile(file, "\xEF\xBB\xBFNEWFILETEST_LA First\nA\t1\n\nNEWFILETEST_LA Second\n");
+    const PropertyMatrix rows = Load("*", "*", file);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (PropertyVector{S("First:0"), S("FILETEST_LA")}));
+    EXPECT_EQ(*ObjectPool::Instance().Get("First", "FILETEST_LA").m_Body.Find("A"), PropertyVector{I(1)});
+}
+
+struct UnplacedCase { const char* label; std::string text; std::string message; };
+
+// A line a load cannot place fails the load, naming the line; the store is
+// left as it was.
+TEST_F(LoadObjsTest, RefusesAFileWithALineItCannotPlace) {
+    const std::string file = m_Dir.File("bad.txt");
+    const std::string at = " of file " + file;
+    const UnplacedCase cases[] = {
+        {"text before the first object", "junk\n\nNEWFILETEST_LA a\n",
+         "Err: Line 1" + at + " is not part of an object: junk"},
+        {"a header of three pieces", "NEWFILETEST_LA a b\nA\t1\n", "Err: Line 1" + at + " is not part of an object: NEWFILETEST_LA a b"},
+        {"a mark that is not at the start", "NEWFILETEST_LA a\n\n\xEF\xBB\xBFNEWFILETEST_LA b\n",
+         "Err: Line 3" + at + " is not part of an object: \xEF\xBB\xBFNEWFILETEST_LA b"},
+        {"a body line without TAB", "NEWFILETEST_LA a\nA\t1\nbroken\n",
+         "Err: Line 3" + at + " cannot be read as part of object a (from line 1)."},
+        {"a row with a cell too few", "NEWFILETEST_LA a\n\nNEWFILETEST_LA b\nSubTableBegin T\nA\tB\n1\nSubTableEnd\n",
+         "Err: Line 6" + at + " cannot be read as part of object b (from line 3)."},
+        {"a line after a block", "NEWFILETEST_LA a\nSubTableBegin T\nA\n1\nSubTableEnd\nstray\n",
+         "Err: Line 6" + at + " is not part of an object: stray"},
+    };
+    for (const UnplacedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(file, c.text);
+        const StoreSnapshot before = Snapshot();
+        std::string error;
+        EXPECT_FALSE(LoadObjs("*", "*", file, error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// Folders, devices and pipes are refused at once (a load would otherwise
+// never end on an endless source), and so are files beyond the load's limits.
+TEST_F(LoadObjsTest, RefusesWhatIsNotARegularFileAndFilesBeyondItsLimits) {
+    std::vector<std::string> paths = {m_Dir.Path().string()};
+    if (fs::exists("/dev/zero")) paths.push_back("/dev/zero");
+    const std::string pipe = m_Dir.File("pipe");
+    if (mkfifo(pipe.c_str(), 0600) == 0) paths.push_back(pipe);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(LoadObjs("*", "*", path, error));
+        EXPECT_EQ(error, "Err: Cannot load objects from file " + path + ": it is not a regular file.");
+    }
+
+    const std::string huge = m_Dir.File("huge.txt");
+    WriteFile(huge, "NEWFILETEST_LA a\n");
+    fs::resize_file(huge, kMaxObjectFileBytes + 1);  // sparse: nothing is written
+    std::string error;
+    EXPECT_FALSE(LoadObjs("*", "*", huge, error));
+    EXPECT_EQ(error, "Err: Cannot load objects from file " + huge + ": it is larger than 268435456 bytes.");
+
+    const std::string tall = m_Dir.File("tall.txt");
+    WriteFile(tall, "NEWFILETEST_LA a\n" + std::string(kMaxObjectFileLines, '\n'));
+    EXPECT_FALSE(LoadObjs("*", "*", tall, error));
+    EXPECT_EQ(error, "Err: Cannot load objects from file " + tall + ": it has more than 16777216 lines.");
+    EXPECT_TRUE(ObjectPool::Instance().ListNames("FILETEST_LA").empty());
+}

@@ -4,7 +4,6 @@
 // a name.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -15,6 +14,6 @@
 // taken keeps its first creator, the clash is recorded and the result is false.
 template <class Base>
 bool RegisterCreator(NameRegistry<Base>& registry, std::string name, Creator<Base> creator,
-                     const std::source_location& where = std::source_location::current()) {
+                     const SourceSite& where = SourceSite::current()) {
     return registry.Add(std::move(name), creator, RegistrationOrigin(where));
 }
