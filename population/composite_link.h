@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "numeric/penalty_search.h"
+#include "population/pclm.h"
 #include "population/pcurve_build_method.h"
 #include "store/extra_info.h"
 
@@ -69,11 +69,6 @@ struct CompositeLinkModel {
     // row or covered by no group, else exp(eta_i).
     std::vector<double> Counts(const std::vector<double>& coef) const;
 };
-
-// The penalty search of both models: from 100 and 500, halving while f(b) >
-// f(a) and collapsing to 100 after 20 halvings, brackets on ln lambda, golden
-// section to 1 %.
-PenaltySearchRule CompositeLinkSearchRule();
 
 // lambda >= 0: one fit there; else the search of the criterion of infoType,
 // a trial whose fit fails counting as NaN, and the fit at the choice. chosen

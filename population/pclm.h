@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/penalty_search.h"
 #include "population/hybrid_exponential.h"
 #include "population/pcurve_build_method.h"
 
@@ -27,6 +28,12 @@
 // pole, which would otherwise draw the search to the smallest penalties).
 enum PclmInfoType { kPclmBic = 0, kPclmAic = 1, kPclmHqc = 2, kPclmAicc = 3 };
 double InfoCriterion(int infoType, double deviance, double dimension, int n);
+
+// The penalty search of the composite link models (and of any fit that
+// shares their criterion): from 100 and 500, halving while f(b) > f(a) and
+// collapsing to 100 after 20 halvings, brackets on ln lambda, golden section
+// to 1 %.
+PenaltySearchRule CompositeLinkSearchRule();
 
 // The fit of a model (population/composite_link.h).
 struct CompositeLinkModel;
