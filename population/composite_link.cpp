@@ -68,10 +68,11 @@ std::vector<double> SingleYearCounts(const Matrix& basis, const Bands& bands, co
 }
 
 // The state of one Newton step: the group sums, the gradients of ln mu_j
-// (row j not zero in columns from[j] .. to[j] only) and the weights.
+// (X[j][c - from[j]] for the columns from[j] .. to[j] where row j may be
+// non-zero; to < from: none) and the weights.
 struct Composition {
     std::vector<double> mu;
-    Matrix X;  // n x K
+    std::vector<std::vector<double>> X;
     std::vector<int> from, to;
     std::vector<double> w;
 };
@@ -81,26 +82,111 @@ Composition Compose(const CompositeLinkModel& model, const Bands& bands, const s
     const CoveredGroups& g = model.groups;
     const std::size_t n = g.y.size();
     const int k = static_cast<int>(coef.size());
-    Composition out{std::vector<double>(n, 0.0), Matrix(n, std::vector<double>(k, 0.0)), std::vector<int>(n, k),
+    Composition out{std::vector<double>(n, 0.0), std::vector<std::vector<double>>(n), std::vector<int>(n, k),
                     std::vector<int>(n, -1), std::vector<double>(n, 1.0)};
     for (std::size_t j = 0; j < n; ++j) {
         for (int i = g.lo[j]; i < g.hi[j]; ++i) {
             if (bands.first[i] > bands.last[i]) continue;
-            out.mu[j] += gamma[i];
             out.from[j] = std::min(out.from[j], bands.first[i]);
             out.to[j] = std::max(out.to[j], bands.last[i]);
-            for (int c = bands.first[i]; c <= bands.last[i]; ++c) out.X[j][c] += gamma[i] * model.basis[i][c];
+        }
+        if (out.to[j] < out.from[j]) continue;
+        std::vector<double>& x = out.X[j];
+        x.assign(out.to[j] - out.from[j] + 1, 0.0);
+        for (int i = g.lo[j]; i < g.hi[j]; ++i) {
+            if (bands.first[i] > bands.last[i]) continue;
+            out.mu[j] += gamma[i];
+            for (int c = bands.first[i]; c <= bands.last[i]; ++c) x[c - out.from[j]] += gamma[i] * model.basis[i][c];
         }
         if (out.mu[j] != 0.0) {
-            for (int c = out.from[j]; c <= out.to[j]; ++c) out.X[j][c] /= out.mu[j];
+            for (double& v : x) v /= out.mu[j];
         } else {
-            std::fill(out.X[j].begin(), out.X[j].end(), 0.0);
-            out.from[j] = k;
+            x.clear();
             out.to[j] = -1;
+            out.from[j] = k;
         }
         if (model.normal) out.w[j] = out.mu[j] / model.variances[j];
     }
     return out;
+}
+
+// How far a Newton step moved the coefficients, relative to the largest (or
+// to 1).
+double Moved(const std::vector<double>& before, const std::vector<double>& after) {
+    double scale = 1.0, moved = 0.0;
+    for (std::size_t c = 0; c < after.size(); ++c) {
+        scale = std::max(scale, std::abs(after[c]));
+        moved = std::max(moved, std::abs(after[c] - before[c]));
+    }
+    return moved / scale;
+}
+
+// Newton's steps shrink quadratically until rounding stops them: a step of
+// 1e-12 or less, or one of 1e-6 or less that is no smaller than the step
+// before it, has reached that floor, and the steps after it would only
+// move the fit about within it.
+bool AtRoundingFloor(double moved, double previous) {
+    return moved <= 1e-12 || (moved <= 1e-6 && moved >= previous);
+}
+
+// The largest |i - j| with a non-zero element.
+int HalfBandwidth(const Matrix& a) {
+    int band = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (a[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
+        }
+    }
+    return band;
+}
+
+// A^+ of a step: within the band from the band factors, or whole from the
+// eigen-decomposition.
+struct StepInverse {
+    BandMatrix band;
+    Matrix dense;
+    double operator()(int a, int b) const {
+        if (!dense.empty()) return dense[a][b];
+        return a >= b ? band(a, b) : band(b, a);
+    }
+};
+
+// x = A^+ z for the symmetric A given by its lower band, dropping singular
+// values below 1e-10 of the largest, and A^+ (within the band at least:
+// there the effective dimension reads it). A positive definite A whose
+// largest row sum of |A| times trace(A^-1), a bound on its largest
+// eigenvalue over its smallest, stays within 1e10 has no singular value to
+// drop: A^+ = A^-1, from the band factors in O(k b^2). Any other A goes to
+// the dense symmetric eigen-decomposition.
+bool SolveStep(const BandMatrix& A, const std::vector<double>& z, std::vector<double>& x, StepInverse& inverse,
+               std::string& err) {
+    const int k = A.n;
+    const int band = A.b;
+    std::vector<double> rows(k, 0.0);
+    for (int i = 0; i < k; ++i) {
+        for (int j = std::max(0, i - band); j <= i; ++j) {
+            rows[i] += std::abs(A(i, j));
+            if (j < i) rows[j] += std::abs(A(i, j));
+        }
+    }
+    const double largestRow = *std::max_element(rows.begin(), rows.end());
+    BandMatrix factors = A;
+    if (BandLdlt(factors)) {
+        BandInverseWithinBand(factors, inverse.band);
+        double trace = 0.0;
+        for (int i = 0; i < k; ++i) trace += inverse.band(i, i);
+        if (largestRow * trace * kSvdThreshold <= 1.0) {
+            x = z;
+            BandLdltSolve(factors, x);
+            inverse.dense.clear();
+            return true;
+        }
+    }
+    Matrix dense(k, std::vector<double>(k, 0.0));
+    for (int i = 0; i < k; ++i) {
+        for (int j = std::max(0, i - band); j <= i; ++j) dense[i][j] = dense[j][i] = A(i, j);
+    }
+    return SolveSymmetric(dense, z, kSvdThreshold, x, inverse.dense, err);
 }
 
 double Deviance(const CompositeLinkModel& model, const std::vector<double>& mu) {
@@ -172,36 +258,48 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
     std::vector<double> coef = start;
     const int k = static_cast<int>(coef.size());
     const std::size_t n = groups.y.size();
+    const int penaltyBand = HalfBandwidth(penalty);
     Composition last;
-    Matrix H;
+    StepInverse H;
+    double previousMove = std::numeric_limits<double>::infinity();
     for (int step = 0; step < maxIts; ++step) {
         last = Compose(*this, bands, coef);
-        Matrix M(k, std::vector<double>(k, 0.0));
+        int band = penaltyBand;
+        for (std::size_t j = 0; j < n; ++j) band = std::max(band, last.to[j] - last.from[j]);
+        // M + lambda P by its lower band, and z = X'W(y - mu) + M alpha with
+        // M alpha = sum_j mu_j w_j X_j (X_j . alpha).
+        BandMatrix A(k, band);
         std::vector<double> z(k, 0.0);
         for (std::size_t j = 0; j < n; ++j) {
             const std::vector<double>& x = last.X[j];
+            const int from = last.from[j];
             const double mw = last.mu[j] * last.w[j];
             const double rw = (groups.y[j] - last.mu[j]) * last.w[j];
-            for (int a = last.from[j]; a <= last.to[j]; ++a) {
-                z[a] += rw * x[a];
-                for (int b = last.from[j]; b <= last.to[j]; ++b) M[a][b] += mw * x[a] * x[b];
+            double dot = 0.0;
+            for (std::size_t c = 0; c < x.size(); ++c) dot += x[c] * coef[from + c];
+            for (std::size_t a = 0; a < x.size(); ++a) {
+                z[from + a] += (rw + mw * dot) * x[a];
+                for (std::size_t b = 0; b <= a; ++b) A(from + a, from + b) += mw * x[a] * x[b];
             }
         }
-        for (int a = 0; a < k; ++a) {
-            for (int b = 0; b < k; ++b) z[a] += M[a][b] * coef[b];
+        for (int i = 0; i < k; ++i) {
+            for (int j = std::max(0, i - penaltyBand); j <= i; ++j) A(i, j) += lambda * penalty[i][j];
         }
-        for (int a = 0; a < k; ++a) {
-            for (int b = 0; b < k; ++b) M[a][b] += lambda * penalty[a][b];
-        }
-        if (!SolveSymmetric(M, z, kSvdThreshold, coef, H, err)) return false;
+        const std::vector<double> before = coef;
+        if (!SolveStep(A, z, coef, H, err)) return false;
+        const double moved = Moved(before, coef);
+        // The later steps would move nothing but rounding.
+        if (AtRoundingFloor(moved, previousMove)) break;
+        previousMove = moved;
     }
     double dimension = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
         const std::vector<double>& x = last.X[j];
+        const int from = last.from[j];
         double quadratic = 0.0;
-        for (int a = last.from[j]; a <= last.to[j]; ++a) {
+        for (std::size_t a = 0; a < x.size(); ++a) {
             double row = 0.0;
-            for (int b = last.from[j]; b <= last.to[j]; ++b) row += H[a][b] * x[b];
+            for (std::size_t b = 0; b < x.size(); ++b) row += H(from + a, from + b) * x[b];
             quadratic += x[a] * row;
         }
         dimension += last.mu[j] * last.w[j] * quadratic;

@@ -58,10 +58,15 @@ struct CompositeLinkModel {
     std::vector<double> start;      // the coefficients every fit starts from
     int maxIts = 10;
 
-    // Exactly maxIts steps: M = sum_j mu_j w_j X_j X_j' (X_j the gradient of
+    // maxIts steps, or fewer once a step moves no coefficient by more than
+    // rounding (1e-12 of the largest), since the rest would give the same
+    // fit: M = sum_j mu_j w_j X_j X_j' (X_j the gradient of
     // ln mu_j, w_j = 1 or mu_j / v_j), z = sum_j (y_j - mu_j) w_j X_j + M
     // alpha, alpha = (M + lambda P)^+ z with singular values below 1e-10 of
-    // the largest dropped. The effective dimension sum_j mu_j w_j X_j' H X_j
+    // the largest dropped (by the symmetric eigen-decomposition, whose
+    // eigenvalue magnitudes are M + lambda P's singular values, so the
+    // solution and pseudo-inverse of an SVD solve at a fraction of its
+    // cost). The effective dimension sum_j mu_j w_j X_j' H X_j
     // and the deviance use mu, w, X of the last step and H its (M + lambda
     // P)^+. The solver's message on failure.
     bool Fit(double lambda, CompositeLinkFit& fit, std::string& err) const;

@@ -90,9 +90,11 @@ public:
     // "Penalty", "Order", "Degree", "Knots" (after a build), "Info", "Dim", "Dev".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
 
-    // The most basis functions and the highest age a fit carries.
+    // The most basis functions and the highest age a fit carries: beyond the
+    // human age range, and where one build already costs about as many
+    // Newton steps as a search makes at the defaults.
     static constexpr int kMaxBasis = 130;
-    static constexpr int kMaxAge = 200;
+    static constexpr int kMaxAge = 130;
 
 protected:
     bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
@@ -112,7 +114,8 @@ public:
     // "Penalty", "Order", "Info", "Dim", "Dev".
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
 
-    static constexpr int kMaxAge = 200;
+    // The highest age a fit carries, as for "PCLM".
+    static constexpr int kMaxAge = 130;
 
 protected:
     bool DoBuildFromNumbers(const PCurveData& data, std::string& err) override;
