@@ -102,6 +102,25 @@ TEST(Pclm, AgreesWithR) {
     EXPECT_NEAR(At(*method, kInf).cumulative, 101460.0, 1e-8 * 101460.0);
 }
 
+// Once Newton's steps reach the rounding floor the fit ends: more steps
+// allowed give the same fit.
+TEST(Pclm, StepsBeyondConvergenceChangeNothing) {
+    for (const char* model : {"PCLM", "PCLM2015"}) {
+        SCOPED_TRACE(model);
+        std::string err;
+        const std::string text = std::string(model) + ":\"PENALTY=100\",\"MAXITS=";
+        const auto forty = Build(text + "40\"", FiveYearRows(kEighteen), err);
+        const auto hundred = Build(text + "100\"", FiveYearRows(kEighteen), err);
+        ASSERT_NE(forty, nullptr) << err;
+        ASSERT_NE(hundred, nullptr) << err;
+        for (const char* key : {"Dev", "Dim"}) {
+            const double a = Value(Table(*forty), key), b = Value(Table(*hundred), key);
+            EXPECT_NEAR(a, b, 1e-10 * b) << key;
+        }
+        for (int age : {0, 40, 90}) EXPECT_NEAR(Year(*forty, age), Year(*hundred, age), 1e-10 * Year(*hundred, age));
+    }
+}
+
 TEST(Pclm, UnbuiltModelsAnswerAsTheirUnbuiltCurve) {
     for (const char* name : {"PCLM", "PCLM2015"}) {
         SCOPED_TRACE(name);
