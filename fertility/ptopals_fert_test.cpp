@@ -297,7 +297,7 @@ TEST(PTopalsFert, Messages) {
         {"PTOPALS:3000,1,\"MAXITS=101\"", "Err: MaxIts above 100: 101"},
         {"PTOPALS:3000,1,\"MAXAGE=201\"", "Err: PTOPALS: MaxAge 201 is above 200, the highest age it fits."},
         {"PTOPALS:3000,1,\"KNOTSPACING=0.1\"",
-         "Err: PTOPALS: 551 knots of degree 1 give 551 basis functions; at most 130 can be fitted."},
+         "Err: PTOPALS: 551 knots of degree 1 give 551 basis functions; at most 64 can be fitted."},
         {"PTOPALS:3000,1,\"MAXITS\"", "Problem parsing extra info element:MAXITS"},
         {"PTOPALS:3000,1,\"STD=1\"", "Unknown parameter in extra info element STD=1"},
     };

@@ -84,8 +84,8 @@ bool KernelMigrationBuildMethod::BuildThenSmooth(Build&& build, std::string& err
 }
 
 bool KernelMigrationBuildMethod::BuildFromMR(const MigrationRateData& data, std::string& err) {
-    return BuildThenSmooth([&](HybridIntensityMigrationBuildMethod& h, std::string& e) { return h.BuildFromMR(data, e); },
-                           err);
+    return BuildThenSmooth(
+        [&](HybridIntensityMigrationBuildMethod& h, std::string& e) { return h.BuildFromMR(data, e); }, err);
 }
 
 bool KernelMigrationBuildMethod::SmoothCurve(std::string& err) {

@@ -148,7 +148,9 @@ TEST(KernelRegressionMigration, SmoothsAsRDoes) {
             }
             HybridIntensityMigrationBuildMethod fromR;
             ASSERT_TRUE(fromR.BuildFromMP(Rows(x, xend, q), 0.0, err)) << err;
-            for (double age : {91.0, 95.5, 120.0}) EXPECT_NEAR(IntervalProb(*m, 0, age), IntervalProb(fromR, 0, age), 1e-9);
+            for (double age : {91.0, 95.5, 120.0}) {
+                EXPECT_NEAR(IntervalProb(*m, 0, age), IntervalProb(fromR, 0, age), 1e-9) << age;
+            }
         }
     }
 }

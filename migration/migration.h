@@ -13,9 +13,10 @@
 // - hybrid_intensity.h: "HYBRID_INTENSITY", also the final curve of the
 //   methods that fit a schedule.
 // - multi_trans.h: the destination interface a transition subsystem fills
-//   (MultiTransBuildMethod and its registry).
-// - migration_curve.h: Migration, AsmpMigration, AgmpMigration and
-//   ParseMigrationPopulation.
+//   (MultiTransBuildMethod and its registry), MigrationRatiosData and its
+//   reader ReadMigrationRatios.
+// - migration_curve.h: Migration, AsmpMigration, AgmpMigration,
+//   ParamMigration and ParseMigrationPopulation.
 // - migration_pool.h: MigrationPool, CreateMigration and GetMigration.
 // - migration_queries.h: MigrationProb, MigrationProbToPop, MigrationRatio,
 //   MigrationRate, the curve and parameter readers, GroupedProb by handle and
@@ -26,6 +27,9 @@
 //   (ScheduleMigrationBuildMethod).
 // - rogers_castro_model.h: the thirteen-parameter Rogers-Castro schedule and
 //   its fits; rogers_castro.h: "ROGERS_CASTRO".
+// - rogers_castro7.h: "ROGERS_CASTRO7", the seven-parameter schedule.
+// - rogers_castro_wilson_model.h: the sixteen-parameter Rogers-Castro-Wilson
+//   schedule; rogers_castro_wilson.h: "ROGERS_CASTRO_WILSON".
 // - mod_rogers_castro_wilson_model.h: the seventeen-parameter modified
 //   Rogers-Castro-Wilson schedule; mod_rogers_castro_wilson.h:
 //   "MOD_ROGERS_CASTRO_WILSON".
@@ -60,6 +64,9 @@
 #include "migration/ptopals.h"
 #include "migration/return_migration.h"
 #include "migration/rogers_castro.h"
+#include "migration/rogers_castro7.h"
+#include "migration/rogers_castro_wilson.h"
+#include "migration/rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
 #include "migration/schedule_fit.h"
 #include "migration/schedule_method.h"

@@ -17,6 +17,8 @@
 #include "migration/ptopals.h"
 #include "migration/pspline_smoothing.h"
 #include "migration/rogers_castro.h"
+#include "migration/rogers_castro7.h"
+#include "migration/rogers_castro_wilson.h"
 #include "migration/topals.h"
 #include "store/contract_testing.h"
 
@@ -74,9 +76,9 @@ const Registration kRegistrations[] = {
     {"CONSTANT_INTENSITY", &typeid(ConstantIntensityMigrationBuildMethod)},
     {"HYBRID_INTENSITY", &typeid(HybridIntensityMigrationBuildMethod)},
     {"ROGERS_CASTRO", &typeid(RogersCastroMigrationBuildMethod)},
-    {"ROGERS_CASTRO_WILSON", nullptr, true},
+    {"ROGERS_CASTRO_WILSON", &typeid(RogersCastroWilsonMigrationBuildMethod)},
     {"OLD_SMOOTHED_ASMP", &typeid(PSplineMigrationBuildMethod)},
-    {"ROGERS_CASTRO7", nullptr, true},
+    {"ROGERS_CASTRO7", &typeid(RogersCastro7MigrationBuildMethod)},
     {"TOPALS", &typeid(TopalsMigrationBuildMethod)},
     {"STUDENT_TOPALS", &typeid(StudentTopalsMigrationBuildMethod)},
     {"OLD_BSPLINE_ASMP", &typeid(BSplineMigrationBuildMethod)},

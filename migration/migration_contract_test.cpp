@@ -53,6 +53,13 @@ constexpr MethodRow kMethods[] = {
     // The modified Rogers-Castro-Wilson schedule's retirement bell is
     // symmetric, the fixtures' retirement peak skewed: 16% off at 51, 4.9%
     // at 65-69.
+    // Without its retirement and elderly components the seven-parameter
+    // schedule misses the fixtures' retirement peak: 72% off at 70, 69% at
+    // 70-74.
+    {.name = "ROGERS_CASTRO7", .singleYearTol = 0.72, .fiveYearTol = 0.7},
+    // The Rogers-Castro-Wilson retirement bell is symmetric, the fixtures'
+    // retirement peak skewed: 16% off at 51, 4.9% at 65-69.
+    {.name = "ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
     {.name = "MOD_ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
     // The smoothers give back a smoothed curve, not the data: the default
     // rule-of-thumb bandwidth flattens the labour peak (12% at 17 on single

@@ -15,6 +15,7 @@
 #include "migration/migration_build_method.h"
 #include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
+#include "migration/rogers_castro_wilson_model.h"
 #include "store/build_method.h"
 #include "store/object.h"
 
@@ -157,6 +158,20 @@ inline void ExpectRefused(const std::string& buildMethod, const MigrationProbDat
     EXPECT_FALSE(method->BuildFromMP(data, 0.0, err));
     EXPECT_EQ(err, message);
     EXPECT_FALSE(method->IsBuilt());
+}
+
+// A Rogers-Castro-Wilson schedule with all five components: childhood
+// 0.02 e^(-0.1 x), a labour peak near 22, a student peak near 18, a
+// retirement bell at 62 and an elderly rise to 0.016 at 90 over a level 0.003.
+inline RogersCastroWilsonParams RcwTrueParams() {
+    RogersCastroWilsonParams p{};
+    p[kRwA1] = 0.02;   p[kRwAlpha1] = 0.1;
+    p[kRwA2] = 0.06;   p[kRwAlpha2] = 0.12; p[kRwMu2] = 20.0;   p[kRwLambda2] = 0.4;
+    p[kRwA3] = 0.004;  p[kRwMu3] = 62.0;    p[kRwSigma3] = 6.0;
+    p[kRwA4] = 2e-6;   p[kRwAlpha4] = 0.1;
+    p[kRwA5] = 0.03;   p[kRwAlpha5] = 2.0;  p[kRwMu5] = 18.0;   p[kRwLambda5] = 1.2;
+    p[kRwC] = 0.003;
+    return p;
 }
 
 // 1 - S(e) / S(x) of a built method.

@@ -1,13 +1,10 @@
 #include "migration/mod_rogers_castro_wilson.h"
 
-#include <algorithm>
-
 namespace {
 
 const ScheduleMethodForm& Form() {
     static const ScheduleMethodForm form = [] {
-        std::vector<int> all;
-        for (int k = 0; k < kMrParamCount; ++k) all.push_back(k);
+        const std::vector<int> all = AllParameters(kMrParamCount);
         return ScheduleMethodForm{
             .name = "MOD_ROGERS_CASTRO_WILSON",
             .sfCountName = "MOD_ROGER_CASTRO_WILSON",
@@ -35,9 +32,7 @@ ModRogersCastroWilsonMigrationBuildMethod::ModRogersCastroWilsonMigrationBuildMe
     : ScheduleMigrationBuildMethod(ModRogersCastroWilsonLaw(), Form()) {}
 
 ModRogersCastroWilsonParams ModRogersCastroWilsonMigrationBuildMethod::Params() const {
-    ModRogersCastroWilsonParams p{};
-    std::copy(Parameters().begin(), Parameters().end(), p.begin());
-    return p;
+    return ParametersAs<kMrParamCount>();
 }
 
 namespace {

@@ -29,14 +29,13 @@ ScheduleLaw MakeLaw() {
                                   kMrSigma4, kMrA5,     kMrMu5, kMrAlpha5, kMrLambda5};
     ScheduleLaw law{.name = "ModRogersCastroWilson", .errTypeName = "ModRogersCastroWilson", .errTypes = 10,
                     .value = Schedule};
-    law.parameters.resize(kMrParamCount);
-    for (int place = 0; place < kMrParamCount; ++place) {
-        const int k = kPackOrder[place];
-        const ScheduleStartRule rule = k == kMrC        ? ScheduleStartRule::kNonNegative
-                                       : k == kMrSigma3 ? ScheduleStartRule::kAbsolute
-                                                        : ScheduleStartRule::kAny;
-        law.parameters[k] = {kNames[k], kDefaults[k], k == kMrA5 ? 0.04 : kDefaults[k], place, rule};
-    }
+    law.parameters = LawParameters(
+        kNames, kDefaults, kPackOrder, [](int k) { return k == kMrA5 ? 0.04 : 0.0; },
+        [](int k) {
+            return k == kMrC        ? ScheduleStartRule::kNonNegative
+                   : k == kMrSigma3 ? ScheduleStartRule::kAbsolute
+                                    : ScheduleStartRule::kAny;
+        });
     const std::vector<int> labour = {kMrA2, kMrAlpha2, kMrMu2, kMrLambda2};
     law.stages = {
         {{kMrA1, kMrAlpha1, kMrC}, 0.0, 16.0, "ModRogersCastroWilsonModel: Problem fitting childhood components: "},
@@ -49,8 +48,8 @@ ScheduleLaw MakeLaw() {
         {{kMrA5, kMrAlpha5, kMrMu5, kMrLambda5, kMrA2, kMrAlpha2, kMrMu2, kMrLambda2}, 16.0, 45.0,
          "ModRogersCastroWilsonModel: Problem fitting student components: "},
     };
-    law.final = {{}, 0.0, 90.0, "ModRogersCastroWilsonModel: Problem fitting all components: "};
-    for (int k = 0; k < kMrParamCount; ++k) law.final.parameters.push_back(k);
+    law.final = {AllParameters(kMrParamCount), 0.0, 90.0,
+                 "ModRogersCastroWilsonModel: Problem fitting all components: "};
     law.components = {
         {"CHILDHOOD", {kMrA1, kMrAlpha1}, {}, 0.0},
         {"LABOUR", labour, {}, 0.0},

@@ -106,7 +106,8 @@ TEST(ModRogersCastroWilsonMigration, LikelihoodRatioTestsKeepOnlyWhatTheDataNeed
     EXPECT_EQ(p[kMrSigma4], 1.0);
 
     // Under the default ABS the selection has no likelihood to test.
-    const std::string abs = Store(AgeObject("mrcwAbs", Ages(91), Probabilities(truth, 91), std::string(kName) + ":\"LRFIT=1\""));
+    const std::string abs =
+        Store(AgeObject("mrcwAbs", Ages(91), Probabilities(truth, 91), std::string(kName) + ":\"LRFIT=1\""));
     double prob = 0.0;
     EXPECT_FALSE(MigrationProb(abs, 30, 1, prob, err));
     EXPECT_EQ(err, "ModRogersCastroWilson: LRFIT needs ERRTYPE NORMAL, POISSON or BINOMIAL");

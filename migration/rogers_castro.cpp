@@ -1,7 +1,5 @@
 #include "migration/rogers_castro.h"
 
-#include <algorithm>
-
 const std::array<int, kRcParamCount> kRogersCastroTableOrder = {
     kRcA1, kRcAlpha1, kRcA2, kRcAlpha2, kRcMu2, kRcLambda2, kRcA3, kRcAlpha3, kRcMu3, kRcLambda3, kRcA4, kRcAlpha4, kRcC};
 
@@ -34,9 +32,7 @@ RogersCastroMigrationBuildMethod::RogersCastroMigrationBuildMethod()
     : ScheduleMigrationBuildMethod(RogersCastroLaw(), Form()) {}
 
 RogersCastroParams RogersCastroMigrationBuildMethod::Params() const {
-    RogersCastroParams p{};
-    std::copy(Parameters().begin(), Parameters().end(), p.begin());
-    return p;
+    return ParametersAs<kRcParamCount>();
 }
 
 namespace {

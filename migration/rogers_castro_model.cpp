@@ -27,12 +27,9 @@ ScheduleLaw MakeLaw() {
     constexpr int kPackOrder[] = {kRcAlpha1, kRcA1, kRcA2,  kRcMu2, kRcAlpha2, kRcLambda2, kRcC,
                                   kRcA3,     kRcMu3, kRcAlpha3, kRcLambda3, kRcA4, kRcAlpha4};
     ScheduleLaw law{.name = "RogersCastro", .errTypeName = "RogersCastro", .errTypes = 5, .value = Schedule};
-    law.parameters.resize(kRcParamCount);
-    for (int place = 0; place < kRcParamCount; ++place) {
-        const int k = kPackOrder[place];
-        law.parameters[k] = {kRogersCastroNames[k], kRogersCastroDefaults[k], kRogersCastroDefaults[k], place,
-                             ScheduleStartRule::kNonNegative};
-    }
+    law.parameters = LawParameters(
+        kRogersCastroNames, kRogersCastroDefaults, kPackOrder, [](int) { return 0.0; },
+        [](int) { return ScheduleStartRule::kNonNegative; });
     law.stages = {
         {{kRcA1, kRcAlpha1, kRcC}, 0.0, 16.0, "RogersCastroModel: Problem fitting childhood components: "},
         {{kRcA2, kRcAlpha2, kRcLambda2, kRcMu2, kRcC}, 17.0, 45.0,
@@ -41,8 +38,7 @@ ScheduleLaw MakeLaw() {
          "RogersCastroModel: Problem fitting retire components: "},
         {{kRcA4, kRcAlpha4, kRcC}, 70.0, 84.0, "RogersCastroModel: Problem fitting elderly components: "},
     };
-    law.final = {{}, 0.0, 90.0, "RogersCastroModel: Problem fitting all components: "};
-    for (int k = 0; k < kRcParamCount; ++k) law.final.parameters.push_back(k);
+    law.final = {AllParameters(kRcParamCount), 0.0, 90.0, "RogersCastroModel: Problem fitting all components: "};
     law.components = {
         {"CHILDHOOD", {kRcA1, kRcAlpha1}, {}, 0.0},
         {"LABOUR", {kRcA2, kRcAlpha2, kRcLambda2, kRcMu2}, {}, 0.0},

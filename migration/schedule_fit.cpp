@@ -30,6 +30,24 @@ double XLogRatio(double x, double m) { return x == 0.0 ? 0.0 : x * std::log(x / 
 
 }  // namespace
 
+std::vector<ScheduleParameter> LawParameters(std::span<const char* const> names, std::span<const double> defaults,
+                                             std::span<const int> packOrder, double (*scale)(int param),
+                                             ScheduleStartRule (*rule)(int param)) {
+    std::vector<ScheduleParameter> parameters(names.size());
+    for (std::size_t place = 0; place < packOrder.size(); ++place) {
+        const int k = packOrder[place];
+        const double s = scale(k);
+        parameters[k] = {names[k], defaults[k], s != 0.0 ? s : defaults[k], static_cast<int>(place), rule(k)};
+    }
+    return parameters;
+}
+
+std::vector<int> AllParameters(int count) {
+    std::vector<int> all(count);
+    for (int k = 0; k < count; ++k) all[k] = k;
+    return all;
+}
+
 ScheduleFit::ScheduleFit(const ScheduleLaw& law) : m_Law(&law), m_Fit(FitParameters(law)) {}
 
 bool ScheduleFit::SetData(const std::vector<double>& x, const std::vector<double>& q, std::string& err) {
@@ -405,7 +423,7 @@ bool ScheduleFit::IsHeld(int component) const {
     return true;
 }
 
-void ScheduleFit::Hold(unsigned components) {
+void ScheduleFit::HoldComponents(unsigned components) {
     for (int c = 0; c < static_cast<int>(m_Law->components.size()); ++c) {
         if (!(components >> c & 1u)) continue;
         SetFitComponent(c, 0.0);
@@ -443,7 +461,7 @@ bool ScheduleFit::FitOrReduce(std::span<double> p, double& minimum, unsigned& he
             }
             if (!changes) continue;
             ScheduleFit model = start;
-            model.Hold(mask);
+            model.HoldComponents(mask);
             double f = 0.0;
             std::string message;
             if (!model.Fit(fitted, f, message)) continue;
@@ -478,7 +496,8 @@ bool ScheduleFit::FitWithTests(std::span<double> p, double& minimum, std::string
         const ScheduleComponent& component = m_Law->components[c];
         SetFitComponent(c, 0.0);
         std::vector<double> starts = best;
-        for (std::size_t j = 0; j < component.parameters.size(); ++j) starts[component.parameters[j]] = component.held[j];
+        for (std::size_t j = 0; j < component.parameters.size(); ++j)
+            starts[component.parameters[j]] = component.held[j];
         if (!SetStarts(starts, err)) return false;
         double fReduced = 0.0;
         if (!Fit(reduced, fReduced, err)) return false;

@@ -82,6 +82,16 @@ struct ScheduleLaw {
     bool finalFromStarts = false;
 };
 
+// The parameters of a law from its names and default starts (in the law's
+// order) and the order in which free parameters are packed; scale gives a
+// parameter's scale other than its default start (0: the default start),
+// rule its start rule.
+std::vector<ScheduleParameter> LawParameters(std::span<const char* const> names, std::span<const double> defaults,
+                                             std::span<const int> packOrder, double (*scale)(int param),
+                                             ScheduleStartRule (*rule)(int param));
+// 0, 1, ..., count - 1: every parameter of a law.
+std::vector<int> AllParameters(int count);
+
 // 1 - the product of (1 - yearly(x + k)) over the ceil(n) years k = 0, 1, ...;
 // 0 for n <= 0 and NaN for n that is not finite or above ScheduleFit::kMaxYears.
 template <class Yearly>
@@ -144,6 +154,9 @@ public:
     void SetFit(int param, double value) { m_Fit.SetFitFlag(param, value); }
     void SetFitComponent(int component, double value);
     void SetFitAll();
+    // Fit flags off and starts at their held values for the components of
+    // the mask (bit c: the law's component c), which the fits then leave out.
+    void HoldComponents(unsigned components);
 
     // One of the law's error measures by name, in any case.
     bool SetErrType(const std::string& text, std::string& err);
@@ -194,9 +207,6 @@ public:
 
 private:
     bool FitOrReduce(std::span<double> p, double& minimum, unsigned& held, std::string& err);
-    // Fit flags off and starts at their held values for the components of
-    // the mask (bit i: the law's component i).
-    void Hold(unsigned components);
     bool IsHeld(int component) const;
     double Error(double m, double q, double w) const;
     // The residual of one observation, whose squares sum to the error measure

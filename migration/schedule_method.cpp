@@ -172,25 +172,8 @@ bool ScheduleMigrationBuildMethod::ReadExtraInfo(const std::vector<PropertyValue
 }
 
 bool ScheduleMigrationBuildMethod::ApplyParams(const std::string& value, ScheduleFit& model, std::string& err) const {
-    const std::vector<std::string> pieces = Split(value, '|');
-    if (pieces.empty()) {
-        err = "No parameters specified in string " + value;
-        return false;
-    }
     std::vector<double> numbers;
-    for (const std::string& piece : pieces) {
-        double number = 0.0;
-        if (!ParseDouble(piece, number)) {
-            err = "Problem converting parameter " + piece + " to a float";
-            return false;
-        }
-        numbers.push_back(number);
-    }
-    if (numbers.size() != m_Form->table.size()) {
-        err = "String " + value + " does not specify " + IntToString(static_cast<int>(m_Form->table.size())) +
-              " values";
-        return false;
-    }
+    if (!ParseParameterList(value, m_Form->table.size(), numbers, err)) return false;
     // The starts in the law's order, set in that order.
     std::vector<double> starts(m_Params.size());
     for (int k = 0; k < model.Size(); ++k) starts[k] = model.Law().parameters[k].defaultStart;

@@ -26,6 +26,8 @@
 // interval.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,6 +85,12 @@ public:
 
     // The parameters of the last build, in the law's order (0 before one).
     const std::vector<double>& Parameters() const { return m_Params; }
+    template <std::size_t N>
+    std::array<double, N> ParametersAs() const {
+        std::array<double, N> p{};
+        std::copy_n(m_Params.begin(), std::min(N, m_Params.size()), p.begin());
+        return p;
+    }
     double SSE() const { return m_SSE; }
 
     // The highest age a curve is built to.

@@ -179,6 +179,12 @@ void LocateIndex(const std::vector<double>& grid, double x, int& j) {
 
 void HuntIndex(const std::vector<double>& grid, double x, int& j) {
     const int n = Size(grid);
+    // On an ascending grid, x in the guess's interval or the next one, away
+    // from both end points (whose rules are applied below), needs no hunt.
+    if (j >= 0 && j + 2 < n && grid[j] <= x && x < grid[j + 2] && grid[0] < x) {
+        if (!(x < grid[j + 1])) ++j;
+        return;
+    }
     if (n == 0) {
         j = -1;
         return;
