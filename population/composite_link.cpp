@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numeric/linear_algebra.h"
+#include "numeric/penalized_scoring.h"
 #include "population/pclm.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -140,55 +141,6 @@ int HalfBandwidth(const Matrix& a) {
     return band;
 }
 
-// A^+ of a step: within the band from the band factors, or whole from the
-// eigen-decomposition.
-struct StepInverse {
-    BandMatrix band;
-    Matrix dense;
-    double operator()(int a, int b) const {
-        if (!dense.empty()) return dense[a][b];
-        return a >= b ? band(a, b) : band(b, a);
-    }
-};
-
-// x = A^+ z for the symmetric A given by its lower band, dropping singular
-// values below 1e-10 of the largest, and A^+ (within the band at least:
-// there the effective dimension reads it). A positive definite A whose
-// largest row sum of |A| times trace(A^-1), a bound on its largest
-// eigenvalue over its smallest, stays within 1e10 has no singular value to
-// drop: A^+ = A^-1, from the band factors in O(k b^2). Any other A goes to
-// the dense symmetric eigen-decomposition.
-bool SolveStep(const BandMatrix& A, const std::vector<double>& z, std::vector<double>& x, StepInverse& inverse,
-               std::string& err) {
-    const int k = A.n;
-    const int band = A.b;
-    std::vector<double> rows(k, 0.0);
-    for (int i = 0; i < k; ++i) {
-        for (int j = std::max(0, i - band); j <= i; ++j) {
-            rows[i] += std::abs(A(i, j));
-            if (j < i) rows[j] += std::abs(A(i, j));
-        }
-    }
-    const double largestRow = *std::max_element(rows.begin(), rows.end());
-    BandMatrix factors = A;
-    if (BandLdlt(factors)) {
-        BandInverseWithinBand(factors, inverse.band);
-        double trace = 0.0;
-        for (int i = 0; i < k; ++i) trace += inverse.band(i, i);
-        if (largestRow * trace * kSvdThreshold <= 1.0) {
-            x = z;
-            BandLdltSolve(factors, x);
-            inverse.dense.clear();
-            return true;
-        }
-    }
-    Matrix dense(k, std::vector<double>(k, 0.0));
-    for (int i = 0; i < k; ++i) {
-        for (int j = std::max(0, i - band); j <= i; ++j) dense[i][j] = dense[j][i] = A(i, j);
-    }
-    return SolveSymmetric(dense, z, kSvdThreshold, x, inverse.dense, err);
-}
-
 double Deviance(const CompositeLinkModel& model, const std::vector<double>& mu) {
     const std::vector<double>& y = model.groups.y;
     double dev = 0.0;
@@ -260,7 +212,7 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
     const std::size_t n = groups.y.size();
     const int penaltyBand = HalfBandwidth(penalty);
     Composition last;
-    StepInverse H;
+    ScoringInverse H;
     double previousMove = std::numeric_limits<double>::infinity();
     for (int step = 0; step < maxIts; ++step) {
         last = Compose(*this, bands, coef);
@@ -286,7 +238,7 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
             for (int j = std::max(0, i - penaltyBand); j <= i; ++j) A(i, j) += lambda * penalty[i][j];
         }
         const std::vector<double> before = coef;
-        if (!SolveStep(A, z, coef, H, err)) return false;
+        if (!BandedScoringStep(A, z, kSvdThreshold, coef, H, err)) return false;
         const double moved = Moved(before, coef);
         // The later steps would move nothing but rounding.
         if (AtRoundingFloor(moved, previousMove)) break;
