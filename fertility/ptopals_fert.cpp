@@ -119,7 +119,7 @@ bool PTopalsFertBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::
 bool PTopalsFertBuildMethod::SetupBasis(std::string& err) {
     std::vector<double> breakpoints;
     if (!Breakpoints(breakpoints, err) ||
-        !PreparePTopalsBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
+        !BuildWholeAgeBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
         return false;
     }
     m_Coef.assign(m_Basis.Count(), 0.0);
@@ -159,7 +159,7 @@ std::vector<double> PTopalsFertBuildMethod::SingleYearRates(const std::vector<do
     std::vector<double> r(m_Standard.size());
     for (std::size_t a = 0; a < r.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis.grid[a][k] * alpha[k];
+        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis.rows[a][k] * alpha[k];
         r[a] = m_Standard[a] * std::exp(eta);
     }
     return r;
@@ -180,7 +180,7 @@ void PTopalsFertBuildMethod::GroupRates(const std::vector<double>& r, std::vecto
         double sum = 0.0;
         for (int a = lo; a < hi; ++a) {
             sum += r[a];
-            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis.grid[a][c];
+            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis.rows[a][c];
         }
         mu[j] = sum / width;
         for (double& x : X[j]) x = mu[j] != 0.0 ? x / width / mu[j] : 0.0;
@@ -272,22 +272,13 @@ bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
 }
 
 bool PTopalsFertBuildMethod::BuildFinalCurve(std::string& err) {
-    const std::vector<double> r = SingleYearRates(m_Coef);
-    FertData rows;
-    rows.n = static_cast<int>(r.size());
-    for (std::size_t a = 0; a < r.size(); ++a) {
-        rows.x.push_back(static_cast<double>(a));
-        rows.xend.push_back(static_cast<double>(a + 1));
-        rows.use.push_back(1.0);
-        rows.fr.push_back(r[a]);
-    }
-    return BuildHybrid(rows, err);
+    return BuildHybrid(SingleYearFertRows(0.0, SingleYearRates(m_Coef)), err);
 }
 
 bool PTopalsFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     return BuildOnCopy(*this, [&](PTopalsFertBuildMethod& next) {
         if (!next.Prepare(data, err) || !next.FitCoefficients(err) || !next.BuildFinalCurve(err)) return false;
-        next.m_Basis.Release();
+        ReleaseBasisRows(next.m_Basis);
         return true;
     });
 }

@@ -104,7 +104,7 @@ private:
     // Working state of a build.
     std::vector<double> m_Standard;  // s(a), a = 0 .. MaxAge
     std::vector<double> m_Exposure;
-    PTopalsBasis m_Basis;
+    WholeAgeBasis m_Basis;
     std::vector<double> m_Start;
     double m_PenaltyBound = 0.0;
     std::vector<double> m_Coef;

@@ -110,7 +110,7 @@ private:
     // Working state of a build.
     std::vector<double> m_StandardRates;  // at ages 0 .. MaxAge
     std::vector<double> m_Exposure;
-    PTopalsBasis m_Basis;
+    WholeAgeBasis m_Basis;
     std::vector<double> m_Coefficients;
     int m_FitCount = 0;
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "numeric/difference_penalty.h"
 #include "population/pcurve_pool.h"
 #include "store/text.h"
 
@@ -97,28 +96,15 @@ bool PTopalsExposures(const HandleOrNumberValue& population, const std::vector<d
     return true;
 }
 
-bool PreparePTopalsBasis(const std::vector<double>& breakpoints, int degree, int order, int maxAge,
-                         PTopalsBasis& basis, std::string& err) {
-    basis.splines.emplace(degree);
-    if (!basis.splines->SetKnots(breakpoints, err)) return false;
-    const int k = basis.splines->GetCount();
-    basis.grid.assign(static_cast<std::size_t>(maxAge) + 1, std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (int a = 0; a <= maxAge; ++a) {
-        if (!basis.splines->Evaluate(a, basis.grid[a], err)) return false;
-    }
-    if (k - order <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
-    }
-    // P = D'D, D the (K - r) x K matrix of the differences of order r.
-    basis.penalty = DifferencePenalty(k, order);
-    return true;
+void ReleaseBasisRows(WholeAgeBasis& basis) {
+    basis.rows.clear();
+    basis.penalty.clear();
 }
 
-void PTopalsParametersTable(const PTopalsSettings& settings, const PTopalsBasis& basis, PropertyTable& table) {
+void PTopalsParametersTable(const PTopalsSettings& settings, const WholeAgeBasis& basis, PropertyTable& table) {
     table.Clear();
     table.At("Penalty") = {PropertyValue(settings.penalty)};
     table.At("Order") = {PropertyValue(settings.order)};
     table.At("Degree") = {PropertyValue(settings.degree)};
-    if (basis.Count() > 0) FromDoubleVector(table.At("Knots"), basis.splines->GetBreakpoints());
+    if (!basis.breakpoints.empty()) FromDoubleVector(table.At("Knots"), basis.breakpoints);
 }

@@ -1,5 +1,7 @@
 #include "numeric/penalized_scoring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "numeric/linear_algebra.h"
@@ -34,6 +36,37 @@ bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<dou
     // M + lambda P is symmetric: its eigen-decomposition gives the SVD's
     // solution and pseudo-inverse.
     return SolveSymmetric(m, z, threshold, next, inverse, err);
+}
+
+bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, double threshold,
+                       std::vector<double>& next, ScoringInverse& inverse, std::string& err) {
+    const int k = a.n;
+    const int band = a.b;
+    std::vector<double> rows(k, 0.0);
+    for (int i = 0; i < k; ++i) {
+        for (int j = std::max(0, i - band); j <= i; ++j) {
+            rows[i] += std::abs(a(i, j));
+            if (j < i) rows[j] += std::abs(a(i, j));
+        }
+    }
+    const double largestRow = k > 0 ? *std::max_element(rows.begin(), rows.end()) : 0.0;
+    BandMatrix factors = a;
+    if (k > 0 && BandLdlt(factors)) {
+        BandInverseWithinBand(factors, inverse.band);
+        double trace = 0.0;
+        for (int i = 0; i < k; ++i) trace += inverse.band(i, i);
+        if (largestRow * trace * threshold <= 1.0) {
+            next = rhs;
+            BandLdltSolve(factors, next);
+            inverse.dense.clear();
+            return true;
+        }
+    }
+    Matrix dense(k, std::vector<double>(k, 0.0));
+    for (int i = 0; i < k; ++i) {
+        for (int j = std::max(0, i - band); j <= i; ++j) dense[i][j] = dense[j][i] = a(i, j);
+    }
+    return SolveSymmetric(dense, rhs, threshold, next, inverse.dense, err);
 }
 
 double EffectiveDimension(const Matrix& x, const std::vector<double>& weights, const Matrix& inverse) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "numeric/linear_algebra.h"
+
 // M and z (count x count and count) over the rows of x, each of count
 // entries; the zero entries of a row add nothing.
 void ScoringSystem(std::size_t count, const std::vector<std::vector<double>>& x, const std::vector<double>& weights,
@@ -23,6 +25,29 @@ void ScoringSystem(std::size_t count, const std::vector<std::vector<double>>& x,
 bool PenalizedScoringStep(std::vector<std::vector<double>> m, std::vector<double> z, const std::vector<double>& alpha,
                           double lambda, const std::vector<std::vector<double>>& penalty, double threshold,
                           std::vector<double>& next, std::vector<std::vector<double>>& inverse, std::string& err);
+
+// The pseudo-inverse of a banded step's system: the elements within the band
+// from the band factors, or, when dense is not empty, the whole of it.
+struct ScoringInverse {
+    BandMatrix band;
+    std::vector<std::vector<double>> dense;
+    double operator()(int a, int b) const {
+        if (!dense.empty()) return dense[a][b];
+        return a >= b ? band(a, b) : band(b, a);
+    }
+};
+
+// The step for a system A = M + lambda P given by its lower band (a model
+// whose rows x_i each reach a run of coefficients, on a banded penalty):
+// next = A^+ rhs, rhs = z + M alpha, with singular values below threshold
+// times the largest dropped, and A^+ within the band at least (all that
+// the effective dimension of such rows reads). A positive definite A whose
+// largest row sum of |A| times trace(A^-1), a bound on its largest
+// eigenvalue over its smallest, stays within 1/threshold has none to drop:
+// A^+ = A^-1, from the band factors in O(k b^2). Any other A goes to
+// SolveSymmetric, failing with its message.
+bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, double threshold,
+                       std::vector<double>& next, ScoringInverse& inverse, std::string& err);
 
 // sum_i w_i x_i' H x_i over the rows of x, the zero entries skipped.
 double EffectiveDimension(const std::vector<std::vector<double>>& x, const std::vector<double>& weights,
