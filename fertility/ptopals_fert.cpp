@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Relative threshold below which the singular values of the scoring system
 // are dropped.
 constexpr double kSvdThreshold = 1e-10;
@@ -26,35 +25,17 @@ constexpr double kPenaltyBoundFactor = 1e6;
 
 const bool kRegistered = RegisterFertBuildMethod<PTopalsFertBuildMethod>("PTOPALS");
 
-// BIC 0, AIC 1, HQC 2, AICc 3.
-int CriterionCode(const std::string& upper) {
-    if (upper == "BIC") return 0;
-    if (upper == "AIC") return 1;
-    if (upper == "HQC") return 2;
-    if (upper == "AICC") return 3;
-    return -1;
-}
-
 // The information criterion of code type for deviance dev and dimension ed
-// on n rows, nFit of them fitted.
+// on n rows, nFit of them fitted; HQC also wants a fitted row.
 double Criterion(int type, double dev, double ed, int n, int nFit) {
-    const double rows = static_cast<double>(n);
-    switch (type) {
-        case 0:
-            return n <= 0 ? kNaN : dev + ed * std::log(rows);
-        case 1:
-            return dev + 2.0 * ed;
-        case 2:
-            return nFit <= 0 || !(std::log(rows) > 0.0) ? kNaN : dev + 2.0 * ed * std::log(std::log(rows));
-        default:
-            return rows - ed - 1.0 <= 0.0 ? kInfinity : dev + 2.0 * ed + 2.0 * ed * (ed + 1.0) / (rows - ed - 1.0);
-    }
+    if (type == kCriterionHqc && nFit <= 0) return kNaN;
+    return InformationCriterion(type, dev, ed, static_cast<double>(n));
 }
 
 }  // namespace
 
 bool PTopalsFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements, std::string& err) {
-    return ReadPTopalsExtraInfo(elements, CriterionCode, Above(0.0, ThenValue("Penalty order non-positive: ")),
+    return ReadPTopalsExtraInfo(elements, kCriterionAicc, Above(0.0, ThenValue("Penalty order non-positive: ")),
                                 m_Settings, err);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/penalized_scoring.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -85,12 +86,12 @@ ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings)
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
     reader.Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
-        const std::string upper = ToUpper(value);
-        if (upper != "AIC" && upper != "BIC") {
+        const int code = CriterionCode(ToUpper(value), kCriterionAic);
+        if (code < 0) {
             e = "Unknown InfoType: " + value;
             return false;
         }
-        s->infoType = upper == "AIC" ? 1 : 0;
+        s->infoType = code;
         return true;
     }));
     return AddMaxItsKey(reader, settings);

@@ -36,7 +36,7 @@ struct SplineSettings {
     bool knotsGiven = false;    // the KNOTS list is in force
     int penaltyOrder = 1;
     double penalty = -1.0;  // the scoring fits choose a negative one by the criterion
-    int infoType = 0;       // 0 BIC, 1 AIC
+    int infoType = 0;       // kCriterionBic or kCriterionAic (numeric/penalized_scoring.h)
     int maxIts = 5;
 };
 

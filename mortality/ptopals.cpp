@@ -21,22 +21,15 @@ constexpr double kFallbackRate = 0.6;
 
 const bool kRegistered = RegisterMortBuildMethod<PTopalsMortBuildMethod>("PTOPALS");
 
-// BIC 0, AIC 1.
-int CriterionCode(const std::string& upper) {
-    if (upper == "BIC") return 0;
-    if (upper == "AIC") return 1;
-    return -1;
-}
-
 }  // namespace
 
 bool PTopalsMortBuildMethod::SetInfoType(const std::string& text, std::string& err) {
-    return SetPTopalsInfoType(text, CriterionCode, m_Settings, err);
+    return SetPTopalsInfoType(text, kCriterionAic, m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
-    return ReadPTopalsExtraInfo(m_ExtraInfo, CriterionCode,
-                                AtLeast(0.0, ThenValue("Negative penalty order: ")), m_Settings, err);
+    return ReadPTopalsExtraInfo(m_ExtraInfo, kCriterionAic, AtLeast(0.0, ThenValue("Negative penalty order: ")),
+                                m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::Prepare(const MortData& data, std::string& err) {
@@ -233,7 +226,7 @@ double PTopalsMortBuildMethod::InfoCriterion(double lambda) const {
     double deviance = 0.0, edf = 0.0;
     std::string err;
     if (!PenalizedFit(lambda, alpha, deviance, edf, err)) return kNaN;
-    return m_Settings.infoType == 1 ? deviance + 2.0 * edf : std::log(static_cast<double>(m_Count)) * edf + deviance;
+    return InformationCriterion(m_Settings.infoType, deviance, edf, static_cast<double>(m_Count));
 }
 
 bool PTopalsMortBuildMethod::SelectPenalty(std::vector<double>& alpha, double& deviance, double& edf,

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/penalized_scoring.h"
 #include "population/pcurve_pool.h"
 #include "store/text.h"
 
-bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTopalsSettings& settings,
-                        std::string& err) {
-    const int type = code(ToUpper(text));
+bool SetPTopalsInfoType(const std::string& text, int highest, PTopalsSettings& settings, std::string& err) {
+    const int type = CriterionCode(ToUpper(text), highest);
     if (type < 0) {
         err = "Unknown InfoType: " + text;
         return false;
@@ -18,17 +18,17 @@ bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTop
     return true;
 }
 
-bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCriterionCode code,
-                          const NumberCheck& order, PTopalsSettings& settings, std::string& err) {
+bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, int highest, const NumberCheck& order,
+                          PTopalsSettings& settings, std::string& err) {
     PTopalsSettings& s = settings;
     const auto automatic = [&s] { s.knotsGiven = false; };
-    const auto penalty = [&s, code](const std::string& value, std::string& e) {
+    const auto penalty = [&s, highest](const std::string& value, std::string& e) {
         double x = 0.0;
         if (ParseDouble(value, x)) {
             s.penalty = x;
             return true;
         }
-        const int type = code(ToUpper(value));
+        const int type = CriterionCode(ToUpper(value), highest);
         if (type < 0) {
             e = "Problem parsing value of Penalty extra info element :" + value;
             return false;
@@ -45,8 +45,8 @@ bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCri
                                                double{std::numeric_limits<int>::max()}));
         return true;
     };
-    const auto infoType = [&s, code](const std::string& value, std::string& e) {
-        return SetPTopalsInfoType(value, code, s, e);
+    const auto infoType = [&s, highest](const std::string& value, std::string& e) {
+        return SetPTopalsInfoType(value, highest, s, e);
     };
     return ExtraInfoReader()
         .Position(HandleOrNumber(s.population, {Above(0.0, "Flat population must be positive")}))

@@ -42,21 +42,17 @@ struct PTopalsSettings {
     bool knotsGiven = false;    // the KNOTS list is in force
     int order = 1;
     double penalty = -1.0;  // negative: chosen by the criterion
-    int infoType = 0;       // the method's criterion code
+    int infoType = 0;       // the criterion's code (numeric/penalized_scoring.h)
     int maxIts;
 };
 
-// The code of an upper-cased criterion name, or -1 for a name the method
-// does not know.
-using PTopalsCriterionCode = int (*)(const std::string& upper);
-
-// INFOTYPE: "Unknown InfoType: " + text for a name code does not know.
-bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTopalsSettings& settings,
-                        std::string& err);
+// The criteria are those of numeric/penalized_scoring.h up to the method's
+// highest code. INFOTYPE: "Unknown InfoType: " + text for another name.
+bool SetPTopalsInfoType(const std::string& text, int highest, PTopalsSettings& settings, std::string& err);
 // The elements into settings; order is the check of ORDER. The first failing
 // element ends the reading; settings made by earlier elements stay.
-bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCriterionCode code,
-                          const NumberCheck& order, PTopalsSettings& settings, std::string& err);
+bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, int highest, const NumberCheck& order,
+                          PTopalsSettings& settings, std::string& err);
 
 // MaxAge from 0 to 200: "Err: PTOPALS: MaxAge N is above 200, the highest
 // age it fits." or "MaxAge < 0".

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "numeric/linear_algebra.h"
 
+namespace {
+
 using Matrix = std::vector<std::vector<double>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+}  // namespace
 
 void ScoringSystem(std::size_t count, const Matrix& x, const std::vector<double>& weights,
                    const std::vector<double>& residuals, Matrix& m, std::vector<double>& z) {
@@ -83,4 +92,25 @@ double EffectiveDimension(const Matrix& x, const std::vector<double>& weights, c
         dimension += weights[i] * quadratic;
     }
     return dimension;
+}
+
+int CriterionCode(const std::string& upper, int highest) {
+    int code = -1;
+    if (upper == "BIC") code = kCriterionBic;
+    if (upper == "AIC") code = kCriterionAic;
+    if (upper == "HQC") code = kCriterionHqc;
+    if (upper == "AICC") code = kCriterionAicc;
+    return code <= highest ? code : -1;
+}
+
+double InformationCriterion(int code, double deviance, double dimension, double n) {
+    switch (code) {
+    case kCriterionBic: return n <= 0.0 ? kNaN : deviance + dimension * std::log(n);
+    case kCriterionAic: return deviance + 2.0 * dimension;
+    case kCriterionHqc: return !(std::log(n) > 0.0) ? kNaN : deviance + 2.0 * dimension * std::log(std::log(n));
+    default: {
+        const double rest = n - dimension - 1.0;
+        return rest <= 0.0 ? kInfinity : deviance + 2.0 * dimension + 2.0 * dimension * (dimension + 1.0) / rest;
+    }
+    }
 }

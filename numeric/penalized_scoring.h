@@ -5,7 +5,9 @@
 // residual of row i), each step solves
 //   (M + lambda P) alpha' = z + M alpha,
 // P the difference penalty D'D. The fit's effective dimension is
-// sum_i w_i x_i' H x_i, H the pseudo-inverse of the last step's system.
+// sum_i w_i x_i' H x_i, H the pseudo-inverse of the last step's system, and
+// an information criterion of the deviance and that dimension chooses the
+// penalty.
 #pragma once
 
 #include <cstddef>
@@ -52,3 +54,20 @@ bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, doub
 // sum_i w_i x_i' H x_i over the rows of x, the zero entries skipped.
 double EffectiveDimension(const std::vector<std::vector<double>>& x, const std::vector<double>& weights,
                           const std::vector<std::vector<double>>& inverse);
+
+// The criteria by code.
+inline constexpr int kCriterionBic = 0;
+inline constexpr int kCriterionAic = 1;
+inline constexpr int kCriterionHqc = 2;
+inline constexpr int kCriterionAicc = 3;
+
+// The code of an upper-cased criterion name, "BIC", "AIC", "HQC" or "AICC";
+// -1 for any other text and for a criterion whose code is above highest
+// (kCriterionAic: BIC and AIC only).
+int CriterionCode(const std::string& upper, int highest = kCriterionAicc);
+
+// The criterion of a fit with deviance D and effective dimension E over n
+// rows: BIC D + E ln n (NaN for n <= 0), AIC D + 2 E, HQC D + 2 E ln ln n
+// (NaN where ln n is not above 0) and, for any other code, AICc
+// D + 2 E + 2 E (E + 1) / (n - E - 1) (+infinity where n - E - 1 <= 0).
+double InformationCriterion(int code, double deviance, double dimension, double n);

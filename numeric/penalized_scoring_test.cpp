@@ -111,4 +111,33 @@ TEST(PenalizedScoring, BandedStepAgreesWithTheDenseStep) {
     }
 }
 
+// Deviance 10 and dimension 2 on 20 rows, by hand (python3 math):
+// BIC 10 + 2 ln 20, AIC 14, HQC 10 + 4 ln ln 20, AICc 14 + 2 * 2 * 3 / 17.
+TEST(PenalizedScoring, InformationCriteria) {
+    const struct {
+        const char* name;
+        int code;
+        double value;
+    } cases[] = {
+        {"BIC", kCriterionBic, 15.99146454710798},
+        {"AIC", kCriterionAic, 14.0},
+        {"HQC", kCriterionHqc, 14.388754801459795},
+        {"AICC", kCriterionAicc, 14.705882352941176},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CriterionCode(c.name), c.code);
+        EXPECT_NEAR(InformationCriterion(c.code, 10.0, 2.0, 20.0), c.value, 1e-13);
+    }
+    // Undefined where the rows leave no room: BIC without rows, HQC with
+    // ln n = 0, AICc with n - E - 1 = 0.
+    EXPECT_TRUE(std::isnan(InformationCriterion(kCriterionBic, 10.0, 2.0, 0.0)));
+    EXPECT_TRUE(std::isnan(InformationCriterion(kCriterionHqc, 10.0, 2.0, 1.0)));
+    EXPECT_EQ(InformationCriterion(kCriterionAicc, 10.0, 2.0, 3.0), std::numeric_limits<double>::infinity());
+    // Names in upper case only; a method may know only BIC and AIC.
+    EXPECT_EQ(CriterionCode("aic"), -1);
+    EXPECT_EQ(CriterionCode("HQC", kCriterionAic), -1);
+    EXPECT_EQ(CriterionCode("AIC", kCriterionAic), kCriterionAic);
+}
+
 }  // namespace
