@@ -17,6 +17,7 @@
 // - graduation.h: the graduation methods "SPRAGUE", "ARRIAGA",
 //   "MOD_ARRIAGA", "KARUP_KING_NEWTON", "CARRIER_FARRAG", "STRONG",
 //   "UNITED_NATIONS", "FEENEY", "WEIGHTED_AVERAGE" and their smoothing steps.
+// - pcurve_exceptions.h: the methods allowed a negative density, by name.
 #pragma once
 
 #include "population/density_interpolants.h"
@@ -25,4 +26,5 @@
 #include "population/hybrid_exponential.h"
 #include "population/pcurve.h"
 #include "population/pcurve_build_method.h"
+#include "population/pcurve_exceptions.h"
 #include "population/pcurve_pool.h"
