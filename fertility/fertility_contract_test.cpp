@@ -248,7 +248,7 @@ TEST(FertilityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
             double prev = 0;
             for (int k = 100; k <= 600; ++k) {
                 ASSERT_TRUE(m->GetFR(k / 10.0, f, F, err)) << err;
-                if (FertMayGoNegative(row->name) == nullptr) {
+                if (!BreaksAnywhere(FertMayGoNegative(row->name))) {
                     EXPECT_GE(f, 0.0) << "at age " << k / 10.0;
                     EXPECT_GE(F, prev) << "at age " << k / 10.0;
                 }

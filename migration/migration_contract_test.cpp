@@ -143,7 +143,7 @@ TEST(MigrationContract, BuildsFromProbabilitiesAndKeepsTheSharedProperties) {
                 ASSERT_TRUE(m->SF(k / 10.0, s, ssf, err)) << err;
                 EXPECT_GE(s, 0.0) << "at age " << k / 10.0;
                 EXPECT_GE(ssf, prevSSF) << "at age " << k / 10.0;
-                if (MigrationMayRise(row->name) == nullptr) {
+                if (!BreaksAnywhere(MigrationMayRise(row->name))) {
                     EXPECT_LE(s, prevS) << "at age " << k / 10.0;
                 }
                 prevS = s;

@@ -10,4 +10,6 @@
 
 inline constexpr std::array<MethodException, 0> kMigrationMayRise{};
 
-inline const char* MigrationMayRise(std::string_view name) { return FindMethodException(kMigrationMayRise, name); }
+inline const MethodException* MigrationMayRise(std::string_view name) {
+    return FindMethodException(kMigrationMayRise, name);
+}

@@ -1,6 +1,7 @@
 // The mortality build methods whose definition lets l rise between two ages
-// (none today). The contract test and the fuzz targets skip that check for
-// the methods listed, by name.
+// (and leave [0, 1] there). The contract test skips its check of a falling
+// l for a method that may rise anywhere; the fuzz targets check a method
+// that may rise only between its nodes at the nodes.
 #pragma once
 
 #include <array>
@@ -8,6 +9,24 @@
 
 #include "store/method_exceptions.h"
 
-inline constexpr std::array<MethodException, 0> kMortMayRise{};
+inline constexpr std::array kMortMayRise{
+    MethodException{.name = "HYBRID_FORCE",
+                    .reason = "its force is quadratic within each interval, with node forces of 0 or more; inside an "
+                              "interval it may dip below 0 (only the last closed interval is tested, and the open "
+                              "tail that replaces it there may fail to fit)",
+                    .scope = MethodException::Scope::kBetweenNodes},
+    MethodException{.name = "QUADRATIC_FORCE",
+                    .reason = "the integrated force is a natural cubic spline through its node values, which need "
+                              "not rise between them",
+                    .scope = MethodException::Scope::kBetweenNodes},
+    MethodException{.name = "MOD_QUADRATIC_FORCE",
+                    .reason = "the integrated force is a natural cubic spline through its node values, which need "
+                              "not rise between them",
+                    .scope = MethodException::Scope::kBetweenNodes},
+    MethodException{.name = "CUBIC_SF",
+                    .reason = "a tension spline through the survival fractions, which is neither monotone nor bounded by "
+                              "0 and 1 between them",
+                    .scope = MethodException::Scope::kBetweenNodes},
+};
 
-inline const char* MortMayRise(std::string_view name) { return FindMethodException(kMortMayRise, name); }
+inline const MethodException* MortMayRise(std::string_view name) { return FindMethodException(kMortMayRise, name); }

@@ -36,7 +36,8 @@ using contract_testing::RowsOfRegistered;
 // own rates), parameters = true when
 // GetParametersTable -> SetParametersTable on a new method gives the same
 // curve. A method whose definition lets l rise is listed, with the reason,
-// in mortality/mort_exceptions.h. lifeTableTol > 0 also builds the method
+// in mortality/mort_exceptions.h; one that may rise only between its nodes
+// keeps l falling on these smooth fixtures. lifeTableTol > 0 also builds the method
 // from a life table through each frequency code and compares e(x) within
 // that many years.
 struct MethodRow {
@@ -256,7 +257,7 @@ TEST(MortalityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
                 ASSERT_TRUE(m->SF(k / 10.0, s, y, err)) << err;
                 EXPECT_GE(s, 0.0) << "at age " << k / 10.0;
                 EXPECT_GE(y, prevY) << "at age " << k / 10.0;
-                if (MortMayRise(c.name) == nullptr) {
+                if (!BreaksAnywhere(MortMayRise(c.name))) {
                     EXPECT_LE(s, prevS + 1e-15) << "at age " << k / 10.0;
                 }
                 prevS = s;

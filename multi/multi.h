@@ -9,7 +9,10 @@
 // - ratio_multi_dec.h: the decrement methods "CONSTANT_RATIO" and
 //   "HYBRID_RATIO" (registered in the mortality curves' registry) and the
 //   unregistered linear method.
+// - multi_exceptions.h: the methods whose causes' survivors may leave
+//   [0, l], by name.
 
 #include "multi/death_ratios.h"
+#include "multi/multi_exceptions.h"
 #include "multi/ratio_curves.h"
 #include "multi/ratio_multi_dec.h"

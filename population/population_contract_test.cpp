@@ -167,7 +167,7 @@ TEST(PopulationContract, BuildsFromGroupsAndKeepsTheSharedProperties) {
             double prev = 0;
             for (int k = 0; k <= 1200; ++k) {
                 ASSERT_TRUE(m->GetNumber(k / 10.0, d, below, err)) << err;
-                if (PCurveMayGoNegative(row->name) == nullptr) {
+                if (!BreaksAnywhere(PCurveMayGoNegative(row->name))) {
                     EXPECT_GE(d, 0.0) << "at age " << k / 10.0;
                     EXPECT_GE(below, prev) << "at age " << k / 10.0;
                 }
