@@ -2,15 +2,20 @@
 // Hadwiger curves to 35 single-year rates (15-49), unweighted and weighted by
 // the women of a population curve; a "COALE_TRUSSELL" build (smoothing, the
 // fit to 38 ages, the integrals of the final single years); the "BRASS" fit
-// of rates ("FR") against a standard curve.
+// of rates ("FR") against a standard curve; the smoothers and PTOPALS on the
+// single-year rates.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fertility/brass_fert.h"
 #include "fertility/coale_trussell_fert.h"
 #include "fertility/hadwiger_fert.h"
+#include "fertility/ptopals_fert.h"
+#include "mortality/svr_model.h"
 #include "store/object.h"
 
 namespace {
@@ -113,6 +118,37 @@ void BM_BrassFitRatesSingleYears(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrassFitRatesSingleYears)->Unit(benchmark::kMillisecond);
+
+// The smoothers and PTOPALS on the single years 15-49: PTOPALS with its BIC
+// search (counter "fits": FitAtPenalty calls of one build), SVM with its
+// defaults and KERNEL_REGRESSION with the cross-validated bandwidth.
+void Smooth(benchmark::State& state, const std::string& name, const std::vector<PropertyValue>& extraInfo) {
+    const FertData data = SingleYears();
+    int fits = 0;
+    for (auto _ : state) {
+        std::unique_ptr<FertBuildMethod> method = CreateFertBuildMethod(name);
+        method->m_ExtraInfo = extraInfo;
+        std::string err;
+        if (!method->BuildFromFR(data, err)) state.SkipWithError(err.c_str());
+        if (const auto* ptopals = dynamic_cast<const PTopalsFertBuildMethod*>(method.get())) fits = ptopals->FitCount();
+        benchmark::DoNotOptimize(method);
+    }
+    if (fits > 0) state.counters["fits"] = fits;
+}
+
+void BM_PTopalsBicSearchSingleYears(benchmark::State& state) { Smooth(state, "PTOPALS", {}); }
+BENCHMARK(BM_PTopalsBicSearchSingleYears)->Unit(benchmark::kMillisecond);
+
+void BM_SvmSingleYears(benchmark::State& state) {
+    if (!SVRModel::Available()) state.SkipWithError("built without libsvm");
+    Smooth(state, "SVM", {});
+}
+BENCHMARK(BM_SvmSingleYears)->Unit(benchmark::kMillisecond);
+
+void BM_KernelRegressionCvSingleYears(benchmark::State& state) {
+    Smooth(state, "KERNEL_REGRESSION", {PropertyValue("BANDWIDTH=CV")});
+}
+BENCHMARK(BM_KernelRegressionCvSingleYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

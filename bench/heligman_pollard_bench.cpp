@@ -7,42 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "mortality/heligman_pollard.h"
+#include "mortality/testing.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// A realistic schedule: infant and childhood decline, an accident hump near
-// 21 and a Gompertz rise of 9.5% a year (e0 about 77).
-double Rate(int x) {
-    const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
-    const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
-    return infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
-}
-
-// Single years 0-100 and the open interval from 101; with probabilities the
-// open row holds q = 1 and the row at skippedAge (if any) is left out.
-MortData SingleYears(bool probabilities, int skippedAge) {
-    MortData data;
-    for (int x = 0; x <= 101; ++x) {
-        if (x == skippedAge) continue;
-        const bool open = x == 101;
-        data.x.push_back(x);
-        data.xend.push_back(open ? kInf : x + 1.0);
-        data.use.push_back(1.0);
-        data.value.push_back(!probabilities ? Rate(x) : open ? 1.0 : -std::expm1(-Rate(x)));
-        ++data.n;
-    }
-    return data;
-}
+using mortality_testing::RealisticRate;
+using mortality_testing::RealisticSingleYears;
 
 void BM_HeligmanPollardFitSingleYearRates(benchmark::State& state) {
-    const MortData data = SingleYears(false, -1);
+    const MortData data = RealisticSingleYears(false);
     for (auto _ : state) {
         HeligmanPollardMortBuildMethod method;
         std::string err;
@@ -53,11 +30,11 @@ void BM_HeligmanPollardFitSingleYearRates(benchmark::State& state) {
 BENCHMARK(BM_HeligmanPollardFitSingleYearRates)->Unit(benchmark::kMillisecond);
 
 void BM_HeligmanPollardFromProbabilitiesWithGap(benchmark::State& state) {
-    const MortData data = SingleYears(true, 50);
+    const MortData data = RealisticSingleYears(true, 50);
     for (auto _ : state) {
         HeligmanPollardMortBuildMethod method;
         std::string err;
-        if (!method.BuildFromDP(data, 1.0 / Rate(101), err)) state.SkipWithError(err.c_str());
+        if (!method.BuildFromDP(data, 1.0 / RealisticRate(101), err)) state.SkipWithError(err.c_str());
         benchmark::DoNotOptimize(method);
     }
 }
@@ -69,7 +46,7 @@ void BM_HeligmanPollardFitPeerData(benchmark::State& state) {
     std::vector<double> ages, q;
     for (int x = 0; x <= 100; ++x) {
         ages.push_back(x);
-        q.push_back(-std::expm1(-Rate(x)));
+        q.push_back(-std::expm1(-RealisticRate(x)));
     }
     int evaluations = 0;
     double objective = 0.0;

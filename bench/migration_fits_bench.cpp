@@ -8,7 +8,11 @@
 //   over the bounded search (each trial a full scoring fit), and the same
 //   fit at a given penalty;
 // - SMOOTHED_ASMP on the single ages 0-100, the penalty chosen by the
-//   smoother's BIC.
+//   smoother's BIC;
+// - ROGERS_CASTRO_WILSON on the 90 single ages 0-89 by BINOMIAL errors over
+//   1000 persons a year with the likelihood-ratio selection of its student,
+//   elderly and retirement components (LRFIT=1): the full fit and one refit
+//   per component tested.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +22,7 @@
 
 #include "migration/ptopals.h"
 #include "migration/pspline_smoothing.h"
+#include "migration/rogers_castro_wilson_model.h"
 #include "migration/topals.h"
 #include "store/build_method.h"
 #include "store/object.h"
@@ -115,6 +120,27 @@ void BM_SmoothedAsmpAutomaticPenalty(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SmoothedAsmpAutomaticPenalty)->Unit(benchmark::kMillisecond);
+
+void BM_RogersCastroWilsonLikelihoodRatioFit(benchmark::State& state) {
+    const MigrationProbData data = Rows(89, 1);
+    const std::vector<double> n(data.n, 1.0), w(data.n, 1000.0);
+    int evaluations = 0;
+    for (auto _ : state) {
+        RogersCastroWilsonModel model;
+        RogersCastroWilsonParams p{};
+        double minimum = 0.0;
+        std::string err;
+        if (!model.SetErrType("BINOMIAL", err) || !model.SetData(data.x, n, data.value, w, err) ||
+            !model.FitWithTests(p, minimum, err)) {
+            state.SkipWithError(err.c_str());
+            break;
+        }
+        evaluations = model.Evaluations();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["evaluations"] = evaluations;
+}
+BENCHMARK(BM_RogersCastroWilsonLikelihoodRatioFit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

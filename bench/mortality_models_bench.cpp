@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "mortality/abs_spread.h"
+#include "mortality/adjusted_heligman_pollard8.h"
 #include "mortality/brass.h"
 #include "mortality/calibrated_spline.h"
 #include "mortality/calibration_data_testing.h"
@@ -127,6 +129,10 @@ template <>
 std::vector<PropertyValue> ExtraInfo<BrassMortBuildMethod>() {
     return {PropertyValue(std::string(kStandard))};
 }
+template <>
+std::vector<PropertyValue> ExtraInfo<AbsSpreadMortBuildMethod>() {
+    return {PropertyValue(std::string(kStandard))};
+}
 
 template <class Method>
 void BM_FromRates(benchmark::State& state) {
@@ -191,6 +197,20 @@ BENCHMARK(BM_FromFractions<BrassMortBuildMethod>)->Name("Brass/FromFractions")->
 BENCHMARK(BM_FromProbabilitiesWithGap<BrassMortBuildMethod>)
     ->Name("Brass/FromProbabilitiesWithGap")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FromRates<AbsSpreadMortBuildMethod>)->Name("AbsSpread/FromRates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromFractions<AbsSpreadMortBuildMethod>)->Name("AbsSpread/FromFractions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromProbabilitiesWithGap<AbsSpreadMortBuildMethod>)
+    ->Name("AbsSpread/FromProbabilitiesWithGap")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromRates<AdjustedUNABRMortBuildMethod>)
+    ->Name("AdjustedHeligmanPollard8/FromRates")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromFractions<AdjustedUNABRMortBuildMethod>)
+    ->Name("AdjustedHeligmanPollard8/FromFractions")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromProbabilitiesWithGap<AdjustedUNABRMortBuildMethod>)
+    ->Name("AdjustedHeligmanPollard8/FromProbabilitiesWithGap")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 // Timings of the numerical routines that the build methods call most: the
 // P-spline smoother with its automatic penalty and the natural cubic spline.
+// They pair with ../shared/peers/pspline_peer.R, whose data/ps.txt is
+// NoisySine(100) below, value for value: the same P-spline with lambda by
+// BIC (splineDesign and optimize), and splinefun(method = "natural") through
+// the same 100 uneven nodes at the same 10,000 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -67,27 +71,52 @@ void BM_PSplineFitFixed100(benchmark::State& state) {
 }
 BENCHMARK(BM_PSplineFitFixed100);
 
-// A natural cubic spline through 100 uneven nodes, then 10,000 evaluations
-// spread over the whole grid.
-void BM_CubicSpline100Nodes10000Evaluations(benchmark::State& state) {
-    std::vector<double> x, y;
+// 100 uneven nodes of sin(0.2 t) and 10,000 points spread over the grid.
+struct SplineData {
+    std::vector<double> x, y, targets;
+};
+
+SplineData UnevenNodes() {
+    SplineData d;
     for (int i = 0; i < 100; ++i) {
         const double t = i + 0.3 * std::sin(1.7 * i);
-        x.push_back(t);
-        y.push_back(std::sin(0.2 * t));
+        d.x.push_back(t);
+        d.y.push_back(std::sin(0.2 * t));
     }
-    std::vector<double> targets;
     for (int i = 0; i < 10000; ++i) {
-        targets.push_back(x.front() + (x.back() - x.front()) * i / 9999.0);
+        d.targets.push_back(d.x.front() + (d.x.back() - d.x.front()) * i / 9999.0);
     }
+    return d;
+}
+
+// The natural cubic spline through the nodes (second derivatives solved
+// once) and its value at the 10,000 points, as the vector routine gives them.
+void BM_CubicSpline100Nodes10000Evaluations(benchmark::State& state) {
+    const SplineData d = UnevenNodes();
+    std::vector<double> results;
     std::string message;
     for (auto _ : state) {
-        std::vector<double> y2(x.size());
-        SplineDerivs(x, y, y2, true, 0.0, 0.0);
+        if (!CubicSplineInterp(d.x, d.y, d.targets, results, message)) {
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+BENCHMARK(BM_CubicSpline100Nodes10000Evaluations);
+
+// The same points one at a time, each search started from the last interval.
+void BM_CubicSpline100NodesPointByPoint(benchmark::State& state) {
+    const SplineData d = UnevenNodes();
+    std::string message;
+    for (auto _ : state) {
+        std::vector<double> y2(d.x.size());
+        SplineDerivs(d.x, d.y, y2, true, 0.0, 0.0);
         double sum = 0.0;
-        for (double t : targets) {
+        int interval = -1;
+        for (const double t : d.targets) {
             double value = 0.0;
-            if (!splint(x, y, y2, t, value, message)) {
+            if (!splint(d.x, d.y, y2, t, value, interval, message)) {
                 state.SkipWithError(message.c_str());
                 return;
             }
@@ -96,7 +125,7 @@ void BM_CubicSpline100Nodes10000Evaluations(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_CubicSpline100Nodes10000Evaluations);
+BENCHMARK(BM_CubicSpline100NodesPointByPoint);
 
 }  // namespace
 

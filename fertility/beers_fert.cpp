@@ -97,16 +97,8 @@ bool BeersFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     std::vector<double> s;
     if (!SingleYears(groups, s, err)) return false;
 
-    FertData years;
-    years.n = kYears;
-    for (int k = 0; k < kYears; ++k) {
-        years.x.push_back(kFirstYear + k);
-        years.xend.push_back(kFirstYear + k + 1.0);
-        years.use.push_back(1.0);
-        years.fr.push_back(s[static_cast<std::size_t>(k)]);
-    }
     auto curve = std::make_unique<ConstantFertBuildMethod>();
-    if (!curve->BuildFromFR(years, err)) return false;
+    if (!curve->BuildFromFR(SingleYearFertRows(kFirstYear, s), err)) return false;
     m_MinAge = curve->GetMinAge();
     m_MaxAge = curve->GetMaxAge();
     m_Curve = std::move(curve);

@@ -10,8 +10,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<BetaFertBuildMethod>("BETA");
 
-using M = BetaFertModel;
-
 // The shape (p, q) of the mean and variance on (Alpha, Beta).
 void Shape(double Alpha, double Beta, double Mean, double Var, double& p, double& q) {
     q = (Beta - Mean) * ((Mean - Alpha) * (Beta - Mean) / Var - 1.0) / (Beta - Alpha);
@@ -45,9 +43,15 @@ double BetaFertModel::Cumulative(double R, double Alpha, double Beta, double Mea
     return R * boost::math::ibeta(p, q, (x - Alpha) / (Beta - Alpha), NoThrowMathPolicy());
 }
 
-double BetaFertModel::Cumulative(std::span<const double> p, double x) const {
+double BetaFertModel::Rate(std::span<const double> p, double x) {
+    return Rate(p[kR], p[kAlpha], p[kBeta], p[kMean], p[kVar], x);
+}
+
+double BetaFertModel::CumulativeRate(std::span<const double> p, double x) {
     return Cumulative(p[kR], p[kAlpha], p[kBeta], p[kMean], p[kVar], x);
 }
+
+double BetaFertModel::Cumulative(std::span<const double> p, double x) const { return CumulativeRate(p, x); }
 
 std::vector<FertLawStage> BetaFertModel::Stages() const {
     return {{"BetaFertModel: Problem fitting all components: ", {kR, kAlpha, kBeta, kMean, kVar}}};
@@ -66,15 +70,3 @@ std::span<const double> BetaFertModel::ToParameters(std::span<const double> fitV
     if (Estimated(kBeta)) scratch[kBeta] = scratch[kMean] + fitValues[kBeta];
     return scratch;
 }
-
-BetaFertBuildMethod::BetaFertBuildMethod() : FertLawBuildMethod({"R", "Alpha", "Beta", "Mean", "Var"}) {}
-
-double BetaFertBuildMethod::Rate(std::span<const double> p, double x) const {
-    return M::Rate(p[M::kR], p[M::kAlpha], p[M::kBeta], p[M::kMean], p[M::kVar], x);
-}
-
-double BetaFertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return M::Cumulative(p[M::kR], p[M::kAlpha], p[M::kBeta], p[M::kMean], p[M::kVar], x);
-}
-
-std::unique_ptr<FertLawModel> BetaFertBuildMethod::NewModel() const { return std::make_unique<M>(); }

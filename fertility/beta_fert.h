@@ -33,6 +33,9 @@ public:
 
     static double Rate(double R, double Alpha, double Beta, double Mean, double Var, double x);
     static double Cumulative(double R, double Alpha, double Beta, double Mean, double Var, double x);
+    // f and F of the parameters p, in the law's order.
+    static double Rate(std::span<const double> p, double x);
+    static double CumulativeRate(std::span<const double> p, double x);
 
 protected:
     // Mean and Beta, where estimated, become their gaps above Alpha and Mean.
@@ -41,12 +44,4 @@ protected:
                                          std::vector<double>& scratch) const override;
 };
 
-class BetaFertBuildMethod final : public FertLawBuildMethod {
-public:
-    BetaFertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
-};
+class BetaFertBuildMethod final : public FertModelBuildMethod<BetaFertModel, FertLawBuildMethod> {};

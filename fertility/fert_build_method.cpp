@@ -85,6 +85,18 @@ bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMes
     return CheckFertData(rows, err);
 }
 
+FertData SingleYearFertRows(double first, const std::vector<double>& rates) {
+    FertData rows;
+    rows.n = static_cast<int>(rates.size());
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        rows.x.push_back(first + static_cast<double>(k));
+        rows.xend.push_back(first + static_cast<double>(k) + 1.0);
+    }
+    rows.use.assign(rates.size(), 1.0);
+    rows.fr = rates;
+    return rows;
+}
+
 bool CheckFiniteFertRate(double f, double F, std::string& err) {
     if (std::isfinite(f) && std::isfinite(F)) return true;
     err = "Non-finite fertility rate";

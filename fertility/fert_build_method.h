@@ -116,6 +116,10 @@ bool CheckFertData(const FertData& data, std::string& err);
 // emptyMessage when no row is left, else with CheckFertData's message.
 bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMessage, std::string& err);
 
+// Closed single-year rows [first + k, first + k + 1) with use 1 and the
+// rates[k]: the record of a curve fitted or smoothed year by year.
+FertData SingleYearFertRows(double first, const std::vector<double>& rates);
+
 // A curve's f and F at an age are refused with "Non-finite fertility rate"
 // when either is not a finite number (a law's parameter table far outside
 // the range a fit gives).

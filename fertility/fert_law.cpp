@@ -212,6 +212,12 @@ std::vector<FertLawStage> ComponentStages(const std::string& model, const std::v
             {model + ": Problem fitting all: ", all}};
 }
 
+std::vector<std::string> ParameterNames(const FertLawModel& model) {
+    std::vector<std::string> names;
+    for (const FertLawParameter& parameter : model.Parameters()) names.emplace_back(parameter.name);
+    return names;
+}
+
 FertCurveBuildMethod::FertCurveBuildMethod(Form form)
     : m_Form(std::move(form)), m_Values(m_Form.names.size(), 0.0) {}
 

@@ -231,13 +231,22 @@ private:
     std::string m_PCurveHandle;
 };
 
+// The parameter names of a law's model, in the law's order.
+std::vector<std::string> ParameterNames(const FertLawModel& model);
+
 // The curve and the model of a method whose Model gives its f and F from
 // the parameter vector (static Rate and CumulativeRate); Base is
-// FertLawBuildMethod or FertComponentsBuildMethod.
+// FertLawBuildMethod or FertComponentsBuildMethod. The method's parameters
+// are the model's, and a law of two components takes them from the model's
+// static NonMarital() and Marital().
 template <class Model, class Base>
 class FertModelBuildMethod : public Base {
 protected:
-    using Base::Base;
+    FertModelBuildMethod() : Base(ParameterNames(Model())) {}
+    // unknownErrType heads the message of an ERRTYPE other than ABS or POISSON.
+    explicit FertModelBuildMethod(std::string unknownErrType)
+        : Base(ParameterNames(Model()), Model::NonMarital(), Model::Marital(), std::move(unknownErrType)) {}
+
     double Rate(std::span<const double> p, double x) const override { return Model::Rate(p, x); }
     double Cumulative(std::span<const double> p, double x) const override { return Model::CumulativeRate(p, x); }
     std::unique_ptr<FertLawModel> NewModel() const override { return std::make_unique<Model>(); }

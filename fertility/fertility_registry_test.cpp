@@ -10,11 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "fertility/calibrated_spline_fert.h"
 #include "fertility/fertility.h"
 #include "fertility/fertility_testing.h"
-#include "fertility/ptopals_fert.h"
-#include "fertility/smoothed_fert.h"
 
 namespace {
 
@@ -23,7 +20,7 @@ using fertility_testing::Store;
 
 struct NameCase {
     const char* name;
-    const std::type_info* type;  // null: the class is still to come (below)
+    const std::type_info* type;
 };
 
 template <class Method>
@@ -34,45 +31,43 @@ constexpr const std::type_info* Is() {
 // The names in the order the library registers them.
 const NameCase kNames[] = {
     {"CONSTANT_FERT", Is<ConstantFertBuildMethod>()},
-    {"HFD", nullptr},
+    {"HFD", Is<QuadraticFertBuildMethod>()},
     {"HYBRID_FERT", Is<HybridFertBuildMethod>()},
-    {"COALE_TRUSSELL", nullptr},
+    {"COALE_TRUSSELL", Is<CoaleTrussellFertBuildMethod>()},
     {"OLD_GAMMA", Is<GammaFertBuildMethod>()},
     {"OLD_HADWIGER", Is<HadwigerFertBuildMethod>()},
-    {"QUADRATIC_SPLINE", nullptr},
+    {"QUADRATIC_SPLINE", Is<QuadraticSplineFertBuildMethod>()},
     {"CALIBRATED_SPLINE", Is<CalibratedSplineFertBuildMethod>()},
     {"BEERS", Is<BeersFertBuildMethod>()},
     {"HFC", Is<HFCFertBuildMethod>()},
-    {"BRASS", nullptr},
-    {"BETA", nullptr},
+    {"BRASS", Is<BrassFertBuildMethod>()},
+    {"BETA", Is<BetaFertBuildMethod>()},
     {"GAMMA", Is<Gamma2FertBuildMethod>()},
     {"HADWIGER", Is<Hadwiger2FertBuildMethod>()},
     {"OLD_HADWIGER_MIX", Is<HadwigerMixFertBuildMethod>()},
     {"HADWIGER_MIX", Is<HadwigerMix2FertBuildMethod>()},
-    {"PERISTERA_KOSTAKI", nullptr},
+    {"PERISTERA_KOSTAKI", Is<PeristeraKostakiFertBuildMethod>()},
     {"KERNEL_REGRESSION", Is<LPolyFertBuildMethod>()},
     {"SVM", Is<SVMFertBuildMethod>()},
     {"SMOOTHED_ASFR", Is<PSplineFertBuildMethod>()},
     {"PTOPALS", Is<PTopalsFertBuildMethod>()},
-    {"PERISTERA_KOSTAKI6", nullptr},
-    {"WEIBULL_MIX", nullptr},
+    {"PERISTERA_KOSTAKI6", Is<PeristeraKostaki6FertBuildMethod>()},
+    {"WEIBULL_MIX", Is<WeibullMixFertBuildMethod>()},
 };
 
-// Pending: the parametric laws being added beside these (HFD, COALE_TRUSSELL,
-// QUADRATIC_SPLINE, BRASS, BETA, PERISTERA_KOSTAKI, PERISTERA_KOSTAKI6,
-// WEIBULL_MIX) are not all registered yet; their rows above get their
-// classes when they are. Until then a pending name need not be registered.
+static_assert(std::size(kNames) == 23);
+
+// Exactly these names are registered (but the test programs' stand-ins),
+// each creating its class.
 TEST(FertilityRegistry, EachNameCreatesItsClass) {
     std::vector<std::string> expected;
     for (const NameCase& c : kNames) {
         SCOPED_TRACE(c.name);
         expected.push_back(c.name);
         const std::unique_ptr<FertBuildMethod> method = CreateFertBuildMethod(c.name);
-        if (c.type == nullptr) continue;
         ASSERT_NE(method, nullptr);
         EXPECT_EQ(typeid(*method), *c.type);
     }
-    // Nothing else is registered, but the test programs' stand-ins.
     for (const std::string& name : RegisteredNames(FertBuildMethodRegistry())) {
         if (name.rfind("TEST_", 0) == 0) continue;
         EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << name;

@@ -45,24 +45,14 @@ double GammaFertModel::MeanRate(double R, double B, double C, double D, double x
     return (Cumulative(R, B, C, D, x + h) - Cumulative(R, B, C, D, x)) / h;
 }
 
-double GammaFertModel::Cumulative(std::span<const double> p, double x) const {
+double GammaFertModel::Rate(std::span<const double> p, double x) { return Rate(p[kR], p[kB], p[kC], p[kD], x); }
+
+double GammaFertModel::CumulativeRate(std::span<const double> p, double x) {
     return Cumulative(p[kR], p[kB], p[kC], p[kD], x);
 }
+
+double GammaFertModel::Cumulative(std::span<const double> p, double x) const { return CumulativeRate(p, x); }
 
 std::vector<FertLawStage> GammaFertModel::Stages() const {
     return {{"GammaFertModel: Problem fitting all components: ", {kR, kB, kC, kD}}};
 }
-
-Gamma2FertBuildMethod::Gamma2FertBuildMethod() : FertLawBuildMethod({"R", "B", "C", "D"}) {}
-
-using M = GammaFertModel;
-
-double Gamma2FertBuildMethod::Rate(std::span<const double> p, double x) const {
-    return M::Rate(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
-}
-
-double Gamma2FertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return M::Cumulative(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
-}
-
-std::unique_ptr<FertLawModel> Gamma2FertBuildMethod::NewModel() const { return std::make_unique<GammaFertModel>(); }

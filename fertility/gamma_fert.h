@@ -41,17 +41,12 @@ public:
     // (B <= 0).
     static double Cumulative(double R, double B, double C, double D, double x);
     static double MeanRate(double R, double B, double C, double D, double x, double h);
+    // f and F of the parameters p, in the law's order.
+    static double Rate(std::span<const double> p, double x);
+    static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class Gamma2FertBuildMethod final : public FertLawBuildMethod {
-public:
-    Gamma2FertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
-};
+class Gamma2FertBuildMethod final : public FertModelBuildMethod<GammaFertModel, FertLawBuildMethod> {};
 
 // The rates of the smoothed data at the 38 sample ages give the start:
 // D0 the first age with a positive rate ("ASFRs are all zero" without one),

@@ -68,26 +68,16 @@ double HadwigerFertModel::MeanRate(double R, double D, double T, double H, doubl
     return (HadwigerCumulative(R, D, T, H, x + h) - HadwigerCumulative(R, D, T, H, x)) / h;
 }
 
-double HadwigerFertModel::Cumulative(std::span<const double> p, double x) const {
+double HadwigerFertModel::Rate(std::span<const double> p, double x) {
+    return HadwigerRate(p[kR], p[kD], p[kT], p[kH], x);
+}
+
+double HadwigerFertModel::CumulativeRate(std::span<const double> p, double x) {
     return HadwigerCumulative(p[kR], p[kD], p[kT], p[kH], x);
 }
 
+double HadwigerFertModel::Cumulative(std::span<const double> p, double x) const { return CumulativeRate(p, x); }
+
 std::vector<FertLawStage> HadwigerFertModel::Stages() const {
     return {{"HadwigerFertModel: Problem fitting all components: ", {kR, kD, kT, kH}}};
-}
-
-Hadwiger2FertBuildMethod::Hadwiger2FertBuildMethod() : FertLawBuildMethod({"R", "D", "T", "H"}) {}
-
-using M = HadwigerFertModel;
-
-double Hadwiger2FertBuildMethod::Rate(std::span<const double> p, double x) const {
-    return HadwigerRate(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
-}
-
-double Hadwiger2FertBuildMethod::Cumulative(std::span<const double> p, double x) const {
-    return HadwigerCumulative(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
-}
-
-std::unique_ptr<FertLawModel> Hadwiger2FertBuildMethod::NewModel() const {
-    return std::make_unique<HadwigerFertModel>();
 }

@@ -50,17 +50,12 @@ public:
         return HadwigerCumulative(R, D, T, H, x);
     }
     static double MeanRate(double R, double D, double T, double H, double x, double h);
+    // f and F of the parameters p, in the law's order.
+    static double Rate(std::span<const double> p, double x);
+    static double CumulativeRate(std::span<const double> p, double x);
 };
 
-class Hadwiger2FertBuildMethod final : public FertLawBuildMethod {
-public:
-    Hadwiger2FertBuildMethod();
-
-protected:
-    double Rate(std::span<const double> p, double x) const override;
-    double Cumulative(std::span<const double> p, double x) const override;
-    std::unique_ptr<FertLawModel> NewModel() const override;
-};
+class Hadwiger2FertBuildMethod final : public FertModelBuildMethod<HadwigerFertModel, FertLawBuildMethod> {};
 
 // The moments of the rates of the smoothed data at the 38 sample ages (by
 // the trapezoid rule) give the start: R0 = TFR ("TFR = 0"; "Mode <= 0"
@@ -117,9 +112,6 @@ public:
 };
 
 class HadwigerMixFertBuildMethod final : public FertModelBuildMethod<HadwigerMixFertModel, FertLawBuildMethod> {
-public:
-    HadwigerMixFertBuildMethod();
-
 protected:
     // The law's keys and "MPEN=", "BPEN=", "CPEN=".
     bool ReadExtraInfo(FertLawModel& model, std::string& err) override;
@@ -132,6 +124,8 @@ protected:
 class HadwigerMix2FertModel final : public FertLawModel {
 public:
     enum Parameter { kR1, kB1, kC1, kR2, kB2, kC2 };
+    static std::vector<int> NonMarital() { return {kR1, kB1, kC1}; }
+    static std::vector<int> Marital() { return {kR2, kB2, kC2}; }
 
     HadwigerMix2FertModel();
     double Cumulative(std::span<const double> p, double x) const override;

@@ -4,8 +4,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<HadwigerMix2FertBuildMethod>("HADWIGER_MIX");
 
-using M = HadwigerMix2FertModel;
-
 }  // namespace
 
 HadwigerMix2FertModel::HadwigerMix2FertModel()
@@ -29,10 +27,9 @@ double HadwigerMix2FertModel::CumulativeRate(std::span<const double> p, double x
 double HadwigerMix2FertModel::Cumulative(std::span<const double> p, double x) const { return CumulativeRate(p, x); }
 
 std::vector<FertLawStage> HadwigerMix2FertModel::Stages() const {
-    return ComponentStages("HadwigerMix2FertModel", {kR1, kB1, kC1}, {kR2, kB2, kC2});
+    return ComponentStages("HadwigerMix2FertModel", NonMarital(), Marital());
 }
 
 HadwigerMix2FertBuildMethod::HadwigerMix2FertBuildMethod()
-    : FertModelBuildMethod({"R1", "B1", "C1", "R2", "B2", "C2"}, {M::kR1, M::kB1, M::kC1}, {M::kR2, M::kB2, M::kC2},
-                                "Hadwiger Mixture: Unknown ErrType: ") {}
+    : FertModelBuildMethod("Hadwiger Mixture: Unknown ErrType: ") {}
 

@@ -65,7 +65,6 @@ bool HadwigerMixFertModel::SetCpen(double value, std::string& err) {
     return SetPenalty(Penalties(), kScales, value, "Cpen < 0.0", err);
 }
 
-HadwigerMixFertBuildMethod::HadwigerMixFertBuildMethod() : FertModelBuildMethod({"R", "M", "B1", "C1", "B2", "C2"}) {}
 
 bool HadwigerMixFertBuildMethod::ReadExtraInfo(FertLawModel& model, std::string& err) {
     M& mix = static_cast<M&>(model);

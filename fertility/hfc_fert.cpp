@@ -47,13 +47,5 @@ bool HFCFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
         return false;
     }
 
-    FertData rows;
-    rows.n = kYears;
-    for (int i = 0; i < kYears; ++i) {
-        rows.x.push_back(kFirstYear + i);
-        rows.xend.push_back(kFirstYear + i + 1);
-        rows.use.push_back(1.0);
-        rows.fr.push_back(years[i]);
-    }
-    return BuildHybrid(rows, err);
+    return BuildHybrid(SingleYearFertRows(kFirstYear, years), err);
 }

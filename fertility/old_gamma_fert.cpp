@@ -18,9 +18,7 @@ double GammaFertBuildMethod::Integral(double a, double b, double R, double B, do
     return M::Cumulative(R, B, C, D, b) - M::Cumulative(R, B, C, D, a);
 }
 
-double GammaFertBuildMethod::Rate(std::span<const double> p, double x) const {
-    return M::Rate(p[M::kR], p[M::kB], p[M::kC], p[M::kD], x);
-}
+double GammaFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
 
 double GammaFertBuildMethod::Cumulative(std::span<const double> p, double x) const {
     return Integral(p[M::kD], x, p[M::kR], p[M::kB], p[M::kC], p[M::kD]);

@@ -19,9 +19,7 @@ double HadwigerFertBuildMethod::Integral(double a, double b, double R, double D,
     return HadwigerCumulative(R, D, T, H, b) - HadwigerCumulative(R, D, T, H, a);
 }
 
-double HadwigerFertBuildMethod::Rate(std::span<const double> p, double x) const {
-    return HadwigerRate(p[M::kR], p[M::kD], p[M::kT], p[M::kH], x);
-}
+double HadwigerFertBuildMethod::Rate(std::span<const double> p, double x) const { return M::Rate(p, x); }
 
 double HadwigerFertBuildMethod::Cumulative(std::span<const double> p, double x) const {
     return Integral(p[M::kD], x, p[M::kR], p[M::kD], p[M::kT], p[M::kH]);

@@ -4,8 +4,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<PeristeraKostaki6FertBuildMethod>("PERISTERA_KOSTAKI6");
 
-using M = PeristeraKostaki6FertModel;
-
 }  // namespace
 
 PeristeraKostaki6FertModel::PeristeraKostaki6FertModel()
@@ -32,10 +30,9 @@ double PeristeraKostaki6FertModel::Cumulative(std::span<const double> p, double 
 }
 
 std::vector<FertLawStage> PeristeraKostaki6FertModel::Stages() const {
-    return ComponentStages("PeristeraKostaki6FertModel", {kC1, kMu1, kSigma1}, {kC2, kMu2, kSigma2});
+    return ComponentStages("PeristeraKostaki6FertModel", NonMarital(), Marital());
 }
 
 PeristeraKostaki6FertBuildMethod::PeristeraKostaki6FertBuildMethod()
-    : FertModelBuildMethod({"C1", "Mu1", "Sigma1", "C2", "Mu2", "Sigma2"}, {M::kC1, M::kMu1, M::kSigma1},
-                                {M::kC2, M::kMu2, M::kSigma2}, "Peristera-Kostaki: Unknown ErrType: ") {}
+    : FertModelBuildMethod("Peristera-Kostaki: Unknown ErrType: ") {}
 

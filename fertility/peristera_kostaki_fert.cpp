@@ -11,8 +11,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<PeristeraKostakiFertBuildMethod>("PERISTERA_KOSTAKI");
 
-using M = PeristeraKostakiFertModel;
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // sqrt(pi) / 2: the integral of exp(-t^2) over [0, +infinity).
 constexpr double kHalfSqrtPi = 0.886226925452758052;
@@ -63,11 +61,9 @@ double PeristeraKostakiFertModel::Cumulative(std::span<const double> p, double x
 }
 
 std::vector<FertLawStage> PeristeraKostakiFertModel::Stages() const {
-    return ComponentStages("PeristeraKostakiFertModel", {kC1, kMu1, kSigma11, kSigma12}, {kC2, kMu2, kSigma2});
+    return ComponentStages("PeristeraKostakiFertModel", NonMarital(), Marital());
 }
 
 PeristeraKostakiFertBuildMethod::PeristeraKostakiFertBuildMethod()
-    : FertModelBuildMethod({"C1", "Mu1", "Sigma11", "Sigma12", "C2", "Mu2", "Sigma2"},
-                                {M::kC1, M::kMu1, M::kSigma11, M::kSigma12}, {M::kC2, M::kMu2, M::kSigma2},
-                                "Peristera-Kostaki: Unknown ErrType: ") {}
+    : FertModelBuildMethod("Peristera-Kostaki: Unknown ErrType: ") {}
 

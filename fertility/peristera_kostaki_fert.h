@@ -32,6 +32,8 @@ double HumpCumulative(double C, double Mu, double below, double above, double x)
 class PeristeraKostakiFertModel final : public FertLawModel {
 public:
     enum Parameter { kC1, kMu1, kSigma11, kSigma12, kC2, kMu2, kSigma2 };
+    static std::vector<int> NonMarital() { return {kC1, kMu1, kSigma11, kSigma12}; }
+    static std::vector<int> Marital() { return {kC2, kMu2, kSigma2}; }
 
     PeristeraKostakiFertModel();
     double Cumulative(std::span<const double> p, double x) const override;
@@ -51,6 +53,8 @@ public:
 class PeristeraKostaki6FertModel final : public FertLawModel {
 public:
     enum Parameter { kC1, kMu1, kSigma1, kC2, kMu2, kSigma2 };
+    static std::vector<int> NonMarital() { return {kC1, kMu1, kSigma1}; }
+    static std::vector<int> Marital() { return {kC2, kMu2, kSigma2}; }
 
     PeristeraKostaki6FertModel();
     double Cumulative(std::span<const double> p, double x) const override;

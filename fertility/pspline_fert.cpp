@@ -13,10 +13,6 @@ const bool kRegistered = RegisterFertBuildMethod<PSplineFertBuildMethod>("SMOOTH
 // Tolerance of the smoother's search for the penalty.
 constexpr double kPenaltyTolerance = 0.001;
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
 }  // namespace
 
 bool PSplineFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements, std::string& err) {
@@ -30,17 +26,19 @@ bool PSplineFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elem
         .Key("DEGREE", WholeNumber(m_Degree,
                                    {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
                                     AtMost(kMaxDegree, ThenValue("Err: BSpline degree above 20: "))},
-                                   Unparsed("Degree")))
-        .Key("ORDER", WholeNumber(m_Order, {Above(0.0, ThenValue("Penalty order non-positive: "))}, Unparsed("Order")))
-        .Key("PENALTY", Number(m_Penalty, {}, Unparsed("Penalty")))
+                                   ValueNotANumber("Degree")))
+        .Key("ORDER", WholeNumber(m_Order, {Above(0.0, ThenValue("Penalty order non-positive: "))}, ValueNotANumber("Order")))
+        .Key("PENALTY", Number(m_Penalty, {}, ValueNotANumber("Penalty")))
         .Key("KNOTSPACING", AndThen(Number(m_KnotSpacing, {Above(0.0, ThenValue("Non-positive knot spacing: "))},
-                                           Unparsed("KnotSpacing")),
+                                           ValueNotANumber("KnotSpacing")),
                                     [this] { m_KnotsGiven = false; }))
         .Read(elements, err);
 }
 
 // Equidistant breakpoints a + (b - a) k / count, count the whole part of
 // (b - a) / spacing, so their spacing is the knot spacing or a little more.
+// The last is b itself: rounded below b, the spline would be 0 at the last
+// start age.
 bool PSplineFertBuildMethod::Breakpoints(double a, double b, std::vector<double>& breakpoints,
                                          std::string& err) const {
     if (m_KnotsGiven) {

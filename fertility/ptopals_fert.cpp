@@ -7,13 +7,10 @@
 
 #include "fertility/fertility_queries.h"
 #include "mortality/topals.h"
-#include "numeric/difference_penalty.h"
-#include "numeric/linear_algebra.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
-#include "population/pcurve_pool.h"
 #include "store/method_family.h"
 #include "store/numbers.h"
-#include "store/text.h"
 
 namespace {
 
@@ -29,10 +26,7 @@ constexpr double kPenaltyBoundFactor = 1e6;
 
 const bool kRegistered = RegisterFertBuildMethod<PTopalsFertBuildMethod>("PTOPALS");
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
+// BIC 0, AIC 1, HQC 2, AICc 3.
 int CriterionCode(const std::string& upper) {
     if (upper == "BIC") return 0;
     if (upper == "AIC") return 1;
@@ -59,62 +53,9 @@ double Criterion(int type, double dev, double ed, int n, int nFit) {
 
 }  // namespace
 
-bool PTopalsFertBuildMethod::SetInfoType(const std::string& text, std::string& err) {
-    const int code = CriterionCode(ToUpper(text));
-    if (code < 0) {
-        err = "Unknown InfoType: " + text;
-        return false;
-    }
-    m_InfoType = code;
-    return true;
-}
-
 bool PTopalsFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements, std::string& err) {
-    const auto automatic = [this] { m_KnotsGiven = false; };
-    const auto penalty = [this](const std::string& value, std::string& e) {
-        double x = 0.0;
-        if (ParseDouble(value, x)) {
-            m_Penalty = x;
-            return true;
-        }
-        const int code = CriterionCode(ToUpper(value));
-        if (code < 0) {
-            e = "Problem parsing value of Penalty extra info element :" + value;
-            return false;
-        }
-        m_InfoType = code;
-        m_Penalty = -1.0;
-        return true;
-    };
-    const auto knots = [this](const std::string& value, std::string& e) {
-        if (!ParseKnotList(value, m_Knots, e)) return false;
-        m_KnotsGiven = true;
-        const double last = std::trunc(m_Knots.back());
-        m_FitMaxAge = static_cast<int>(std::clamp(last, double{std::numeric_limits<int>::min()},
-                                                  double{std::numeric_limits<int>::max()}));
-        return true;
-    };
-    return ExtraInfoReader()
-        .Position(HandleOrNumber(m_Pop, {Above(0.0, "Flat population must be positive")}))
-        .Position(HandleOrNumber(m_Std, {Above(0.0, "Flat standard must be positive")}))
-        .Key("MAXAGE", AndThen(WholeNumber(m_FitMaxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")), automatic))
-        .Key("MINAGE", AndThen(WholeNumber(m_FitMinAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")), automatic))
-        .Key("DEGREE", WholeNumber(m_Degree,
-                                   {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
-                                    AtMost(kMaxDegree, ThenValue("Err: BSpline degree above 20: "))},
-                                   Unparsed("Degree")))
-        .Key("ORDER", WholeNumber(m_Order, {Above(0.0, ThenValue("Penalty order non-positive: "))}, Unparsed("Order")))
-        .Key("PENALTY", Text(penalty))
-        .Key("KNOTSPACING", AndThen(Number(m_KnotSpacing, {Above(0.0, ThenValue("Non-positive knot spacing: "))},
-                                           Unparsed("KnotSpacing")),
-                                    automatic))
-        .Key("KNOTS", Text(knots))
-        .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
-        .Key("MAXITS", WholeNumber(m_MaxIts,
-                                   {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")),
-                                    AtMost(kMaxIterations, ThenValue("Err: MaxIts above 100: "))},
-                                   Unparsed("MaxIts")))
-        .Read(elements, err);
+    return ReadPTopalsExtraInfo(elements, CriterionCode, Above(0.0, ThenValue("Penalty order non-positive: ")),
+                                m_Settings, err);
 }
 
 bool PTopalsFertBuildMethod::Prepare(const FertData& data, std::string& err) {
@@ -131,21 +72,13 @@ bool PTopalsFertBuildMethod::Prepare(const FertData& data, std::string& err) {
 // s(a) is 0 outside the data's ages [x_0, e_(n-1)), where T_std sums: a
 // standard there would put births where the data have none.
 bool PTopalsFertBuildMethod::BuildStandard(std::string& err) {
-    if (m_FitMaxAge > kMaxFittedAge) {
-        err = "Err: PTOPALS: MaxAge " + std::to_string(m_FitMaxAge) + " is above " + std::to_string(kMaxFittedAge) +
-              ", the highest age it fits.";
-        return false;
-    }
-    if (m_FitMaxAge < 0) {
-        err = "MaxAge < 0";
-        return false;
-    }
-    std::vector<double> standard(static_cast<std::size_t>(m_FitMaxAge) + 1, 0.0);
-    for (int a = 0; a <= m_FitMaxAge; ++a) {
+    if (!CheckPTopalsMaxAge(m_Settings.maxAge, err)) return false;
+    std::vector<double> standard(static_cast<std::size_t>(m_Settings.maxAge) + 1, 0.0);
+    for (int a = 0; a <= m_Settings.maxAge; ++a) {
         if (!(m_X.front() <= a && a < m_Xend.back())) continue;
-        if (m_Std.isNumber) {
-            standard[a] = m_Std.number;
-        } else if (!FertRate(m_Std.handle, a, 1.0, standard[a], err)) {
+        if (m_Settings.standard.isNumber) {
+            standard[a] = m_Settings.standard.number;
+        } else if (!FertRate(m_Settings.standard.handle, a, 1.0, standard[a], err)) {
             return false;
         }
         if (standard[a] < 0.0) {
@@ -158,55 +91,38 @@ bool PTopalsFertBuildMethod::BuildStandard(std::string& err) {
 }
 
 bool PTopalsFertBuildMethod::BuildExposure(std::string& err) {
-    m_Exposure.assign(m_X.size(), m_Pop.number);
-    if (m_Pop.isNumber) return true;
-    for (std::size_t j = 0; j < m_X.size(); ++j) {
-        if (!Number(m_Pop.handle, m_X[j], m_Xend[j] - m_X[j], m_Exposure[j], err)) return false;
-    }
-    return true;
+    return PTopalsExposures(m_Settings.population, m_X, m_Xend, m_Exposure, err);
 }
 
 // Automatic: m = ceil((MaxAge - MinAge) / spacing) intervals, t_i = MinAge +
 // i spacing for i < m and t_m = MaxAge.
 bool PTopalsFertBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::string& err) const {
-    if (m_KnotsGiven) {
-        breakpoints = m_Knots;
+    if (m_Settings.knotsGiven) {
+        breakpoints = m_Settings.knots;
     } else {
-        if (m_FitMinAge >= m_FitMaxAge) {
+        if (m_Settings.minAge >= m_Settings.maxAge) {
             err = "PTOPALS: MinAge must be below MaxAge";
             return false;
         }
-        const double m = std::ceil((m_FitMaxAge - m_FitMinAge) / m_KnotSpacing);
-        if (!CheckBasisCount("PTOPALS", m + 1.0, m_Degree, kMaxBasis, err)) return false;
+        const double m = std::ceil((m_Settings.maxAge - m_Settings.minAge) / m_Settings.knotSpacing);
+        if (!CheckBasisCount("PTOPALS", m + 1.0, m_Settings.degree, kMaxBasis, err)) return false;
         breakpoints.clear();
-        for (int i = 0; i < static_cast<int>(m); ++i) breakpoints.push_back(m_FitMinAge + i * m_KnotSpacing);
-        breakpoints.push_back(m_FitMaxAge);
+        for (int i = 0; i < static_cast<int>(m); ++i) {
+            breakpoints.push_back(m_Settings.minAge + i * m_Settings.knotSpacing);
+        }
+        breakpoints.push_back(m_Settings.maxAge);
     }
-    return CheckBasisCount("PTOPALS", static_cast<double>(breakpoints.size()), m_Degree, kMaxBasis, err);
+    return CheckBasisCount("PTOPALS", static_cast<double>(breakpoints.size()), m_Settings.degree, kMaxBasis, err);
 }
 
+// An age outside the breakpoints gets a row of zeros: r(a) = s(a) there.
 bool PTopalsFertBuildMethod::SetupBasis(std::string& err) {
     std::vector<double> breakpoints;
-    if (!Breakpoints(breakpoints, err)) return false;
-    m_BSplines.emplace(m_Degree);
-    if (!m_BSplines->SetKnots(breakpoints, err)) return false;
-    const int k = m_BSplines->GetCount();
-    if (k <= 0) {
-        err = "Empty basis matrix";
+    if (!Breakpoints(breakpoints, err) ||
+        !PreparePTopalsBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
         return false;
     }
-    // An age outside the breakpoints gets a row of zeros: r(a) = s(a) there.
-    m_Basis.assign(m_Standard.size(), std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (std::size_t a = 0; a < m_Basis.size(); ++a) {
-        if (!m_BSplines->Evaluate(static_cast<double>(a), m_Basis[a], err)) return false;
-        m_Basis[a].resize(static_cast<std::size_t>(k));
-    }
-    m_Coef.assign(static_cast<std::size_t>(k), 0.0);
-    if (k - m_Order <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
-    }
-    m_PenaltyMatrix = DifferencePenaltyMatrix(k, m_Order);
+    m_Coef.assign(m_Basis.Count(), 0.0);
     return true;
 }
 
@@ -225,13 +141,14 @@ bool PTopalsFertBuildMethod::StartFits(std::string& err) {
         return false;
     }
     m_NFit = 0;
-    while (m_NFit < m_N && m_Xend[m_NFit] <= m_FitMaxAge + 1.0) ++m_NFit;
+    while (m_NFit < m_N && m_Xend[m_NFit] <= m_Settings.maxAge + 1.0) ++m_NFit;
     m_Start.assign(m_Coef.size(), std::log(observed / standard));
 
-    std::vector<double> mu, z;
+    std::vector<double> mu, weights, residuals, z;
     Matrix X, M;
     GroupRates(SingleYearRates(m_Start), mu, X);
-    Scoring(mu, X, M, z);
+    RowWeights(mu, weights, residuals);
+    ScoringSystem(m_Coef.size(), X, weights, residuals, M, z);
     double trace = 0.0;
     for (std::size_t k = 0; k < M.size(); ++k) trace += M[k][k];
     m_PenaltyBound = kPenaltyBoundFactor * trace / static_cast<double>(M.size());
@@ -242,7 +159,7 @@ std::vector<double> PTopalsFertBuildMethod::SingleYearRates(const std::vector<do
     std::vector<double> r(m_Standard.size());
     for (std::size_t a = 0; a < r.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis[a][k] * alpha[k];
+        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis.grid[a][k] * alpha[k];
         r[a] = m_Standard[a] * std::exp(eta);
     }
     return r;
@@ -263,7 +180,7 @@ void PTopalsFertBuildMethod::GroupRates(const std::vector<double>& r, std::vecto
         double sum = 0.0;
         for (int a = lo; a < hi; ++a) {
             sum += r[a];
-            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis[a][c];
+            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis.grid[a][c];
         }
         mu[j] = sum / width;
         for (double& x : X[j]) x = mu[j] != 0.0 ? x / width / mu[j] : 0.0;
@@ -272,59 +189,39 @@ void PTopalsFertBuildMethod::GroupRates(const std::vector<double>& r, std::vecto
 
 // A row whose model rate is 0 (no standard over its ages, or no whole age
 // inside it) has no log rate to fit and is left out.
-void PTopalsFertBuildMethod::Scoring(const std::vector<double>& mu, const Matrix& X, Matrix& M,
-                                     std::vector<double>& z) const {
-    const std::size_t k = m_Coef.size();
-    M.assign(k, std::vector<double>(k, 0.0));
-    z.assign(k, 0.0);
+void PTopalsFertBuildMethod::RowWeights(const std::vector<double>& mu, std::vector<double>& weights,
+                                        std::vector<double>& residuals) const {
+    weights.assign(mu.size(), 0.0);
+    residuals.assign(mu.size(), 0.0);
     for (std::size_t j = 0; j < mu.size(); ++j) {
         if (mu[j] == 0.0) continue;
-        const double weight = m_Exposure[j] * mu[j];
-        const double residual = m_Exposure[j] * (m_FR[j] - mu[j]);
-        for (std::size_t c = 0; c < k; ++c) {
-            if (X[j][c] == 0.0) continue;
-            z[c] += residual * X[j][c];
-            for (std::size_t l = 0; l < k; ++l) M[c][l] += weight * X[j][c] * X[j][l];
-        }
+        weights[j] = m_Exposure[j] * mu[j];
+        residuals[j] = m_Exposure[j] * (m_FR[j] - mu[j]);
     }
 }
 
 bool PTopalsFertBuildMethod::FitAtPenalty(double lambda, std::vector<double>& alphaOut, double& deviance,
                                           double& dimension, std::string& err) const {
-    std::vector<double> alpha = m_Start, mu, z;
-    const std::size_t k = alpha.size();
+    std::vector<double> alpha = m_Start, mu, weights, residuals, z;
     Matrix X, M, H;
-    for (int step = 0; step < m_MaxIts; ++step) {
+    for (int step = 0; step < m_Settings.maxIts; ++step) {
         GroupRates(SingleYearRates(alpha), mu, X);
-        Scoring(mu, X, M, z);
-        for (std::size_t c = 0; c < k; ++c) {
-            for (std::size_t l = 0; l < k; ++l) z[c] += M[c][l] * alpha[l];
-        }
-        for (std::size_t c = 0; c < k; ++c) {
-            for (std::size_t l = 0; l < k; ++l) M[c][l] += lambda * m_PenaltyMatrix[c][l];
-        }
-        // M is symmetric: its eigen-decomposition gives the SVD's solution and
-        // pseudo-inverse.
+        RowWeights(mu, weights, residuals);
+        ScoringSystem(alpha.size(), X, weights, residuals, M, z);
         std::vector<double> next;
-        if (!SolveSymmetric(M, z, kSvdThreshold, next, H, err)) return false;
+        if (!PenalizedScoringStep(std::move(M), std::move(z), alpha, lambda, m_Basis.penalty, kSvdThreshold, next, H,
+                                  err)) {
+            return false;
+        }
         alpha = std::move(next);
     }
-    double ed = 0.0, dev = 0.0;
+    double dev = 0.0;
     for (std::size_t j = 0; j < mu.size(); ++j) {
-        if (mu[j] == 0.0) continue;
-        double quadratic = 0.0;
-        for (std::size_t c = 0; c < k; ++c) {
-            if (X[j][c] == 0.0) continue;
-            double hx = 0.0;
-            for (std::size_t l = 0; l < k; ++l) hx += H[c][l] * X[j][l];
-            quadratic += X[j][c] * hx;
-        }
-        ed += m_Exposure[j] * mu[j] * quadratic;
-        dev += m_Exposure[j] * (m_FR[j] * std::log(mu[j]) - mu[j]);
+        if (mu[j] != 0.0) dev += m_Exposure[j] * (m_FR[j] * std::log(mu[j]) - mu[j]);
     }
     alphaOut = std::move(alpha);
     deviance = -2.0 * dev;
-    dimension = ed;
+    dimension = EffectiveDimension(X, weights, H);
     return true;
 }
 
@@ -334,7 +231,7 @@ double PTopalsFertBuildMethod::CriterionAtPenalty(double lambda) const {
     double dev = 0.0, ed = 0.0;
     std::string ignored;
     if (!FitAtPenalty(lambda, alpha, dev, ed, ignored)) return kNaN;
-    return Criterion(m_InfoType, dev, ed, m_N, m_NFit);
+    return Criterion(m_Settings.infoType, dev, ed, m_N, m_NFit);
 }
 
 bool PTopalsFertBuildMethod::ChoosePenalty(std::vector<double>& alpha, std::string& err) {
@@ -353,18 +250,18 @@ bool PTopalsFertBuildMethod::ChoosePenalty(std::vector<double>& alpha, std::stri
     double dev = 0.0, ed = 0.0;
     m_FitCount = choice.evaluations + 1;
     if (!FitAtPenalty(choice.penalty, alpha, dev, ed, err)) return false;
-    m_Penalty = choice.penalty;
+    m_Settings.penalty = choice.penalty;
     return true;
 }
 
 bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
     std::vector<double> alpha;
-    if (m_Penalty < 0.0) {
+    if (m_Settings.penalty < 0.0) {
         if (!ChoosePenalty(alpha, err)) return false;
     } else {
         double dev = 0.0, ed = 0.0;
         m_FitCount = 1;
-        if (!FitAtPenalty(m_Penalty, alpha, dev, ed, err)) return false;
+        if (!FitAtPenalty(m_Settings.penalty, alpha, dev, ed, err)) return false;
     }
     if (!std::all_of(alpha.begin(), alpha.end(), [](double a) { return std::isfinite(a); })) {
         err = "PTOPALS: fit did not give finite coefficients";
@@ -375,32 +272,18 @@ bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
 }
 
 bool PTopalsFertBuildMethod::BuildFinalCurve(std::string& err) {
-    const std::vector<double> r = SingleYearRates(m_Coef);
-    FertData rows;
-    rows.n = static_cast<int>(r.size());
-    for (std::size_t a = 0; a < r.size(); ++a) {
-        rows.x.push_back(static_cast<double>(a));
-        rows.xend.push_back(static_cast<double>(a + 1));
-        rows.use.push_back(1.0);
-        rows.fr.push_back(r[a]);
-    }
-    return BuildHybrid(rows, err);
+    return BuildHybrid(SingleYearFertRows(0.0, SingleYearRates(m_Coef)), err);
 }
 
 bool PTopalsFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     return BuildOnCopy(*this, [&](PTopalsFertBuildMethod& next) {
         if (!next.Prepare(data, err) || !next.FitCoefficients(err) || !next.BuildFinalCurve(err)) return false;
-        next.m_Basis.clear();
-        next.m_PenaltyMatrix.clear();
+        next.m_Basis.Release();
         return true;
     });
 }
 
 bool PTopalsFertBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
-    table.Clear();
-    table.At("Penalty") = {PropertyValue(m_Penalty)};
-    table.At("Order") = {PropertyValue(m_Order)};
-    table.At("Degree") = {PropertyValue(m_Degree)};
-    if (m_BSplines && m_BSplines->GetCount() > 0) FromDoubleVector(table.At("Knots"), m_BSplines->GetBreakpoints());
+    PTopalsParametersTable(m_Settings, m_Basis, table);
     return true;
 }

@@ -10,27 +10,23 @@
 // of the MaxAge + 1 fitted years answers every query; the fertile span stays
 // 12 to 55.
 //
-// Extra info: 1st the exposures (a number: that many persons in every row,
-// default 3000; other text: the handle of a PCURVE), 2nd the standard (a
-// number: a flat rate, default 1; other text: the handle of a FERTILITY
-// object, whose average over each year is taken), then KEY=value elements
-// MAXAGE (55), MINAGE (0), DEGREE (1), ORDER (of the differences, 1),
-// PENALTY (a number, negative: chosen; or a criterion name), KNOTSPACING (2:
-// breakpoints MinAge, MinAge + h, ... and MaxAge), KNOTS ("|"-separated
-// breakpoints, which also set MaxAge to the last), INFOTYPE (BIC, AIC, HQC
-// or AICC, any case) and MAXITS (scoring steps, exactly that many, 5).
-// MAXAGE, MINAGE and KNOTSPACING after KNOTS return to automatic
+// Extra info (the keys of mortality/ptopals_frame.h): 1st the exposures
+// (default 3000 persons in every row), 2nd the standard (default a flat rate
+// of 1; a handle names a FERTILITY object, whose average over each year is
+// taken), then MAXAGE (55), MINAGE (0), DEGREE (1), ORDER (of the
+// differences, above 0; 1), PENALTY (negative: chosen; or a criterion name),
+// KNOTSPACING (2: breakpoints MinAge, MinAge + h, ... and MaxAge), KNOTS,
+// INFOTYPE (BIC, AIC, HQC or AICC) and MAXITS (scoring steps, exactly that
+// many, 5). MAXAGE, MINAGE and KNOTSPACING after KNOTS return to automatic
 // breakpoints. A chosen penalty is kept, and used by a later build whose
 // extra info gives none.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "fertility/smoothed_fert.h"
-#include "numeric/bspline.h"
-#include "store/extra_info.h"
+#include "mortality/ptopals_frame.h"
 
 class PTopalsFertBuildMethod final : public HybridEndedFertBuildMethod {
 public:
@@ -63,9 +59,9 @@ public:
     // unpenalised scoring matrix at the start.
     double PenaltyBound() const { return m_PenaltyBound; }
 
-    double Penalty() const { return m_Penalty; }
-    int InfoType() const { return m_InfoType; }
-    int FitMaxAge() const { return m_FitMaxAge; }
+    double Penalty() const { return m_Settings.penalty; }
+    int InfoType() const { return m_Settings.infoType; }
+    int FitMaxAge() const { return m_Settings.maxAge; }
     const std::vector<double>& Coefficients() const { return m_Coef; }
     const std::vector<double>& Standard() const { return m_Standard; }
     const std::vector<double>& Exposure() const { return m_Exposure; }
@@ -74,15 +70,15 @@ public:
     int FitCount() const { return m_FitCount; }
 
     // Bounds on the work of a build (each scoring step solves a K x K
-    // system): MaxAge at most 200, at most 130 basis functions, degree at
-    // most 20 and 100 scoring steps.
-    static constexpr int kMaxFittedAge = 200;
-    static constexpr int kMaxBasis = 130;
-    static constexpr int kMaxDegree = 20;
-    static constexpr int kMaxIterations = 100;
+    // system, and a search makes up to about a hundred fits): MaxAge at most
+    // 200, at most 64 basis functions (a breakpoint every year to 63 at
+    // degree 1), degree at most 20 and 100 scoring steps.
+    static constexpr int kMaxFittedAge = kPTopalsMaxFittedAge;
+    static constexpr int kMaxBasis = 64;
+    static constexpr int kMaxDegree = kPTopalsMaxDegree;
+    static constexpr int kMaxIterations = kPTopalsMaxIterations;
 
 private:
-    bool SetInfoType(const std::string& text, std::string& err);
     bool BuildStandard(std::string& err);
     bool BuildExposure(std::string& err);
     bool SetupBasis(std::string& err);
@@ -94,34 +90,21 @@ private:
     // For rows j < NFit: mu_j, the mean of r over the row's single ages, and
     // X_j = d ln mu_j / d alpha (zeros where mu_j = 0).
     void GroupRates(const std::vector<double>& r, std::vector<double>& mu, Matrix& X) const;
-    // The unpenalised scoring matrix sum E mu X X' and the score
-    // sum E (y - mu) X over the rows with mu > 0.
-    void Scoring(const std::vector<double>& mu, const Matrix& X, Matrix& M, std::vector<double>& z) const;
+    // The working weights E mu and the residuals E (y - mu) of the rows
+    // j < NFit, both 0 where mu_j = 0.
+    void RowWeights(const std::vector<double>& mu, std::vector<double>& weights, std::vector<double>& residuals) const;
     bool ChoosePenalty(std::vector<double>& alpha, std::string& err);
 
     // The prepared data.
     std::vector<double> m_FR, m_X, m_Xend;
     int m_N = 0;
     int m_NFit = 0;
-    // Settings.
-    HandleOrNumberValue m_Std{true, 1.0, ""};
-    HandleOrNumberValue m_Pop{true, 3000.0, ""};
-    int m_FitMinAge = 0;
-    int m_FitMaxAge = 55;
-    double m_KnotSpacing = 2.0;
-    int m_Degree = 1;
-    std::vector<double> m_Knots;
-    bool m_KnotsGiven = false;
-    int m_Order = 1;
-    double m_Penalty = -1.0;
-    int m_InfoType = 0;  // 0 BIC, 1 AIC, 2 HQC, 3 AICc
-    int m_MaxIts = 5;
+    // Settings; the criterion code is 0 for BIC, 1 AIC, 2 HQC, 3 AICc.
+    PTopalsSettings m_Settings{55, 5};
     // Working state of a build.
     std::vector<double> m_Standard;  // s(a), a = 0 .. MaxAge
     std::vector<double> m_Exposure;
-    std::optional<BSplines> m_BSplines;
-    Matrix m_Basis;          // B, MaxAge + 1 rows; released after a build
-    Matrix m_PenaltyMatrix;  // D'D; released after a build
+    PTopalsBasis m_Basis;
     std::vector<double> m_Start;
     double m_PenaltyBound = 0.0;
     std::vector<double> m_Coef;

@@ -211,11 +211,15 @@ TEST(PTopalsFert, OptionsSetTheBasisAndTheSearch) {
         ASSERT_TRUE(m.BuildFromFR(FiveYearRows(), err)) << err;
         PropertyTable table;
         ASSERT_TRUE(m.GetParametersTable(table, err));
-        if (!c.knots.empty()) EXPECT_EQ(ToDoubleVector(table.At("Knots")), c.knots);
+        if (!c.knots.empty()) {
+            EXPECT_EQ(ToDoubleVector(table.At("Knots")), c.knots);
+        }
         EXPECT_EQ(m.FitMaxAge(), c.maxAge);
         EXPECT_EQ(m.Standard().size(), static_cast<std::size_t>(c.maxAge) + 1);
         EXPECT_EQ(m.InfoType(), c.infoType);
-        if (c.fitCount > 0) EXPECT_EQ(m.FitCount(), c.fitCount);
+        if (c.fitCount > 0) {
+            EXPECT_EQ(m.FitCount(), c.fitCount);
+        }
         double total = 0;
         for (int j = 0; j < 7; ++j) total += 5 * FiveYearRows().fr[j];
         EXPECT_NEAR(Total(m), total, 0.05 * total);
@@ -293,7 +297,7 @@ TEST(PTopalsFert, Messages) {
         {"PTOPALS:3000,1,\"MAXITS=101\"", "Err: MaxIts above 100: 101"},
         {"PTOPALS:3000,1,\"MAXAGE=201\"", "Err: PTOPALS: MaxAge 201 is above 200, the highest age it fits."},
         {"PTOPALS:3000,1,\"KNOTSPACING=0.1\"",
-         "Err: PTOPALS: 551 knots of degree 1 give 551 basis functions; at most 130 can be fitted."},
+         "Err: PTOPALS: 551 knots of degree 1 give 551 basis functions; at most 64 can be fitted."},
         {"PTOPALS:3000,1,\"MAXITS\"", "Problem parsing extra info element:MAXITS"},
         {"PTOPALS:3000,1,\"STD=1\"", "Unknown parameter in extra info element STD=1"},
     };

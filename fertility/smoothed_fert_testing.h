@@ -125,7 +125,7 @@ inline Object CSDataObject(const std::string& name, const Matrix& shape, const s
     for (std::size_t t = 0; t < shape.size(); ++t) {
         std::vector<double> column(shape.size());
         for (std::size_t i = 0; i < shape.size(); ++i) column[i] = shape[i][t];
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "COLUMN%04zu", t);
         table.At(key) = fertility_testing::Numbers(column);
     }

@@ -7,10 +7,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<SVMFertBuildMethod>("SVM");
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
 }  // namespace
 
 // A SIGMA so small that 1 / SIGMA is not finite would make the kernel NaN at
@@ -20,14 +16,14 @@ bool SVMFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements
                                    ThenValue("Err: SVM: SIGMA ",
                                              " is too small: the kernel coefficient 1 / SIGMA is not finite.")};
     return ExtraInfoReader()
-        .Key("MAXAGE", WholeNumber(m_FitMaxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")))
-        .Key("MINAGE", WholeNumber(m_FitMinAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")))
+        .Key("MAXAGE", WholeNumber(m_FitMaxAge, {AtLeast(0.0, "MaxAge < 0")}, ValueNotANumber("MaxAge")))
+        .Key("MINAGE", WholeNumber(m_FitMinAge, {AtLeast(0.0, "MinAge < 0")}, ValueNotANumber("MinAge")))
         .Key("SIGMA", Number(m_Sigma, {Above(0.0, ThenValue("SVM sigma not positive: ")), sigmaNotTiny},
-                             Unparsed("Sigma")))
-        .Key("EPSILON", PositiveNumber(m_Epsilon, ThenValue("SVM epsilon not positive: "), Unparsed("Epsilon")))
-        .Key("C", PositiveNumber(m_C, ThenValue("SVM C not positive: "), Unparsed("C")))
-        .Key("SCALEX", Flag(m_ScaleX, Unparsed("ScaleX")))
-        .Key("SCALEY", Flag(m_ScaleY, Unparsed("ScaleY")))
+                             ValueNotANumber("Sigma")))
+        .Key("EPSILON", PositiveNumber(m_Epsilon, ThenValue("SVM epsilon not positive: "), ValueNotANumber("Epsilon")))
+        .Key("C", PositiveNumber(m_C, ThenValue("SVM C not positive: "), ValueNotANumber("C")))
+        .Key("SCALEX", Flag(m_ScaleX, ValueNotANumber("ScaleX")))
+        .Key("SCALEY", Flag(m_ScaleY, ValueNotANumber("ScaleY")))
         .Read(elements, err);
 }
 

@@ -7,8 +7,6 @@ namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<WeibullMixFertBuildMethod>("WEIBULL_MIX");
 
-using M = WeibullMixFertModel;
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // In log space, so that a steep component far past its scale gives 0 and
@@ -50,10 +48,9 @@ double WeibullMixFertModel::CumulativeRate(std::span<const double> p, double x) 
 double WeibullMixFertModel::Cumulative(std::span<const double> p, double x) const { return CumulativeRate(p, x); }
 
 std::vector<FertLawStage> WeibullMixFertModel::Stages() const {
-    return ComponentStages("WeibullMixFertModel", {kR1, kAlpha1, kBeta1}, {kR2, kAlpha2, kBeta2});
+    return ComponentStages("WeibullMixFertModel", NonMarital(), Marital());
 }
 
 WeibullMixFertBuildMethod::WeibullMixFertBuildMethod()
-    : FertModelBuildMethod({"R1", "Alpha1", "Beta1", "R2", "Alpha2", "Beta2"}, {M::kR1, M::kAlpha1, M::kBeta1},
-                                {M::kR2, M::kAlpha2, M::kBeta2}, "Weibull Mixture: Unknown ErrType: ") {}
+    : FertModelBuildMethod("Weibull Mixture: Unknown ErrType: ") {}
 

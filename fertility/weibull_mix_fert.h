@@ -23,6 +23,8 @@
 class WeibullMixFertModel final : public FertLawModel {
 public:
     enum Parameter { kR1, kAlpha1, kBeta1, kR2, kAlpha2, kBeta2 };
+    static std::vector<int> NonMarital() { return {kR1, kAlpha1, kBeta1}; }
+    static std::vector<int> Marital() { return {kR2, kAlpha2, kBeta2}; }
 
     WeibullMixFertModel();
     double Cumulative(std::span<const double> p, double x) const override;

@@ -181,10 +181,10 @@ inline void CheckMortalityNodes(const Mortality& curve, const std::string& metho
     }
 }
 
-// The decrement method of the object: its "MultiDecBuildMethod" name, or
-// the default.
-inline std::string MultiDecMethod(const Object& object) {
-    const PropertyVector* values = object.m_Body.Find("MultiDecBuildMethod");
+// The decrement or transition method of the object: the name in its
+// property ("MultiDecBuildMethod", "MultiTransBuildMethod"), or the default.
+inline std::string RatioMethod(const Object& object, const char* property) {
+    const PropertyVector* values = object.m_Body.Find(property);
     if (values == nullptr || values->empty() || !(*values)[0].IsString()) return "CONSTANT_RATIO";
     const std::string text = (*values)[0].GetString();
     return text.substr(0, text.find(':'));
@@ -206,7 +206,7 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
     }
     const double last = LastAge(object);
     const std::vector<std::string> causes = RatioCodes(object, "DeathRatios");
-    const bool causesMayLeaveRange = MultiDecMayGoNegative(MultiDecMethod(object)) != nullptr;
+    const bool causesMayLeaveRange = MultiDecMayGoNegative(RatioMethod(object, "MultiDecBuildMethod")) != nullptr;
     double prevX = 0, prevS = 1, prevY = 0;
     for (const double x : AgeGrid(last, 0.1)) {
         if (x == 0) continue;
@@ -328,6 +328,8 @@ inline void CheckMigration(const std::string& handle, const Migration& curve, co
     if (s != 1 || ssf != 0) FuzzFail("%s: S = %.17g, SSF %.17g", At(method, "SF", 0).c_str(), s, ssf);
     const double last = LastAge(object);
     const std::vector<std::string> destinations = curve.GetToPops();
+    const bool destinationsMayLeaveRange =
+        MultiTransMayGoNegative(RatioMethod(object, "MultiTransBuildMethod")) != nullptr;
     double prevX = 0, prevS = 1, prevY = 0;
     for (const double x : AgeGrid(last, 0.1)) {
         if (x == 0) continue;
@@ -347,7 +349,7 @@ inline void CheckMigration(const std::string& handle, const Migration& curve, co
             for (const std::string& to : destinations) {
                 double g = 0;
                 if (!Answered(curve.GetDestSF(to, x, g, err), err, method, "GetDestSF", x)) return;
-                if (!std::isfinite(g) || g < -kShareTol || g > s + kShareTol) {
+                if (!std::isfinite(g) || (!destinationsMayLeaveRange && (g < -kShareTol || g > s + kShareTol))) {
                     FuzzFail("%s: %s holds %.17g of S = %.17g", At(method, "GetDestSF", x).c_str(), to.c_str(), g, s);
                 }
                 sum += g;

@@ -9,12 +9,16 @@
 
 #include "migration/constant_intensity.h"
 #include "migration/hybrid_intensity.h"
+#include "migration/kernel_regression.h"
 #include "migration/migration_curve.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_testing.h"
+#include "migration/mod_rogers_castro_wilson.h"
 #include "migration/ptopals.h"
 #include "migration/pspline_smoothing.h"
 #include "migration/rogers_castro.h"
+#include "migration/rogers_castro7.h"
+#include "migration/rogers_castro_wilson.h"
 #include "migration/topals.h"
 #include "store/contract_testing.h"
 
@@ -72,19 +76,19 @@ const Registration kRegistrations[] = {
     {"CONSTANT_INTENSITY", &typeid(ConstantIntensityMigrationBuildMethod)},
     {"HYBRID_INTENSITY", &typeid(HybridIntensityMigrationBuildMethod)},
     {"ROGERS_CASTRO", &typeid(RogersCastroMigrationBuildMethod)},
-    {"ROGERS_CASTRO_WILSON", nullptr, true},
+    {"ROGERS_CASTRO_WILSON", &typeid(RogersCastroWilsonMigrationBuildMethod)},
     {"OLD_SMOOTHED_ASMP", &typeid(PSplineMigrationBuildMethod)},
-    {"ROGERS_CASTRO7", nullptr, true},
+    {"ROGERS_CASTRO7", &typeid(RogersCastro7MigrationBuildMethod)},
     {"TOPALS", &typeid(TopalsMigrationBuildMethod)},
     {"STUDENT_TOPALS", &typeid(StudentTopalsMigrationBuildMethod)},
     {"OLD_BSPLINE_ASMP", &typeid(BSplineMigrationBuildMethod)},
-    {"OLD_KERNEL_REGRESSION", nullptr, true},
+    {"OLD_KERNEL_REGRESSION", &typeid(LPolyMigrationBuildMethod)},
     {"OLD_PTOPALS", &typeid(PTopalsMigrationBuildMethod)},
     {"PTOPALS", &typeid(PTopals2MigrationBuildMethod)},
-    {"KERNEL_REGRESSION", nullptr, true},
+    {"KERNEL_REGRESSION", &typeid(LPoly2MigrationBuildMethod)},
     {"SMOOTHED_ASMP", &typeid(PSpline2MigrationBuildMethod)},
     {"BSPLINE_ASMP", &typeid(BSpline2MigrationBuildMethod)},
-    {"MOD_ROGERS_CASTRO_WILSON", nullptr, true},
+    {"MOD_ROGERS_CASTRO_WILSON", &typeid(ModRogersCastroWilsonMigrationBuildMethod)},
 };
 
 TEST(MigrationBuildMethod, TheSixteenNamesCreateTheirClasses) {

@@ -50,6 +50,24 @@ constexpr MethodRow kMethods[] = {
     // meets them within 1e-6. On the eighteen five-year rows the default fit
     // stops far from the schedule: 13% off at 65-69, 4.6% at 60-64.
     {.name = "ROGERS_CASTRO", .singleYearTol = 1e-6, .fiveYearTol = 0.14, .parameters = true},
+    // The modified Rogers-Castro-Wilson schedule's retirement bell is
+    // symmetric, the fixtures' retirement peak skewed: 16% off at 51, 4.9%
+    // at 65-69.
+    // Without its retirement and elderly components the seven-parameter
+    // schedule misses the fixtures' retirement peak: 72% off at 70, 69% at
+    // 70-74.
+    {.name = "ROGERS_CASTRO7", .singleYearTol = 0.72, .fiveYearTol = 0.7},
+    // The Rogers-Castro-Wilson retirement bell is symmetric, the fixtures'
+    // retirement peak skewed: 16% off at 51, 4.9% at 65-69.
+    {.name = "ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
+    {.name = "MOD_ROGERS_CASTRO_WILSON", .singleYearTol = 0.17, .fiveYearTol = 0.05, .parameters = true},
+    // The smoothers give back a smoothed curve, not the data: the default
+    // rule-of-thumb bandwidth flattens the labour peak (12% at 17 on single
+    // years). KERNEL_REGRESSION smooths the eighteen five-year probabilities
+    // as values at their start ages (75% off at 45-49); OLD_KERNEL_REGRESSION
+    // smooths its curve's single years (5.8% off at 15-19).
+    {.name = "KERNEL_REGRESSION", .singleYearTol = 0.13, .fiveYearTol = 0.76},
+    {.name = "OLD_KERNEL_REGRESSION", .singleYearTol = 0.11, .fiveYearTol = 0.06},
     // Fitted to the data with the schedule itself as standard.
     {.name = "TOPALS", .singleYearTol = 1e-7, .fiveYearTol = 1e-7, .extraInfo = "3000,\"contractStandard\""},
     {.name = "STUDENT_TOPALS", .singleYearTol = 1e-7, .fiveYearTol = 1e-7, .extraInfo = "3000,\"contractStandard\""},

@@ -400,3 +400,29 @@ bool AgmpMigration::ReadData(std::string& err) {
 bool AgmpMigration::Build(MigrationBuildMethod& method, std::string& err) {
     return method.BuildFromGP(m_Data, m_OpenLifeExp.value_or(0.0), err);
 }
+
+bool ParamMigration::ReadData(std::string& err) {
+    const PropertyTable* table = m_Obj.m_Subtables.Find("Parameters");
+    if (table == nullptr) {
+        err = "Migration object " + m_Obj.m_Name + " does not have a parameters table";
+        return false;
+    }
+    m_Parameters = *table;
+    m_Ages.clear();
+    return true;
+}
+
+bool ParamMigration::Build(MigrationBuildMethod& method, std::string& err) {
+    return method.SetParametersTable(m_Parameters, err);
+}
+
+bool ParamMigration::GetSFCurve(std::vector<double>& /*ages*/, std::vector<double>& /*S*/,
+                                std::vector<double>& /*SSF*/, std::string& err) const {
+    err = "GetSFCurve not implemented for ParamMigration";
+    return false;
+}
+
+bool ParamMigration::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
+    table = m_Parameters;
+    return true;
+}

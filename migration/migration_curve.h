@@ -2,7 +2,7 @@
 // curve reads its object once (SetObj), builds the survival fraction S(x),
 // the probability of not having migrated between age 0 and x, with the method
 // its "BuildMethod" property names, and then answers queries. One class per
-// kind of data subtable.
+// kind of data subtable (or parameter table).
 //
 // The body of every migration object: "Population" written "ToPop/FromPop"
 // (or the population alone when a "MigrationRatios" subtable names the
@@ -118,6 +118,29 @@ private:
     const char* ClassName() const override { return "AgmpMigration"; }
 
     GroupedProbData m_Data;
+};
+
+// A curve defined by parameter values instead of data: the object's
+// "Parameters" subtable (one entry per parameter name, its value first),
+// which the build method named by "BuildMethod" reads by SetParametersTable
+// ("ROGERS_CASTRO", "ROGERS_CASTRO_WILSON", "MOD_ROGERS_CASTRO_WILSON",
+// "CONSTANT_INTENSITY", "HYBRID_INTENSITY"; the others refuse with
+// "SetParametersTable not implemented for this buildmethod."). The curve
+// keeps a copy of the subtable.
+class ParamMigration final : public Migration {
+public:
+    // Fails with "GetSFCurve not implemented for ParamMigration".
+    bool GetSFCurve(std::vector<double>& ages, std::vector<double>& S, std::vector<double>& SSF,
+                    std::string& err) const override;
+    // The "Parameters" subtable as read, not the build method's table.
+    bool GetParametersTable(PropertyTable& table, std::string& err) const override;
+
+private:
+    bool ReadData(std::string& err) override;
+    bool Build(MigrationBuildMethod& method, std::string& err) override;
+    const char* ClassName() const override { return "ParamMigration"; }
+
+    PropertyTable m_Parameters;
 };
 
 // The "Population" property "ToPop/FromPop": population = FromPop, toPops =

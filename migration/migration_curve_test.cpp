@@ -276,8 +276,9 @@ TEST(MigrationCurve, SetObjFailures) {
         {MigrationObject("GLower", "rogers_castro", "GroupedProbabilities",
                          {{"StartAge", {0}}, {"EndAge", {5}}, {"Probability", {0.1}}}),
          "AgmpMigration::SetObj - Unknown BuildMethod rogers_castro"},
-        {params, "Err: Migration object Params has a Parameters table: migration curves from parameter tables are "
-                 "not available yet."},
+        // A "Parameters" subtable makes a ParamMigration, whose HYBRID_INTENSITY
+        // reads its own table from it.
+        {params, "No X property in parameter table"},
         {MigrationObject("None", "HYBRID_INTENSITY", "Other", {}), "Unknown migration type"},
         {ratios, "Unknown MultiTransBuildMethod: CONSTANT_RATIO"},
         {pspline, "Unknown MultiTransBuildMethod: PSPLINE"},

@@ -3,11 +3,8 @@
 std::unique_ptr<Migration> CreateMigration(const Object& obj, std::string& err) {
     std::unique_ptr<Migration> curve;
     if (obj.HasSubtable("Parameters")) {
-        err = "Err: Migration object " + obj.m_Name +
-              " has a Parameters table: migration curves from parameter tables are not available yet.";
-        return nullptr;
-    }
-    if (obj.HasSubtable("MigrationProbabilities")) {
+        curve = std::make_unique<ParamMigration>();
+    } else if (obj.HasSubtable("MigrationProbabilities")) {
         curve = std::make_unique<AsmpMigration>();
     } else if (obj.HasSubtable("GroupedProbabilities")) {
         curve = std::make_unique<AgmpMigration>();

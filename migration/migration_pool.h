@@ -9,8 +9,8 @@
 #include "store/typed_pool.h"
 
 // The typed curve of a generic "MIGRATION" object, the first data subtable
-// present choosing the class: "Parameters" (not available yet: fails with a
-// message saying so), "MigrationProbabilities" (AsmpMigration),
+// present choosing the class: "Parameters" (ParamMigration),
+// "MigrationProbabilities" (AsmpMigration),
 // "GroupedProbabilities" (AgmpMigration); none gives "Unknown migration
 // type". Null with SetObj's message when the build fails.
 std::unique_ptr<Migration> CreateMigration(const Object& obj, std::string& err);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "migration/migration_build_method.h"
+#include "migration/mod_rogers_castro_wilson_model.h"
 #include "migration/rogers_castro_model.h"
+#include "migration/rogers_castro_wilson_model.h"
 #include "store/build_method.h"
 #include "store/object.h"
 
@@ -119,6 +121,20 @@ inline RogersCastroParams TrueParams() {
     return p;
 }
 
+// A modified Rogers-Castro-Wilson schedule with all five components:
+// childhood 0.02 e^(-0.1 x), a labour peak near 22, a student peak near 18,
+// a retirement bell at 62 and an elderly bell at 85 over a level 0.003.
+inline ModRogersCastroWilsonParams MrcwTrueParams() {
+    ModRogersCastroWilsonParams p{};
+    p[kMrA1] = 0.02;   p[kMrAlpha1] = 0.1;
+    p[kMrA2] = 0.06;   p[kMrAlpha2] = 0.12; p[kMrMu2] = 20.0;   p[kMrLambda2] = 0.4;
+    p[kMrA3] = 0.004;  p[kMrMu3] = 62.0;    p[kMrSigma3] = 6.0;
+    p[kMrA4] = 0.003;  p[kMrMu4] = 85.0;    p[kMrSigma4] = 8.0;
+    p[kMrA5] = 0.03;   p[kMrAlpha5] = 2.0;  p[kMrMu5] = 18.0;   p[kMrLambda5] = 1.2;
+    p[kMrC] = 0.003;
+    return p;
+}
+
 // A new method from a build-method string such as
 // PTOPALS:3000,0.02,"PENALTY=0" (the elements read as the migration object
 // reads them); null, failing the test, when the string does not parse or
@@ -142,6 +158,20 @@ inline void ExpectRefused(const std::string& buildMethod, const MigrationProbDat
     EXPECT_FALSE(method->BuildFromMP(data, 0.0, err));
     EXPECT_EQ(err, message);
     EXPECT_FALSE(method->IsBuilt());
+}
+
+// A Rogers-Castro-Wilson schedule with all five components: childhood
+// 0.02 e^(-0.1 x), a labour peak near 22, a student peak near 18, a
+// retirement bell at 62 and an elderly rise to 0.016 at 90 over a level 0.003.
+inline RogersCastroWilsonParams RcwTrueParams() {
+    RogersCastroWilsonParams p{};
+    p[kRwA1] = 0.02;   p[kRwAlpha1] = 0.1;
+    p[kRwA2] = 0.06;   p[kRwAlpha2] = 0.12; p[kRwMu2] = 20.0;   p[kRwLambda2] = 0.4;
+    p[kRwA3] = 0.004;  p[kRwMu3] = 62.0;    p[kRwSigma3] = 6.0;
+    p[kRwA4] = 2e-6;   p[kRwAlpha4] = 0.1;
+    p[kRwA5] = 0.03;   p[kRwAlpha5] = 2.0;  p[kRwMu5] = 18.0;   p[kRwLambda5] = 1.2;
+    p[kRwC] = 0.003;
+    return p;
 }
 
 // 1 - S(e) / S(x) of a built method.

@@ -1,9 +1,117 @@
 #include "migration/multi_trans.h"
 
+#include "store/age_table.h"
 #include "store/build_method.h"
 #include "store/text.h"
 
+namespace {
+
+// The columns of the table that are populations, in column order.
+std::vector<std::string> PopulationColumns(const PropertyTable& table, const std::vector<std::string>& notCodes) {
+    std::vector<std::string> found;
+    for (const std::string& column : table.Keys()) {
+        const std::string code = ToUpper(column);
+        bool isCode = true;
+        for (const std::string& other : notCodes) isCode = isCode && code != other;
+        if (isCode) found.push_back(column);
+    }
+    return found;
+}
+
+// Divides the row by its sum: "Negative migration ratio", "MigrationRatios
+// sum to zero".
+bool NormaliseRow(std::vector<double>& row, std::string& err) {
+    double sum = 0.0;
+    for (double v : row) {
+        if (v < 0.0) {
+            err = "Negative migration ratio";
+            return false;
+        }
+        sum += v;
+    }
+    if (sum == 0.0) {
+        err = "MigrationRatios sum to zero";
+        return false;
+    }
+    for (double& v : row) v /= sum;
+    return true;
+}
+
+}  // namespace
+
+bool MigrationRatiosData::IsContiguous() const {
+    for (std::size_t i = 1; i < m_StartAges.size(); ++i)
+        if (m_EndAges[i - 1] != m_StartAges[i]) return false;
+    return true;
+}
+
 bool HasMigrationRatios(const Object& obj) { return obj.HasSubtable("MigrationRatios"); }
+
+bool ReadMigrationRatios(const Object& obj, MigrationRatiosData& out, std::string& err) {
+    const std::string& name = obj.m_Name;
+    const PropertyTable* table =
+        FindSubtable(obj, "MigrationRatios", "Migration object " + name + " has no MigrationRatios table", err);
+    if (table == nullptr) return false;
+    const bool ageForm = table->Contains("Age");
+    if (!ageForm && !(table->Contains("StartAge") && table->Contains("EndAge"))) {
+        err = "No Age or StartAge-EndAge columns in MigrationRatios table in migration object " + name;
+        return false;
+    }
+    const std::string ageName = ageForm ? "Age" : "StartAge";
+    const std::vector<std::string> columns =
+        PopulationColumns(*table, ageForm ? std::vector<std::string>{"AGE", "USE"}
+                                          : std::vector<std::string>{"STARTAGE", "ENDAGE", "USE"});
+    if (table->Find(ageName)->empty()) {
+        err = "MigrationRatios table has zero rows";
+        return false;
+    }
+    if (columns.empty()) {
+        err = "MigrationRatios table has no population columns";
+        return false;
+    }
+    // The interval form's EndAge comes first among the columns read; a
+    // negative ratio is refused by the normalisation, with its own message.
+    AgeTableSpec spec{.where = "MigrationRatios table in migration object " + name,
+                      .noAge = "",
+                      .sizes = "MigrationRatios table is not rectangular",
+                      .ageName = ageName};
+    if (!ageForm) spec.columns.push_back({"EndAge", "MigrationRatios table is not rectangular", false});
+    for (const std::string& column : columns)
+        spec.columns.push_back({column, "MigrationRatios table is not rectangular", false});
+    AgeTable read;
+    if (!ReadAgeTable(*table, spec, read, err)) return false;
+    const std::size_t first = ageForm ? 0 : 1;
+
+    MigrationRatiosData data;
+    for (std::size_t i = 0; i < read.Size(); ++i) {
+        if (!read.Kept(i)) continue;
+        const double start = read.ages[i];
+        const double end = ageForm ? (i + 1 < read.Size() ? read.ages[i + 1] : start + 1.0) : read.values[0][i];
+        std::vector<double> ratios;
+        for (std::size_t k = first; k < read.values.size(); ++k) ratios.push_back(read.values[k][i]);
+        data.m_StartAges.push_back(start);
+        data.m_EndAges.push_back(end);
+        data.m_Ratios.push_back(std::move(ratios));
+    }
+    if (data.m_StartAges.empty()) {
+        err = "MigrationRatios table is empty";
+        return false;
+    }
+    for (std::vector<double>& row : data.m_Ratios)
+        if (!NormaliseRow(row, err)) return false;
+    // The methods locate ages by bisection over the start ages.
+    for (std::size_t i = 1; i < data.m_StartAges.size(); ++i) {
+        if (data.m_StartAges[i] < data.m_StartAges[i - 1]) {
+            err = "MigrationRatios ages are not ascending in migration object " + name;
+            return false;
+        }
+    }
+    for (const std::string& column : columns) data.m_Codes.push_back(ToUpper(column));
+    data.m_NumRows = static_cast<std::int32_t>(data.m_StartAges.size());
+    data.m_NumCodes = static_cast<std::int32_t>(data.m_Codes.size());
+    out = std::move(data);
+    return true;
+}
 
 bool GetMigrationPopulations(const Object& obj, std::string& population, std::vector<std::string>& codes,
                              std::string& err) {
@@ -15,32 +123,9 @@ bool GetMigrationPopulations(const Object& obj, std::string& population, std::ve
     const std::vector<std::string> pieces = Split(property->front().ToString(), '/');
     if (pieces.size() == 1) population = pieces[0];
     if (pieces.size() == 2) population = pieces[1];
-    const PropertyTable* table = obj.m_Subtables.Find("MigrationRatios");
-    if (table == nullptr) {
-        err = "Migration object " + obj.m_Name + " has no MigrationRatios table";
-        return false;
-    }
-    std::vector<std::string> notCodes;
-    if (table->Contains("Age")) {
-        notCodes = {"AGE", "USE"};
-    } else if (table->Contains("StartAge") && table->Contains("EndAge")) {
-        notCodes = {"STARTAGE", "ENDAGE", "USE"};
-    } else {
-        err = "No Age or StartAge-EndAge columns in MigrationRatios table in migration object " + obj.m_Name;
-        return false;
-    }
-    std::vector<std::string> found;
-    for (const std::string& column : table->Keys()) {
-        const std::string code = ToUpper(column);
-        bool isCode = true;
-        for (const std::string& other : notCodes) isCode = isCode && code != other;
-        if (isCode) found.push_back(code);
-    }
-    if (found.empty()) {
-        err = "MigrationRatios table has no population columns";
-        return false;
-    }
-    codes = std::move(found);
+    MigrationRatiosData data;
+    if (!ReadMigrationRatios(obj, data, err)) return false;
+    codes = data.m_Codes;
     return true;
 }
 

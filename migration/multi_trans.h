@@ -3,6 +3,7 @@
 // the registry below, which that subsystem fills by name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,29 @@
 #include "store/property_value.h"
 
 class Migration;
+
+// The validated content of a "MigrationRatios" subtable: how the moves of
+// each kept row divide among the destination populations.
+struct MigrationRatiosData {
+    std::int32_t m_NumRows = 0;
+    std::int32_t m_NumCodes = 0;
+    std::vector<std::string> m_Codes;           // population column names, upper case, in column order
+    std::vector<double> m_StartAges;            // ascending (equal ages allowed)
+    std::vector<double> m_EndAges;
+    std::vector<std::vector<double>> m_Ratios;  // one row per kept row, scaled to sum 1
+
+    // At most one row, or every row ending exactly where the next starts.
+    bool IsContiguous() const;
+};
+
+// Reads the object's "MigrationRatios" subtable, in its age form ("Age",
+// population columns, optional "Use": a row ends at the next row's age, the
+// last at Age + 1) or its interval form ("StartAge", "EndAge", population
+// columns, optional "Use"). Every other column is a population; rows with
+// Use 0 or less are left out. Texts where numbers belong, negative ratios,
+// rows whose ratios sum to 0 and kept start ages that fall are refused.
+// out is written only on success.
+bool ReadMigrationRatios(const Object& obj, MigrationRatiosData& out, std::string& err);
 
 // A destination-specific transition method that splits the migrants of a
 // total migration curve by destination population. Population lists are
@@ -52,12 +76,10 @@ inline NameRegistry<MultiTransBuildMethod>& MultiTransBuildMethodRegistry() {
 bool HasMigrationRatios(const Object& obj);
 
 // The population and destination codes of an object with "MigrationRatios":
-// the population is the "Population" property (the part after the '/' when
-// it holds one; left unchanged when it holds more than one), the codes are
-// the upper-cased names of the table's population columns (every column but
-// "Age" and "Use", or but "StartAge", "EndAge" and "Use"). Fails without
-// "Population", without "Age" or "StartAge"-"EndAge" columns and without
-// population columns.
+// the population is the "Population" property (the whole text without a
+// '/', the part after it with one; left unchanged, without an error, when
+// the text is empty or holds more than one), the codes those of
+// ReadMigrationRatios, which reads the whole table. Fails without "Population" and with the reader's messages.
 bool GetMigrationPopulations(const Object& obj, std::string& population, std::vector<std::string>& codes,
                              std::string& err);
 

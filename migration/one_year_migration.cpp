@@ -63,9 +63,9 @@ bool OneYearMigration::ParseExtraInfo(std::string& err) {
         .Key("MAXITS", WholeNumber(m_MaxIts,
                                    {AtLeast(0.0, ThenValue("Negative MaxIts: ")),
                                     AtMost(1e6, ThenValue("MaxIts above 1000000: "))},
-                                   ThenValue("Problem parsing value of MaxIts extra info element :")))
+                                   ValueNotANumber("MaxIts")))
         .Key("RELAXFAC", Number(m_RelaxFac, {AtLeast(0.0, ThenValue("Negative RelaxFac: "))},
-                                ThenValue("Problem parsing value of RelaxFac extra info element :")))
+                                ValueNotANumber("RelaxFac")))
         .Read(m_ExtraInfo, err);
 }
 

@@ -6,7 +6,7 @@
 
 #include "migration/migration_queries.h"
 #include "migration/probability_clamp.h"
-#include "numeric/linear_algebra.h"
+#include "numeric/penalized_scoring.h"
 #include "population/pcurve_pool.h"
 #include "store/numbers.h"
 
@@ -106,12 +106,11 @@ bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std
                 z[u] += g[i][u] * row.w * (row.y - p[i]);
             }
         }
-        for (int u = 0; u < k; ++u)
-            for (int v = 0; v < k; ++v) z[u] += h[u][v] * a[v];
-        for (int u = 0; u < k; ++u)
-            for (int v = 0; v < k; ++v) h[u][v] += lambda * problem.basis.penalty[u][v];
         std::vector<double> solution;
-        if (!SolveSymmetric(h, z, 1e-10, solution, inverse, err)) return false;
+        if (!PenalizedScoringStep(std::move(h), std::move(z), a, lambda, problem.basis.penalty, 1e-10, solution,
+                                  inverse, err)) {
+            return false;
+        }
         a = std::move(solution);
     }
     double dimension = 0.0, deviance = 0.0;

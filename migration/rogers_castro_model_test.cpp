@@ -171,8 +171,9 @@ TEST(RogersCastroModel, FitRecoversTheSchedule) {
     }
 }
 
-// Data without retirement and elderly components: both tests drop them and
-// their parameters come back as 0.
+// Data without retirement and elderly components, 1000 persons a year of
+// age under BINOMIAL errors: both tests drop them and their parameters come
+// back as 0.
 TEST(RogersCastroModel, FitWithTestsDropsUnneededComponents) {
     RogersCastroModel model;
     RogersCastroParams truth = TrueParams();
@@ -181,7 +182,8 @@ TEST(RogersCastroModel, FitWithTestsDropsUnneededComponents) {
     std::vector<double> x, q;
     Generate(model, truth, x, q);
     std::string err;
-    ASSERT_TRUE(model.SetData(x, q, err));
+    ASSERT_TRUE(model.SetErrType("BINOMIAL", err));
+    ASSERT_TRUE(model.SetData(x, std::vector<double>(x.size(), 1.0), q, std::vector<double>(x.size(), 1000.0), err));
     RogersCastroParams p{};
     double f = 0.0;
     ASSERT_TRUE(model.FitWithTests(p, f, err)) << err;
@@ -190,6 +192,25 @@ TEST(RogersCastroModel, FitWithTestsDropsUnneededComponents) {
         EXPECT_EQ(p[i], 0.0);
     }
     EXPECT_TRUE(std::isfinite(f));
+}
+
+// Under a sum of squares far below 1, 2 (f' - f) < 2 would drop every
+// tested component whatever the data: the selection needs a likelihood.
+TEST(RogersCastroModel, FitWithTestsNeedsALikelihood) {
+    std::vector<double> x, q;
+    Generate(RogersCastroModel(), TrueParams(), x, q);
+    for (const char* errType : {"ABS", "REL"}) {
+        SCOPED_TRACE(errType);
+        RogersCastroModel model;
+        std::string err;
+        ASSERT_TRUE(model.SetErrType(errType, err));
+        ASSERT_TRUE(model.SetData(x, q, err));
+        RogersCastroParams p{};
+        double f = 0.0;
+        EXPECT_FALSE(model.FitWithTests(p, f, err));
+        EXPECT_EQ(err, "RogersCastro: LRFIT needs ERRTYPE NORMAL, POISSON or BINOMIAL");
+        EXPECT_EQ(model.Evaluations(), 0);  // refused before any fit
+    }
 }
 
 // A start of 1e300 makes a component's values, and so every squared error,

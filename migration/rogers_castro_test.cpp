@@ -222,6 +222,20 @@ TEST(RogersCastroMigration, ParameterTableThatCannotBuild) {
     EXPECT_EQ(err, "Err: The A2 property in the parameter table holds no number");
 }
 
+// The likelihood-ratio selection under the default ABS is refused before
+// any fit; with BINOMIAL it runs.
+TEST(RogersCastroMigration, LikelihoodRatioFitNeedsALikelihood) {
+    RogersCastroMigrationBuildMethod abs;
+    abs.m_ExtraInfo = {PropertyValue("LRFIT=1")};
+    std::string err;
+    EXPECT_FALSE(abs.BuildFromMP(SingleYears(40), 0.0, err));
+    EXPECT_EQ(err, "RogersCastro: LRFIT needs ERRTYPE NORMAL, POISSON or BINOMIAL");
+    EXPECT_FALSE(abs.IsBuilt());
+    RogersCastroMigrationBuildMethod binomial;
+    binomial.m_ExtraInfo = {PropertyValue("LRFIT=1"), PropertyValue("ERRTYPE=BINOMIAL")};
+    EXPECT_TRUE(binomial.BuildFromMP(SingleYears(40), 0.0, err)) << err;
+}
+
 TEST(RogersCastroMigration, PCurveThatDoesNotExistFailsTheBuild) {
     RogersCastroMigrationBuildMethod method;
     method.m_ExtraInfo = {PropertyValue("PCURVE=rcNoSuchCurve")};

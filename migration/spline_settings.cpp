@@ -4,34 +4,17 @@
 #include <cmath>
 
 #include "numeric/bspline.h"
+#include "numeric/difference_penalty.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
 
-ExtraInfoMessage NotANumber(const char* name) {
-    return ThenValue(std::string("Problem parsing value of ") + name + " extra info element :");
-}
-
 // An int-valued key: the number truncated toward zero; beyond +-1e9 it
 // counts as unreadable.
 ExtraInfoSetter Whole(int& target, const char* name, std::vector<NumberCheck> checks) {
-    checks.insert(checks.begin(), {AtLeast(-1e9, NotANumber(name)), AtMost(1e9, NotANumber(name))});
-    return WholeNumber(target, std::move(checks), NotANumber(name));
-}
-
-// The coefficients of the differences of order d: from (1), d times
-// (0, c) - (c, 0).
-std::vector<double> DifferenceCoefficients(int d) {
-    std::vector<double> diff = {1.0};
-    for (int o = 0; o < d; ++o) {
-        std::vector<double> next(diff.size() + 1, 0.0);
-        next[0] = -diff[0];
-        for (std::size_t i = 1; i < diff.size(); ++i) next[i] = diff[i - 1] - diff[i];
-        next[diff.size()] = diff.back();
-        diff = next;
-    }
-    return diff;
+    checks.insert(checks.begin(), {AtLeast(-1e9, ValueNotANumber(name)), AtMost(1e9, ValueNotANumber(name))});
+    return WholeNumber(target, std::move(checks), ValueNotANumber(name));
 }
 
 }  // namespace
@@ -73,38 +56,46 @@ bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::str
     return true;
 }
 
-ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings) {
+ExtraInfoReader& AddKnotKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
     const auto age = [s](bool (*set)(SplineSettings&, double, std::string&), const char* name) {
-        return Number([s, set](double x, std::string& e) { return set(*s, std::trunc(x), e); }, NotANumber(name));
+        return Number([s, set](double x, std::string& e) { return set(*s, std::trunc(x), e); }, ValueNotANumber(name));
     };
     return reader.Key("MINAGE", age(&SetSplineMinAge, "MinAge"))
         .Key("MAXAGE", age(&SetSplineMaxAge, "MaxAge"))
         .Key("KNOTSPACING", AndThen(PositiveNumber(settings.knotSpacing, ThenValue("Non-positive knot spacing: "),
-                                                   NotANumber("KnotSpacing")),
+                                                   ValueNotANumber("KnotSpacing")),
                                     [s] { s->knotsGiven = false; }))
         .Key("KNOTS", Text([s](const std::string& value, std::string& e) { return SetSplineKnots(*s, value, e); }))
         .Key("DEGREE", Whole(settings.degree, "Degree",
                              {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
                               AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))}))
-        .Key("ORDER", Whole(settings.penaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}))
-        .Key("PENALTY", Number(settings.penalty, {}, NotANumber("Penalty")));
+        .Key("ORDER", Whole(settings.penaltyOrder, "Order", {Above(0.0, ThenValue("Penalty order non-positive: "))}));
+}
+
+ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings) {
+    return AddKnotKeys(reader, settings).Key("PENALTY", Number(settings.penalty, {}, ValueNotANumber("Penalty")));
+}
+
+ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings) {
+    SplineSettings* s = &settings;
+    return reader.Key("MAXITS",
+                      AndThen(Whole(settings.maxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
+                              [s] { s->maxIts = std::min(s->maxIts, 1000); }));
 }
 
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
-    return reader
-        .Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
-                 const std::string upper = ToUpper(value);
-                 if (upper != "AIC" && upper != "BIC") {
-                     e = "Unknown InfoType: " + value;
-                     return false;
-                 }
-                 s->infoType = upper == "AIC" ? 1 : 0;
-                 return true;
-             }))
-        .Key("MAXITS", AndThen(Whole(settings.maxIts, "MaxIts", {Above(0.0, ThenValue("Non-positive MaxIts: "))}),
-                               [s] { s->maxIts = std::min(s->maxIts, 1000); }));
+    reader.Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
+        const std::string upper = ToUpper(value);
+        if (upper != "AIC" && upper != "BIC") {
+            e = "Unknown InfoType: " + value;
+            return false;
+        }
+        s->infoType = upper == "AIC" ? 1 : 0;
+        return true;
+    }));
+    return AddMaxItsKey(reader, settings);
 }
 
 bool ScoringBreakpoints(const SplineSettings& settings, std::vector<double>& breakpoints, std::string& err) {
@@ -167,11 +158,7 @@ bool BuildWholeAgeBasis(const std::vector<double>& breakpoints, int degree, int 
     result.rows.assign(maxAge + 1, std::vector<double>(k, 0.0));
     for (int a = 0; a <= maxAge; ++a)
         if (!splines.Evaluate(a, result.rows[a], err)) return false;
-    const std::vector<double> diff = DifferenceCoefficients(penaltyOrder);
-    result.penalty.assign(k, std::vector<double>(k, 0.0));
-    for (int r = 0; r < rows; ++r)
-        for (std::size_t u = 0; u < diff.size(); ++u)
-            for (std::size_t v = 0; v < diff.size(); ++v) result.penalty[r + u][r + v] += diff[u] * diff[v];
+    result.penalty = DifferencePenalty(k, penaltyOrder);
     basis = std::move(result);
     return true;
 }

@@ -50,7 +50,11 @@ bool SetSplineMinAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineMaxAge(SplineSettings& settings, double value, std::string& err);
 bool SetSplineKnots(SplineSettings& settings, const std::string& value, std::string& err);
 
-// Adds MINAGE, MAXAGE, KNOTSPACING, KNOTS, DEGREE, ORDER and PENALTY.
+// Adds MINAGE, MAXAGE, KNOTSPACING, KNOTS, DEGREE and ORDER.
+ExtraInfoReader& AddKnotKeys(ExtraInfoReader& reader, SplineSettings& settings);
+// Adds MAXITS.
+ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings);
+// Adds the knot keys and PENALTY.
 ExtraInfoReader& AddSplineKeys(ExtraInfoReader& reader, SplineSettings& settings);
 // Adds INFOTYPE and MAXITS.
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings);

@@ -81,10 +81,6 @@ bool AsdrMortality::SetObj(const Object& obj, std::string& err) {
     return AttachCauses(obj, err);
 }
 
-bool AsdrMortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
-    return m_Builder.SF(x, sf, cumYears, err);
-}
-
 bool AsdrMortality::GetParametersTable(PropertyTable& table, std::string& err) const {
     const MortBuildMethod* method = m_Builder.Method();
     if (method == nullptr) {
@@ -100,7 +96,7 @@ bool AsdrMortality::GetSFCurve(std::vector<double>& ages, std::vector<double>& s
     sf.assign(ages.size(), 0.0);
     cumYears.assign(ages.size(), 0.0);
     for (std::size_t i = 0; i < ages.size(); ++i) {
-        if (!m_Builder.SF(ages[i], sf[i], cumYears[i], err)) return false;
+        if (!GetSF(ages[i], sf[i], cumYears[i], err)) return false;
     }
     return true;
 }
@@ -153,10 +149,3 @@ bool AsdrMortalityBuilder::Build(std::string& err) {
     return m_BuildMethod->BuildFromDR(m_Data, err);
 }
 
-bool AsdrMortalityBuilder::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (!m_BuildMethod) {
-        err = "Mortality curve has not been built";
-        return false;
-    }
-    return m_BuildMethod->SF(x, sf, cumYears, err);
-}

@@ -11,7 +11,6 @@
 #include "mortality/sf_testing.h"
 #include "mortality/testing.h"
 #include "mortality/topals_testing.h"
-#include "store/build_method.h"
 
 namespace {
 
@@ -60,10 +59,7 @@ MortData LineRates(const std::vector<double>& xend, const std::vector<double>& s
 }
 
 std::unique_ptr<MortBuildMethod> Brass(const std::string& extra = "\"BrassStd\"") {
-    std::string name, err;
-    std::vector<PropertyValue> elements;
-    EXPECT_TRUE(ParseBuildMethod("BRASS" + (extra.empty() ? "" : ":" + extra), name, elements, err)) << err;
-    return CreateMortBuildMethod(name, elements);
+    return sf_testing::Create("BRASS" + (extra.empty() ? "" : ":" + extra));
 }
 
 const BrassMortBuildMethod& AsBrass(const MortBuildMethod& m) { return dynamic_cast<const BrassMortBuildMethod&>(m); }

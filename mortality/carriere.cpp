@@ -24,6 +24,11 @@ constexpr double kE1Negligible = 700.0;
 // The ages of the intervals the objective reads.
 constexpr double kMinAge = 0.0;
 constexpr double kMaxAge = 100.0;
+// The last stage of the staged fit and the whole of FitAll.
+constexpr const char* kEverything = "Carriere: Problem fitting everythint: ";
+const std::vector<int> kAll = {Carriere::kPsi1, Carriere::kM1, Carriere::kB1, Carriere::kPsi2,
+                               Carriere::kM2,   Carriere::kB2, Carriere::kM3, Carriere::kB3};
+
 // A residual that stands for a trial where the law or the term is not
 // defined: its square is the staged fit's penalty.
 constexpr double kUndefinedResidual = 1e15;
@@ -315,37 +320,29 @@ FitStage Carriere::Stage(std::string failure, std::vector<int> parameters) const
     return stage;
 }
 
-void Carriere::Start() {
+bool Carriere::FitStages(std::initializer_list<StageSpec> stages, CarriereParams& p, double& objective,
+                         std::string& err) {
     m_Fit.SetTolerance(m_Tol);
     m_Fit.ApplyStarts();
+    double f = 0.0;
+    for (const StageSpec& stage : stages) {
+        if (!m_Fit.RunStage(Stage(stage.failure, stage.parameters), f, err)) return false;
+    }
+    p = FromArray(m_Fit.Values());
+    objective = f;
+    return true;
 }
 
 bool Carriere::Fit(CarriereParams& p, double& objective, std::string& err) {
-    Start();
-    double f = 0.0;
-    if (!m_Fit.RunStage(Stage("Carriere: Problem fitting weights: ", {kPsi1, kPsi2}), f, err) ||
-        !m_Fit.RunStage(Stage("Carriere: Problem fitting childhood + teenage components: ", {kPsi1, kPsi2, kM2, kB2}),
-                        f, err) ||
-        !m_Fit.RunStage(Stage("Carriere: Problem fitting childhood components: ", {kPsi1, kM1, kB1}), f, err) ||
-        !m_Fit.RunStage(Stage("Carriere: Problem fitting everythint: ", {kPsi1, kM1, kB1, kPsi2, kM2, kB2, kM3, kB3}),
-                        f, err)) {
-        return false;
-    }
-    p = FromArray(m_Fit.Values());
-    objective = f;
-    return true;
+    return FitStages({{"Carriere: Problem fitting weights: ", {kPsi1, kPsi2}},
+                      {"Carriere: Problem fitting childhood + teenage components: ", {kPsi1, kPsi2, kM2, kB2}},
+                      {"Carriere: Problem fitting childhood components: ", {kPsi1, kM1, kB1}},
+                      {kEverything, kAll}},
+                     p, objective, err);
 }
 
 bool Carriere::FitAll(CarriereParams& p, double& objective, std::string& err) {
-    Start();
-    double f = 0.0;
-    if (!m_Fit.RunStage(Stage("Carriere: Problem fitting everythint: ", {kPsi1, kM1, kB1, kPsi2, kM2, kB2, kM3, kB3}),
-                        f, err)) {
-        return false;
-    }
-    p = FromArray(m_Fit.Values());
-    objective = f;
-    return true;
+    return FitStages({{kEverything, kAll}}, p, objective, err);
 }
 
 bool Carriere::FitBest(CarriereParams& p, double& objective, std::string& err) {
@@ -371,15 +368,14 @@ bool Carriere::FitBest(CarriereParams& p, double& objective, std::string& err) {
 bool CarriereMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements, Carriere& model,
                                            std::string& err) {
     ExtraInfoReader reader;
+    const auto each = [&model](void (Carriere::*set)(int, double), int k) {
+        return Number([&model, set, k](double v, std::string&) {
+            (model.*set)(k, v);
+            return true;
+        });
+    };
     for (int k = 0; k < kCount; ++k) {
-        reader.Key(kNames[k], Number([&model, k](double v, std::string&) {
-            model.SetStart(k, v);
-            return true;
-        }));
-        reader.Key(std::string("FIT") + kNames[k], Number([&model, k](double v, std::string&) {
-            model.SetFitFlag(k, v);
-            return true;
-        }));
+        reader.Key(kNames[k], each(&Carriere::SetStart, k)).Key(std::string("FIT") + kNames[k], each(&Carriere::SetFitFlag, k));
     }
     const auto group = [&model](void (Carriere::*set)(double)) {
         return Number([&model, set](double v, std::string&) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,12 @@ private:
     // up to a constant.
     double Residual(double p, double v, double w) const;
     FitStage Stage(std::string failure, std::vector<int> parameters) const;
-    bool Minimise(const FitStage& stage, double& objective, std::string& err);
-    void Start();
+    struct StageSpec {
+        const char* failure;
+        std::vector<int> parameters;
+    };
+    // The stages in turn from the start values; the first failure ends the fit.
+    bool FitStages(std::initializer_list<StageSpec> stages, CarriereParams& p, double& objective, std::string& err);
 
     Kind m_Kind = Kind::kNone;
     int m_ErrType = kRel;

@@ -18,6 +18,7 @@ namespace {
 
 using mortality_testing::kInf;
 using sf_testing::At;
+using sf_testing::Create;
 
 // A schedule away from the default starts (e0 about 74): 2.5% die by the
 // childhood component, 2% by the teenage one, the rest by the Gompertz
@@ -116,13 +117,6 @@ MortData LawProbabilities(const CarriereParams& p) {
     return d;
 }
 
-std::unique_ptr<MortBuildMethod> Method(const std::string& buildMethod) {
-    std::string name, err;
-    std::vector<PropertyValue> elements;
-    EXPECT_TRUE(ParseBuildMethod(buildMethod, name, elements, err)) << err;
-    return CreateMortBuildMethod(name, elements);
-}
-
 // Rows without the one from age 50, which leaves a gap.
 MortData WithoutAge50(MortData d) {
     for (auto* v : {&d.x, &d.xend, &d.use, &d.value}) v->erase(v->begin() + 50);
@@ -148,7 +142,7 @@ TEST(CarriereMortBuildMethod, FitsTheLawFromItsRatesAndProbabilities) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = Method("CARRIERE");
+        auto m = Create("CARRIERE");
         ASSERT_TRUE(c.build(*m, err)) << err;
         for (int a = 0; a < 100; ++a) {
             SCOPED_TRACE(a);
@@ -169,7 +163,7 @@ TEST(CarriereMortBuildMethod, FitsSurvivalFractionNodes) {
     }
     xend.push_back(kInf);
     sf.push_back(0);
-    auto m = Method("CARRIERE");
+    auto m = Create("CARRIERE");
     std::string err;
     ASSERT_TRUE(m->BuildFromSF(xend, sf, 1.0, err)) << err;
     for (const double a : {1.0, 10.0, 20.0, 50.0, 80.0}) {
@@ -199,6 +193,18 @@ void ExpectParams(const CarriereParams& got, const CarriereParams& want) {
     EXPECT_EQ(got.B2, want.B2);
     EXPECT_EQ(got.M3, want.M3);
     EXPECT_EQ(got.B3, want.B3);
+}
+
+// The Poisson objective of the fitted law on LawRates with weights w(x).
+void ExpectPoissonSSE(const MortBuildMethod& m, const std::function<double(double)>& w) {
+    const MortData d = LawRates(kTruth);
+    const CarriereLaw law(Fitted(m));
+    double sum = 0;
+    for (std::uint32_t i = 0; i < d.n; ++i) {
+        const double p = law.Rate(d.x[i], d.xend[i] - d.x[i]);
+        sum += w(d.x[i]) * (p - d.value[i] * std::log(p));
+    }
+    EXPECT_NEAR(dynamic_cast<const CarriereMortBuildMethod&>(m).SSE(), sum, 1e-12 * std::abs(sum));
 }
 
 // The rows of LawRates with five more closed single years above 100 and
@@ -264,31 +270,12 @@ TEST(CarriereMortBuildMethod, EdgeCases) {
              EXPECT_EQ(Fitted(m).B1, kDefaults.B1);
              EXPECT_NE(Fitted(m).M3, kDefaults.M3);
          }},
-        // The SSE is the Poisson objective: the sum of p - v ln p over the rows.
+        // The SSE is the Poisson objective: the sum of w (p - v ln p) over
+        // the rows, w = 1, or the persons of a population curve.
         {"ERRTYPE=poisson", withRates("\"ERRTYPE=poisson\"", LawRates(kTruth)), "",
-         [](const MortBuildMethod& m) {
-             const MortData d = LawRates(kTruth);
-             const CarriereLaw law(Fitted(m));
-             double sum = 0;
-             for (std::uint32_t i = 0; i < d.n; ++i) {
-                 const double p = law.Rate(d.x[i], d.xend[i] - d.x[i]);
-                 sum += p - d.value[i] * std::log(p);
-             }
-             EXPECT_NEAR(dynamic_cast<const CarriereMortBuildMethod&>(m).SSE(), sum, 1e-12 * std::abs(sum));
-         }},
-        // The same with the persons of a population curve as weights.
+         [](const MortBuildMethod& m) { ExpectPoissonSSE(m, [](double) { return 1.0; }); }},
         {"ERRTYPE=POISSON with PCURVE weights", withRates("\"ERRTYPE=POISSON\",\"PCURVE=CarrierePop\"", LawRates(kTruth)),
-         "",
-         [](const MortBuildMethod& m) {
-             const MortData d = LawRates(kTruth);
-             const CarriereLaw law(Fitted(m));
-             double sum = 0;
-             for (std::uint32_t i = 0; i < d.n; ++i) {
-                 const double p = law.Rate(d.x[i], d.xend[i] - d.x[i]);
-                 sum += (1000 + 10 * d.x[i]) * (p - d.value[i] * std::log(p));
-             }
-             EXPECT_NEAR(dynamic_cast<const CarriereMortBuildMethod&>(m).SSE(), sum, 1e-12 * std::abs(sum));
-         }},
+         "", [](const MortBuildMethod& m) { ExpectPoissonSSE(m, [](double x) { return 1000 + 10 * x; }); }},
         {"PCURVE naming nothing", withRates("\"PCURVE=NoCarrierePop\"", LawRates(kTruth)),
          "Err: PCurve object NoCarrierePop does not exist in the pool."},
         {"ERRTYPE=LOG", withRates("\"ERRTYPE=LOG\"", LawRates(kTruth)), "Carriere: Unknown ErrType: LOG"},
@@ -306,7 +293,7 @@ TEST(CarriereMortBuildMethod, EdgeCases) {
         // Rows from 101 on do not count: tripling their rates changes nothing.
         {"ages above 100", fromRates(RatesBeyond100(3)), "",
          [](const MortBuildMethod& m) {
-             auto same = Method("CARRIERE");
+             auto same = Create("CARRIERE");
              std::string err;
              ASSERT_TRUE(same->BuildFromDR(RatesBeyond100(1), err)) << err;
              ExpectParams(Fitted(m), Fitted(*same));
@@ -336,7 +323,7 @@ TEST(CarriereMortBuildMethod, EdgeCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = Method("CARRIERE");
+        auto m = Create("CARRIERE");
         std::string err;
         const bool built = c.build(*m, err);
         if (*c.message != '\0') {

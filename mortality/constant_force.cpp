@@ -10,9 +10,9 @@ namespace {
 
 const bool kRegistered = RegisterMortBuildMethod<ConstantForceMortBuildMethod>("CONSTANT_FORCE");
 
-}  // namespace
-
-void ConstantForceMortBuildMethod::Segment(double force, double t, double s, double& sf, double& years) {
+// A constant force applied over t years from a node holding l = s: the
+// survival at the end and the years lived on the way.
+void Segment(double force, double t, double s, double& sf, double& years) {
     // t = 0 stays exact also under an infinite force (a node where l drops to 0).
     if (t == 0.0) {
         sf = s;
@@ -23,6 +23,8 @@ void ConstantForceMortBuildMethod::Segment(double force, double t, double s, dou
     // (1 - exp(-force t)) / force, formed without cancellation for small force t.
     years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
 }
+
+}  // namespace
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     if (!CheckOpenRate(data, err)) return false;
@@ -99,21 +101,39 @@ std::string ConstantForceMortBuildMethod::NotBuiltMessage() const {
     return "ConsantForceMortBuildMethod::SF: m_Xend has zero size.";
 }
 
-bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const {
+inline void ConstantForceMortBuildMethod::SFInInterval(int j, double x, double& sf, double& cumYears) const {
     const int n = static_cast<int>(m_Xend.size());
-    int j = -1;
-    LocateIndex(m_Xend, x, j);
     // At +infinity with an infinite last node, evaluate the open interval
     // from the node before it (from age 0 when it is the only node).
     if (j == n - 1 && IsPositiveInfinity(m_Xend[n - 1])) j = n - 2;
     if (j < 0) {
         Segment(m_Force[0], x, 1.0, sf, cumYears);
-        return true;
+        return;
     }
     const double force = j < n - 1 ? m_Force[j + 1] : m_Force[n - 1];
     double years = 0.0;
     Segment(force, x - m_Xend[j], m_SF[j], sf, years);
     cumYears = m_SSF[j] + years;
+}
+
+bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::string& /*err*/) const {
+    int j = -1;
+    LocateIndex(m_Xend, x, j);
+    SFInInterval(j, x, sf, cumYears);
+    return true;
+}
+
+bool ConstantForceMortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
+                                            std::string& /*err*/) const {
+    int j = -1;
+    LocateIndex(m_Xend, x0, j);
+    SFInInterval(j, x0, at0.sf, at0.cumYears);
+    // The second age is searched from the first one's interval; a guess of
+    // the last interval is not used, since the hunt keeps it for an age on
+    // the last node, where the plain search answers the interval before.
+    if (j == static_cast<int>(m_Xend.size()) - 1) j = -1;
+    HuntIndex(m_Xend, x1, j);
+    SFInInterval(j, x1, at1.sf, at1.cumYears);
     return true;
 }
 

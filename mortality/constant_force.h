@@ -37,12 +37,12 @@ protected:
     // l(x) and its integral from 0; beyond a finite last node the last force
     // continues.
     bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
+    bool DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const override;
 
 private:
-    // Force of the interval that ends at m_Xend[i] applied over t years
-    // from a node holding l = s: the survival and the years lived.
-    static void Segment(double force, double t, double s, double& sf, double& years);
-
+    // l(x) and its integral from 0 for x in interval j of the node ages, as
+    // LocateIndex gives it.
+    void SFInInterval(int j, double x, double& sf, double& cumYears) const;
     std::vector<double> m_Xend;
     std::vector<double> m_Force;
     std::vector<double> m_SF;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -157,6 +158,40 @@ TEST(ConstantForce, NodeWhereSurvivalEndsGivesNoNaN) {
         EXPECT_EQ(sf, x == 1.0 ? 0.5 : 0.0);
         // Y(1) = (1 - 0.5) / ln 2; nothing is lived after age 1.
         EXPECT_NEAR(years, 0.5 / std::log(2.0), 1e-15);
+    }
+}
+
+// The two-age query searches the second age from the first one's interval;
+// on closed curves (the last node finite, where the hunt from the last
+// interval keeps it) and on curves of one or two nodes it answers each age
+// to the bit as the one-age query does. Survival fractions given as nodes
+// are not the exponential of the forces derived from them to the bit, so a
+// node age answered from the interval after it would show.
+TEST(ConstantForce, TwoAgeQueryMatchesOneAgeQueriesOnClosedAndShortCurves) {
+    struct Curve { const char* name; MortData rows; std::vector<double> xend, sf; };
+    const Curve curves[] = {{"closed rates", Rows({0, 1, 2, 5}, {1, 2, 5, 10}, {0.1, 0.2, 0.05, 0.3}), {}, {}},
+                            {"closed fractions", {}, {1, 2, 5, 10}, {0.9, 0.7, 0.5, 0.123}},
+                            {"one closed row", Rows({0}, {3}, {0.4}), {}, {}},
+                            {"one open row", Rows({0}, {kInf}, {0.5}), {}, {}},
+                            {"two rows, open", Rows({0, 4}, {4, kInf}, {0.01, 0.2}), {}, {}}};
+    const double ages[] = {0.5, 1, 1.5, 2, 3, 4, 5, 7.5, 9.99, 10, 10.5, 12, kInf};
+    for (const Curve& c : curves) {
+        ConstantForceMortBuildMethod method;
+        std::string err;
+        ASSERT_TRUE(c.xend.empty() ? method.BuildFromDR(c.rows, err) : method.BuildFromSF(c.xend, c.sf, 0.0, err))
+            << err;
+        for (const double x0 : ages) {
+            for (const double x1 : ages) {
+                SCOPED_TRACE(testing::Message() << c.name << ": ages " << x0 << ", " << x1);
+                SurvivalPoint pair0, pair1, single0, single1;
+                ASSERT_TRUE(method.SFPair(x0, x1, pair0, pair1, err)) << err;
+                ASSERT_TRUE(method.SF(x0, single0.sf, single0.cumYears, err) &&
+                            method.SF(x1, single1.sf, single1.cumYears, err))
+                    << err;
+                EXPECT_EQ(std::memcmp(&pair0, &single0, sizeof(SurvivalPoint)), 0);
+                EXPECT_EQ(std::memcmp(&pair1, &single1, sizeof(SurvivalPoint)), 0);
+            }
+        }
     }
 }
 

@@ -3,36 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "mortality/mort_build_method.h"
+#include "mortality/testing.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using mortality_testing::kInf;
 
-// Single-year death probabilities 0 .. 100 of a realistic schedule and the
-// open row from 101, without the row at skippedAge (a gap) when given.
-double Rate(int x) {
-    const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
-    const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
-    return infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
-}
+using mortality_testing::RealisticRate;
 
-MortData Probabilities(int skippedAge) {
-    MortData data;
-    for (int x = 0; x <= 101; ++x) {
-        if (x == skippedAge) continue;
-        data.x.push_back(x);
-        data.xend.push_back(x == 101 ? kInf : x + 1.0);
-        data.use.push_back(1.0);
-        data.value.push_back(x == 101 ? 1.0 : -std::expm1(-Rate(x)));
-        ++data.n;
-    }
-    return data;
-}
+MortData Probabilities(int skippedAge) { return mortality_testing::RealisticSingleYears(true, skippedAge); }
 
 // The methods whose build is a fit. From probabilities with a gap the
 // bootstrap fits once, on its first nodes, and keeps that fit: the curve is
@@ -45,7 +28,7 @@ TEST(FitOnce, BuildFromProbabilitiesFitsOnceOnTheFirstNodes) {
         for (const int gap : {50, -1}) {
             SCOPED_TRACE(std::string(name) + (gap < 0 ? ", no gap" : ", gap at 50"));
             const MortData data = Probabilities(gap);
-            const double openLifeExp = 1.0 / Rate(101);
+            const double openLifeExp = 1.0 / RealisticRate(101);
             const auto fromProbabilities = CreateMortBuildMethod(name, {});
             const auto fromNodes = CreateMortBuildMethod(name, {});
             ASSERT_TRUE(fromProbabilities && fromNodes);

@@ -106,6 +106,7 @@ private:
     StagedFit m_Fit;              // start values and current parameters, A .. H, K
 };
 
+// The final (or, after a failed fit, the provisional) curve answers.
 class HeligmanPollardMortBuildMethod : public ParametricLawMortBuildMethod {
 public:
     HeligmanPollardMortBuildMethod();
@@ -116,9 +117,8 @@ public:
     // curve. Extra info "A=..", .., "H=..", "K=.." sets start values.
     bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
                      std::string& err) override;
-    // The final (or provisional) curve answers; the parameter table has
-    // the rows "A" .. "H", "K", one value each.
-    // Builds the curve of the nine parameters of those rows, without a fit.
+    // The parameter table has the rows "A" .. "H", "K", one value each; a
+    // table of those rows builds the curve of its parameters without a fit.
     bool SetParametersTable(const PropertyTable& table, std::string& err) override;
 
     // Reads "KEY=value" elements into the model's start values.

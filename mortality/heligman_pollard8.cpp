@@ -1,12 +1,12 @@
 #include "mortality/heligman_pollard8.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
-#include "store/numbers.h"
 #include "population/pcurve_pool.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -81,13 +81,6 @@ double OneYearQ(std::span<const double> p, double y, int terms, int modelType) {
     const double s = Odds(c, modelType);
     return s / (s + 1.0);
 }
-
-// A residual that stands for a trial point where the law or the loss is
-// not defined: its square is the staged fit's penalty, so the solver
-// rejects the step and goes on from where it was.
-constexpr double kUndefinedResidual = 1e15;
-
-double Defined(double r) { return std::isfinite(r) ? r : kUndefinedResidual; }
 
 }  // namespace
 
@@ -280,7 +273,7 @@ FitStage HeligmanPollard8Law::Stage(std::string failure, std::vector<int> parame
     stage.residuals = [this, terms, points](std::span<const double> p, std::span<double> r) {
         for (std::size_t j = 0; j < points.size(); ++j) {
             const int i = points[j];
-            r[j] = Defined(Residual(Fitted(p, terms, i), m_V[i], Weight(i)));
+            r[j] = parametric_law::DefinedResidual(Residual(Fitted(p, terms, i), m_V[i], Weight(i)));
         }
     };
     return stage;
@@ -295,9 +288,9 @@ FitStage HeligmanPollard8Law::FullStage(std::string failure) const {
     stage.residualCount = static_cast<int>(count) + 2;
     stage.residuals = [this, count](std::span<const double> p, std::span<double> r) {
         for (std::size_t i = 0; i < count; ++i)
-            r[i] = Defined(Residual(Fitted(p, kWhole, static_cast<int>(i)), m_V[i], Weight(i)));
+            r[i] = Residual(Fitted(p, kWhole, static_cast<int>(i)), m_V[i], Weight(i));
         FillExtraResiduals(p, r.subspan(count));
-        for (double& extra : r.subspan(count)) extra = Defined(extra);
+        for (double& value : r) value = parametric_law::DefinedResidual(value);
     };
     stage.solverStarts = {[](std::span<double>) {}, [this](std::span<double> p) { StartAccidentHump(p); }};
     return stage;
@@ -382,23 +375,8 @@ bool HeligmanPollard8::SetData(const std::vector<double>& x, const std::vector<d
         err = "HeligmanPollard: x, n and q must have same size";
         return false;
     }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const std::string interval = " of the interval from age " + FormatNumber(x[i]);
-        if (!std::isfinite(x[i])) {
-            err = "Err: HeligmanPollard8: start age " + FormatNumber(x[i]) + " is not a finite number.";
-        } else if (!(n[i] > 0.0 && std::isfinite(n[i]))) {
-            err = "Err: HeligmanPollard8: width " + FormatNumber(n[i]) + interval + " is not a positive finite number.";
-        } else if (!(q[i] >= 0.0 && q[i] <= 1.0)) {
-            err = "Err: HeligmanPollard8: death probability " + FormatNumber(q[i]) + interval +
-                  " is not between 0 and 1.";
-        } else {
-            continue;
-        }
-        return false;
-    }
-    if (!std::isfinite(openYears)) {
-        err = "Err: HeligmanPollard8: years lived beyond the data " + FormatNumber(openYears) +
-              " is not a finite number.";
+    if (!parametric_law::CheckIntervals("HeligmanPollard8", parametric_law::Observed::kProbabilities, x, n, q, err) ||
+        !parametric_law::CheckOpenYears("HeligmanPollard8", openYears, err)) {
         return false;
     }
     StoreData(x, n, q, openYears);
@@ -414,24 +392,13 @@ bool HeligmanPollard8ASDR::SetData(const MortData& data, std::string& err) {
         return false;
     }
     if (!CheckOpenRate(data, err)) return false;
-    std::vector<double> x, n, r;
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        const std::string interval = " of the interval from age " + FormatNumber(data.x[i]);
-        if (!std::isfinite(data.x[i]) || !(data.xend[i] > data.x[i])) {
-            err = "Err: HeligmanPollard8ASDR: the interval from age " + FormatNumber(data.x[i]) + " to " +
-                  FormatNumber(data.xend[i]) + " is not an age interval.";
-            return false;
-        }
-        if (!(data.value[i] >= 0.0 && std::isfinite(data.value[i]))) {
-            err = "Err: HeligmanPollard8ASDR: death rate " + FormatNumber(data.value[i]) + interval +
-                  " is not a finite number of 0 or more.";
-            return false;
-        }
-        x.push_back(data.x[i]);
-        n.push_back(data.xend[i] - data.x[i]);
-        r.push_back(data.value[i]);
+    std::vector<double> n(data.n);
+    for (std::uint32_t i = 0; i < data.n; ++i) n[i] = data.xend[i] - data.x[i];
+    if (!parametric_law::CheckIntervals("HeligmanPollard8ASDR", parametric_law::Observed::kRates, data.x, n,
+                                        data.value, err)) {
+        return false;
     }
-    StoreData(std::move(x), std::move(n), std::move(r), 0.0);
+    StoreData(data.x, std::move(n), data.value, 0.0);
     return true;
 }
 

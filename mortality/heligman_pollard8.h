@@ -7,11 +7,13 @@
 // and the odds of dying in the year [y, y+1) are S = a' + d + g', with
 // a' = a, g' = g in model type 1 (q/p = a + d + g) and a' = a / (1 - a),
 // g' = g / (1 - g) in model type 2 (infant and aging components are
-// probabilities). The one-year probability is S / (1 + S); an interval's
-// probability is that of its whole years. The method fits the law to the
-// interval probabilities of survival-fraction nodes (HeligmanPollard8) or
-// to interval death rates (HeligmanPollard8ASDR), and hands the survival of
-// the fitted one-year probabilities at whole ages to a hybrid-force curve.
+// probabilities). The one-year probability is S / (1 + S), and 1 where a
+// model-type-2 component is 1 or more (certain death, not infinite or
+// negative odds); an interval's probability is that of its whole years.
+// The method fits the law to the interval probabilities of survival-fraction
+// nodes (HeligmanPollard8) or to interval death rates (HeligmanPollard8ASDR),
+// and hands the survival of the fitted one-year probabilities at whole ages
+// to a hybrid-force curve.
 #pragma once
 
 #include <span>
@@ -83,9 +85,8 @@ public:
     double EvalIntervalQ(const HeligmanPollard8Params& p, double x, double n) const;
     // 1 - EvalIntervalQ(x1, x2 - x1), the survival from x1 to x2.
     double SurvivalBetween(const HeligmanPollard8Params& p, double x1, double x2) const;
-    // The one-year probability of a curve node at age y, in [0, 1 - 1e-12]:
-    // a model-type-2 component of 1 or more is certain death; NaN where the
-    // law is not defined.
+    // The one-year probability of a curve node at age y, clamped to
+    // [0, 1 - 1e-12]; NaN where the law is not defined.
     double NodeQ(const HeligmanPollard8Params& p, double y) const;
     // One term of the objective (see above).
     double Loss(double fitted, double observed, double w) const;
@@ -112,7 +113,7 @@ public:
     int Evaluations() const { return m_Fit.Evaluations(); }
 
 protected:
-    enum class Observed { kProbabilities, kRates };
+    using Observed = parametric_law::Observed;
     // name heads the messages ("HeligmanPollard8", "HeligmanPollard8ASDR").
     HeligmanPollard8Law(Observed observed, const char* name);
 

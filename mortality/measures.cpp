@@ -31,11 +31,6 @@ bool SurvivalAt(const Mortality& curve, double x, double& s, std::string& err) {
     return At(curve, x, s, y, err);
 }
 
-bool YearsAt(const Mortality& curve, double x, double& y, std::string& err) {
-    double s = 0.0;
-    return At(curve, x, s, y, err);
-}
-
 // Sc(x).
 bool CauseAt(const Mortality& curve, const std::string& causes, double x, double& sc, std::string& err) {
     return CheckAge(x, err) && curve.CauseSurvFrac(causes, x, sc, err);
@@ -46,14 +41,30 @@ bool SingleAt(const Mortality& curve, const std::string& causes, double x, doubl
     return CheckAge(x, err) && curve.SDSurvFrac(causes, x, sd, err);
 }
 
+// S and Y at x0 and then at x1, answered and failing as At(x0) then At(x1)
+// would: the curve's SF refuses a second age that is not a number with the
+// same message as CheckAge.
+bool PairAt(const Mortality& curve, double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
+            std::string& err) {
+    return CheckAge(x0, err) && curve.GetSFPair(x0, x1, at0, at1, err);
+}
+
 // S(x) and S(x+n).
 bool SurvivalSpan(const Mortality& curve, double x, double n, double& s0, double& s1, std::string& err) {
-    return SurvivalAt(curve, x, s0, err) && SurvivalAt(curve, x + n, s1, err);
+    SurvivalPoint at0, at1;
+    if (!PairAt(curve, x, x + n, at0, at1, err)) return false;
+    s0 = at0.sf;
+    s1 = at1.sf;
+    return true;
 }
 
 // Y(x) and Y(x+n).
 bool YearsSpan(const Mortality& curve, double x, double n, double& y0, double& y1, std::string& err) {
-    return YearsAt(curve, x, y0, err) && YearsAt(curve, x + n, y1, err);
+    SurvivalPoint at0, at1;
+    if (!PairAt(curve, x, x + n, at0, at1, err)) return false;
+    y0 = at0.cumYears;
+    y1 = at1.cumYears;
+    return true;
 }
 
 // Sc(x) and Sc(x+n).
@@ -220,10 +231,10 @@ bool DeathProbByCause(std::string_view handle, const std::string& causes, double
 bool DeathRate(std::string_view handle, double x, double n, double& out, std::string& err) {
     if (EmptyInterval(n, out)) return true;
     const Mortality* curve = GetMortality(handle, err);
-    double s0 = 0.0, y0 = 0.0, s1 = 0.0, y1 = 0.0;
-    if (curve == nullptr || !At(*curve, x, s0, y0, err) || !At(*curve, x + n, s1, y1, err)) return false;
-    const double years = y1 - y0;
-    out = years == 0.0 ? 0.0 : (s0 - s1) / years;
+    SurvivalPoint at0, at1;
+    if (curve == nullptr || !PairAt(*curve, x, x + n, at0, at1, err)) return false;
+    const double years = at1.cumYears - at0.cumYears;
+    out = years == 0.0 ? 0.0 : (at0.sf - at1.sf) / years;
     return true;
 }
 
@@ -266,21 +277,21 @@ bool YearsLived(std::string_view handle, double x, double n, double& out, std::s
 
 bool YearsLivedAfter(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
-    double total = 0.0, y = 0.0;
-    if (curve == nullptr || !YearsAt(*curve, kInfinity, total, err) || !YearsAt(*curve, x, y, err)) return false;
-    out = total - y;
+    SurvivalPoint end, at;
+    if (curve == nullptr || !PairAt(*curve, kInfinity, x, end, at, err)) return false;
+    out = end.cumYears - at.cumYears;
     return true;
 }
 
 bool LifeExp(std::string_view handle, double x, double& out, std::string& err) {
     const Mortality* curve = GetMortality(handle, err);
-    double s = 0.0, y = 0.0, total = 0.0;
-    if (curve == nullptr || !At(*curve, x, s, y, err) || !YearsAt(*curve, kInfinity, total, err)) return false;
-    if (s == 0.0) {
+    SurvivalPoint at, end;
+    if (curve == nullptr || !PairAt(*curve, x, kInfinity, at, end, err)) return false;
+    if (at.sf == 0.0) {
         err = "Zero survival fraction for mort curve " + std::string(handle);
         return false;
     }
-    out = (total - y) / s;
+    out = (end.cumYears - at.cumYears) / at.sf;
     return true;
 }
 

@@ -70,6 +70,11 @@ bool MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& er
     return DoSF(x, sf, cumYears, err);
 }
 
+bool MortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
+                               std::string& err) const {
+    return DoSF(x0, at0.sf, at0.cumYears, err) && DoSF(x1, at1.sf, at1.cumYears, err);
+}
+
 bool MortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) { return BootstrapFromDR(data, err); }
 
 bool MortBuildMethod::DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) {

@@ -41,6 +41,13 @@ struct MortData {
 // The record of a "LifeTable" subtable (built by the life-table reader).
 struct LifeTable;
 
+// The answer of a survival query at one age: l(x) and the person-years lived
+// from 0 to x per birth.
+struct SurvivalPoint {
+    double sf = 0.0;
+    double cumYears = 0.0;
+};
+
 class MortBuildMethod {
 public:
     virtual ~MortBuildMethod() = default;
@@ -76,6 +83,14 @@ public:
     // l = 0 and at birth l = 1, with no years lived (built or not); a method
     // not built fails with NotBuiltMessage(). DoSF answers the rest.
     bool SF(double x, double& sf, double& cumYears, std::string& err) const;
+    // SF at two ages, with the answers and the message of SF(x0) followed by
+    // SF(x1); when both ages are above birth and the method is built, the
+    // shared checks are made once and DoSFPair answers both.
+    bool SFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const {
+        // x > 0 is false for NaN, so both ages pass every shared check here.
+        if (x0 > 0.0 && x1 > 0.0 && IsBuilt()) return DoSFPair(x0, x1, at0, at1, err);
+        return SF(x0, at0.sf, at0.cumYears, err) && SF(x1, at1.sf, at1.cumYears, err);
+    }
     // Whether the method holds a curve to query, and the text SF fails with
     // before that (each method's own).
     virtual bool IsBuilt() const = 0;
@@ -96,6 +111,10 @@ protected:
 
     // SF of a built method at an age x > 0 (+infinity included).
     virtual bool DoSF(double x, double& sf, double& cumYears, std::string& err) const = 0;
+    // DoSF at two ages x0, x1 > 0, answering as DoSF(x0) then DoSF(x1) do;
+    // a method overrides it where the second age can reuse the first one's
+    // work (its interval search).
+    virtual bool DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const;
     // The builds behind BuildFromDR and BuildFromDP, on a record whose sizes
     // agree; the defaults are the bootstraps below.
     virtual bool DoBuildFromDR(const MortData& data, std::string& err);

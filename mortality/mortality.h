@@ -33,10 +33,17 @@
 //   curve, fitted by maximum likelihood.
 // - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
 //   from a standard schedule on grouped rates, its penalty by BIC or AIC.
+// - ptopals_frame.h: the settings, keys, exposures, basis and parameter
+//   table that the mortality and fertility PTOPALS share.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).
 // - svm_method.h: "SVM", support-vector regression of the log rates.
+// - spread.h: the frame of the spread methods, a reference mortality plus
+//   a spread in the force by data interval.
+// - abs_spread.h: "ABS_SPREAD", a spread over another mortality curve.
+// - adjusted_heligman_pollard8.h: "ADJUSTED_HELIGMAN_POLLARD8", a spread
+//   over the eight-parameter Heligman-Pollard law of the same data.
 // - brass.h: "BRASS", the relational logit model on a standard curve.
 // - carriere.h: "CARRIERE", the three-component Carriere law, its fit and
 //   its closed-form years lived.
@@ -56,6 +63,8 @@
 // - scenario.h: CreateScenarioMort.
 #pragma once
 
+#include "mortality/abs_spread.h"
+#include "mortality/adjusted_heligman_pollard8.h"
 #include "mortality/brass.h"
 #include "mortality/calibrated_spline.h"
 #include "mortality/calibrated_spline_model.h"
@@ -86,8 +95,10 @@
 #include "mortality/parametric_law.h"
 #include "mortality/pspline_mortality.h"
 #include "mortality/ptopals.h"
+#include "mortality/ptopals_frame.h"
 #include "mortality/quadratic_force.h"
 #include "mortality/scenario.h"
+#include "mortality/spread.h"
 #include "mortality/svm_method.h"
 #include "mortality/svr_model.h"
 #include "mortality/table_curves.h"

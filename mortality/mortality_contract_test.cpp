@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -119,6 +120,10 @@ constexpr MethodRow kMethods[] = {
     // the constant force, by 2% at 99 (force 1), 0.5% below 98, 0.13% on the
     // abridged rows.
     {.name = "BRASS", .rateTol = 0.025, .extraInfo = "$STANDARD", .parameters = true},
+    // The spread methods pass through their nodes, so the rate bootstrap
+    // meets every rate to its convergence (1.4e-6 at most here).
+    {.name = "ABS_SPREAD", .rateTol = 1e-5, .extraInfo = "$STANDARD"},
+    {.name = "ADJUSTED_HELIGMAN_POLLARD8", .rateTol = 1e-5},
     {.name = "TOPALS", .rateTol = 0.06, .extraInfo = "3000,$STANDARD", .openRateTol = 0.1},
     {.name = "PTOPALS", .rateTol = 0.015, .extraInfo = "3000,$STANDARD,\"PENALTY=1e6\""},
 };
@@ -206,6 +211,24 @@ const std::vector<double> kProbeAges = {0.5, 1, 2.5, 10.3, 40, 64.9, 85, 99.5, 1
 
 TEST(MortalityContract, EveryRegisteredMethodHasARow) {
     ExpectOneRowPerMethod(RegisteredNames(MortBuildMethodRegistry()), kMethods);
+}
+
+// The library's 29 mortality build methods, each by its exact name (tests
+// register stand-ins of their own, so the names are looked up, not counted).
+TEST(MortalityContract, EveryMethodOfTheLibraryIsRegistered) {
+    constexpr const char* kNames[] = {
+        "CONSTANT_FORCE", "QUADRATIC_FORCE", "HYBRID_FORCE", "HELIGMAN_POLLARD", "SMOOTHED_ASDR",
+        "CALIBRATED_SPLINE", "MALE_CALIBRATED_SPLINE", "FEMALE_CALIBRATED_SPLINE", "HELIGMAN_POLLARD8",
+        "ADJUSTED_HELIGMAN_POLLARD8", "NIDI", "OLD_ELANDT_JOHNSON", "CUBIC_SF", "ELANDT_JOHNSON",
+        "MOD_QUADRATIC_FORCE", "LINEAR_SF", "LINEAR_INVSF", "HERMITE_SF", "HERMITE_FORCE", "TOPALS", "BRASS",
+        "ABS_SPREAD", "SVM", "KERNEL_REGRESSION", "PTOPALS", "CARRIERE", "MOD_CALIBRATED_SPLINE",
+        "MALE_MOD_CALIBRATED_SPLINE", "FEMALE_MOD_CALIBRATED_SPLINE",
+    };
+    static_assert(std::size(kNames) == 29);
+    for (const char* name : kNames) EXPECT_TRUE(IsRegistered(MortBuildMethodRegistry(), name)) << name;
+    // Names are matched exactly.
+    EXPECT_FALSE(IsRegistered(MortBuildMethodRegistry(), "constant_force"));
+    EXPECT_FALSE(IsRegistered(MortBuildMethodRegistry(), "CONSTANT_FORCE "));
 }
 
 TEST(MortalityContract, NoMethodNameIsRegisteredTwice) {
@@ -404,6 +427,53 @@ TEST(MortalityContract, DefaultLifeTableBuildMatchesTheTable) {
                 EXPECT_NEAR((e0 - y) / s, t.e[i], row->lifeTableTol) << "e at age " << t.age[i];
             }
         }
+    }
+}
+
+// Two answers of one age to the bit (l and the years).
+void ExpectSameBits(const SurvivalPoint& pair, const SurvivalPoint& single) {
+    EXPECT_EQ(std::memcmp(&pair, &single, sizeof(SurvivalPoint)), 0)
+        << "pair " << pair.sf << ", " << pair.cumYears << "; single " << single.sf << ", " << single.cumYears;
+}
+
+// SFPair(x0, x1) answers as SF(x0) and then SF(x1): the same numbers to the
+// bit, and the message of the first query that fails; before a build too.
+// The ages cover birth, below it, an age that is not a number, nodes of
+// both fixtures, ages between them, the last finite node, beyond it and
+// +infinity, in every order.
+TEST(MortalityContract, TwoAgeQueryAnswersAsTwoOneAgeQueries) {
+    const std::vector<double> ages = {-1,  0,   0.5,   1,      4.9,  5,           10, 47.3,
+                                      85,  99,  100,   100.5,  107.25, kInf, std::nan("")};
+    struct FixtureCase { const char* name; MortData data; };
+    const FixtureCase fixtures[] = {{"single years", SingleYears()}, {"abridged", Abridged()}};
+    for (const FixtureCase& f : fixtures) {
+        const Handles handles = StoreHandles(std::string("CtrPair") + f.name, f.data);
+        for (const MethodRow* row : RowsOfRegistered(RegisteredNames(MortBuildMethodRegistry()), kMethods)) {
+            auto m = Create(*row, handles);
+            ASSERT_NE(m, nullptr);
+            for (const bool built : {false, true}) {
+                SCOPED_TRACE(std::string(row->name) + " on " + f.name + (built ? ", built" : ", not built"));
+                std::string err;
+                if (built) {
+                    ASSERT_TRUE(m->BuildFromDR(f.data, err)) << err;
+                }
+                for (const double x0 : ages) {
+                    for (const double x1 : ages) {
+                        SCOPED_TRACE(testing::Message() << "ages " << x0 << ", " << x1);
+                        SurvivalPoint pair0, pair1, single0, single1;
+                        std::string pairErr, singleErr;
+                        const bool pairOk = m->SFPair(x0, x1, pair0, pair1, pairErr);
+                        const bool firstOk = m->SF(x0, single0.sf, single0.cumYears, singleErr);
+                        const bool bothOk = firstOk && m->SF(x1, single1.sf, single1.cumYears, singleErr);
+                        EXPECT_EQ(pairOk, bothOk);
+                        EXPECT_EQ(pairErr, singleErr);
+                        if (firstOk) ExpectSameBits(pair0, single0);
+                        if (bothOk) ExpectSameBits(pair1, single1);
+                    }
+                }
+            }
+        }
+        DeleteHandles(handles);
     }
 }
 

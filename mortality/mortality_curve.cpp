@@ -68,9 +68,28 @@ const MortBuildMethod* Mortality::Method(const char* notBuiltMessage, std::strin
     return m_BuildMethod.get();
 }
 
+namespace {
+
+constexpr const char* kCurveNotBuilt = "Mortality curve has not been built";
+
+}  // namespace
+
 bool Mortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
-    const MortBuildMethod* method = Method("Mortality curve has not been built", err);
-    return method != nullptr && method->SF(x, sf, cumYears, err);
+    const MortBuildMethod* method = CurveMethod();
+    if (method == nullptr) {
+        err = kCurveNotBuilt;
+        return false;
+    }
+    return method->SF(x, sf, cumYears, err);
+}
+
+bool Mortality::GetSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const {
+    const MortBuildMethod* method = CurveMethod();
+    if (method == nullptr) {
+        err = kCurveNotBuilt;
+        return false;
+    }
+    return method->SFPair(x0, x1, at0, at1, err);
 }
 
 bool Mortality::GetParametersTable(PropertyTable& table, std::string& err) const {

@@ -22,8 +22,12 @@ public:
     // it, and the pool drops the curve when the store replaces or deletes it).
     virtual bool SetObj(const Object& obj, std::string& err) = 0;
     virtual bool CauseSurvFrac(const std::string& causes, double x, double& out, std::string& err) const;
-    // sf = l(x) (l(0) = 1) and cumYears = person-years lived from 0 to x per birth.
-    virtual bool GetSF(double x, double& sf, double& cumYears, std::string& err) const;
+    // sf = l(x) (l(0) = 1) and cumYears = person-years lived from 0 to x per
+    // birth, from the curve's method (MortBuildMethod::SF).
+    bool GetSF(double x, double& sf, double& cumYears, std::string& err) const;
+    // GetSF at x0 and then at x1, with the checks shared by both made once
+    // (MortBuildMethod::SFPair).
+    bool GetSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const;
     // Node ages with l and the cumulative years at each.
     virtual bool GetSFCurve(std::vector<double>& ages, std::vector<double>& sf, std::vector<double>& cumYears,
                             std::string& err) const = 0;
@@ -53,6 +57,8 @@ protected:
     bool AttachCauses(const Object& obj, std::string& err);
     // The curve's method, or a message when there is none yet.
     const MortBuildMethod* Method(const char* notBuiltMessage, std::string& err) const;
+    // The method that answers the survival queries; null before the build.
+    virtual const MortBuildMethod* CurveMethod() const { return m_BuildMethod.get(); }
 
     Object m_Obj;  // a copy: the pool builds from a copy that does not outlive the build
     std::string m_Population;
@@ -70,7 +76,6 @@ public:
     bool SetData(const MortData& data, std::string& err);
     bool SetBuildMethod(const std::string& name, const std::vector<PropertyValue>& extraInfo, std::string& err);
     bool Build(std::string& err);
-    bool SF(double x, double& sf, double& cumYears, std::string& err) const;
 
     // Node ages in the order of the table.
     const std::vector<double>& Xend() const { return m_Xend; }
@@ -88,12 +93,14 @@ private:
 class AsdrMortality final : public Mortality {
 public:
     bool SetObj(const Object& obj, std::string& err) override;
-    bool GetSF(double x, double& sf, double& cumYears, std::string& err) const override;
     bool GetSFCurve(std::vector<double>& ages, std::vector<double>& sf, std::vector<double>& cumYears,
                     std::string& err) const override;
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
 
     bool ReadDeathRates(MortData& data, std::string& err) const;
+
+protected:
+    const MortBuildMethod* CurveMethod() const override { return m_Builder.Method(); }
 
 private:
     AsdrMortalityBuilder m_Builder;

@@ -97,23 +97,6 @@ std::vector<double> DeathsOfRates(const std::vector<double>& x, const std::vecto
 
 double RootMean(double sum, std::size_t count) { return std::sqrt(sum / static_cast<double>(count)); }
 
-// The checks of an interval's start, width and observed value.
-bool CheckInterval(const std::string& name, double x, double n, double v, bool rate, std::string& err) {
-    const std::string interval = " of the interval from age " + FormatNumber(x);
-    if (!std::isfinite(x)) {
-        err = "Err: " + name + ": start age " + FormatNumber(x) + " is not a finite number.";
-    } else if (!(n > 0.0) || (!rate && !std::isfinite(n))) {
-        err = "Err: " + name + ": width " + FormatNumber(n) + interval + " is not a positive finite number.";
-    } else if (!rate && !(v >= 0.0 && v <= 1.0)) {
-        err = "Err: " + name + ": death probability " + FormatNumber(v) + interval + " is not between 0 and 1.";
-    } else if (rate && !(v >= 0.0 && std::isfinite(v))) {
-        err = "Err: " + name + ": death rate " + FormatNumber(v) + interval + " is not a finite number of 0 or more.";
-    } else {
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 NidiLaw::NidiLaw(const char* name) : m_Name(name), m_Fit(parametric_law::FitParameters(kLaw)) {}
@@ -215,7 +198,8 @@ FitStage NidiLaw::Stage(std::string failure, std::vector<int> parameters, int te
     stage.residualCount = static_cast<int>(points.size());
     stage.residuals = [this, terms, points](std::span<const double> v, std::span<double> r) {
         const NidiParams p = ParamsOf(v);
-        for (std::size_t j = 0; j < points.size(); ++j) r[j] = Residual(Fitted(p, terms, points[j]), points[j]);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            r[j] = parametric_law::DefinedResidual(Residual(Fitted(p, terms, points[j]), points[j]));
     };
     return stage;
 }
@@ -259,6 +243,7 @@ void NidiLaw::FullResiduals(std::span<const double> v, std::span<double> r) cons
         r[2 * count + i] = 250.0 * t.valueScale * (t.fitted[i] - m_V[i]) / root;
     }
     r[3 * count] = t.open;
+    for (double& value : r) value = parametric_law::DefinedResidual(value);
 }
 
 bool NidiLaw::RunFull(NidiParams& p, std::string& err) {
@@ -337,10 +322,8 @@ bool NidiModel::SetData(const std::vector<double>& x, const std::vector<double>&
         err = "NidiModel: x, n and q must have same size";
         return false;
     }
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (!CheckInterval(Name(), x[i], n[i], q[i], false, err)) return false;
-    if (!std::isfinite(openYears)) {
-        err = "Err: NidiModel: years lived beyond the data " + FormatNumber(openYears) + " is not a finite number.";
+    if (!parametric_law::CheckIntervals(Name(), parametric_law::Observed::kProbabilities, x, n, q, err) ||
+        !parametric_law::CheckOpenYears(Name(), openYears, err)) {
         return false;
     }
     std::vector<double> d(x.size());
@@ -409,8 +392,7 @@ bool NidiModelASDR::SetData(const std::vector<double>& x, const std::vector<doub
         err = "NidiModelASDR: x, n and q must have same size";
         return false;
     }
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (!CheckInterval(Name(), x[i], n[i], r[i], true, err)) return false;
+    if (!parametric_law::CheckIntervals(Name(), parametric_law::Observed::kRates, x, n, r, err)) return false;
     StoreData(x, n, r, DeathsOfRates(x, n, r));
     return true;
 }

@@ -68,10 +68,23 @@ bool RebuildFromOneYear(HybridForceMortBuildMethod& curve, OneYearKind kind, con
     return kind == OneYearKind::Rate ? curve.BuildFromDR(record, err) : curve.BuildFromDP(record, -1.0, err);
 }
 
+bool SmoothLogValues(HybridForceMortBuildMethod& curve, OneYearKind kind, const std::string& method, double minAge,
+                     const LogFit& fit, const LogPrediction& predict, std::string& err) {
+    std::vector<double> v, y;
+    if (!ReadOneYearValues(curve, kind, v, err) || !LogOneYearValues(v, kind, method, y, err) ||
+        !fit(Ages(), y, err)) {
+        return false;
+    }
+    for (int a = SmoothingStartAge(minAge); a < kAgeCount; ++a) {
+        double logValue = 0.0;
+        if (!predict(a, logValue, err)) return false;
+        v[a] = std::exp(logValue);
+    }
+    return RebuildFromOneYear(curve, kind, OneYearRecord(v), err);
+}
 
 ExtraInfoSetter MinAgeSetter(double& minAge) {
-    return WholeNumber(minAge, {AtLeast(0.0, "MinAge < 0")},
-                       ThenValue("Problem parsing value of MinAge extra info element :"));
+    return WholeNumber(minAge, {AtLeast(0.0, "MinAge < 0")}, ValueNotANumber("MinAge"));
 }
 
 }  // namespace one_year_smoothing

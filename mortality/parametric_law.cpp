@@ -27,6 +27,35 @@ void WriteParameters(std::span<const LawParameter> law, std::span<const double> 
     for (std::size_t k = 0; k < law.size(); ++k) table.At(law[k].name) = {PropertyValue(values[k])};
 }
 
+bool CheckIntervals(const std::string& law, Observed observed, const std::vector<double>& x,
+                    const std::vector<double>& n, const std::vector<double>& v, std::string& err) {
+    const bool rates = observed == Observed::kRates;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::string interval = " of the interval from age " + FormatNumber(x[i]);
+        if (!std::isfinite(x[i])) {
+            err = "Err: " + law + ": start age " + FormatNumber(x[i]) + " is not a finite number.";
+        } else if (!(n[i] > 0.0) || (!rates && !std::isfinite(n[i]))) {
+            err = "Err: " + law + ": width " + FormatNumber(n[i]) + interval + " is not a positive" +
+                  (rates ? "" : " finite") + " number.";
+        } else if (!rates && !(v[i] >= 0.0 && v[i] <= 1.0)) {
+            err = "Err: " + law + ": death probability " + FormatNumber(v[i]) + interval + " is not between 0 and 1.";
+        } else if (rates && !(v[i] >= 0.0 && std::isfinite(v[i]))) {
+            err = "Err: " + law + ": death rate " + FormatNumber(v[i]) + interval +
+                  " is not a finite number of 0 or more.";
+        } else {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CheckOpenYears(const std::string& law, double openYears, std::string& err) {
+    if (std::isfinite(openYears)) return true;
+    err = "Err: " + law + ": years lived beyond the data " + FormatNumber(openYears) + " is not a finite number.";
+    return false;
+}
+
 NodeIntervals LeadingIntervals(const std::vector<double>& xend, const std::vector<double>& sf) {
     NodeIntervals intervals;
     for (std::size_t i = 0; i < xend.size() && i < sf.size() && std::isfinite(xend[i]) && sf[i] != 0.0; ++i) {

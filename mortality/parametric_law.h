@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,19 @@ void AddStartKeys(ExtraInfoReader& reader, std::span<const LawParameter> law,
 // holding its value.
 void WriteParameters(std::span<const LawParameter> law, std::span<const double> values, PropertyTable& table);
 
+// What a law is fitted to: interval death probabilities, or central death
+// rates (where the last interval may be open).
+enum class Observed { kProbabilities, kRates };
+
+// Data intervals [x_i, x_i + n_i) with observed values v_i: finite start
+// ages, positive widths (finite for probabilities), probabilities in [0, 1]
+// and rates finite and not negative; else law + ": " + a message naming
+// the value ("Err: " first).
+bool CheckIntervals(const std::string& law, Observed observed, const std::vector<double>& x,
+                    const std::vector<double>& n, const std::vector<double>& v, std::string& err);
+// The years lived beyond the data must be a finite number.
+bool CheckOpenYears(const std::string& law, double openYears, std::string& err);
+
 // The age intervals of survival-fraction nodes: [x_i, x_i + n_i) from birth
 // to each of the leading nodes before the first open or zero one, with the
 // probability of dying q_i = 1 - sf_i / sf_(i-1) (sf before the first is 1).
@@ -51,6 +65,11 @@ struct NodeIntervals {
     std::vector<double> x, n, q;
 };
 NodeIntervals LeadingIntervals(const std::vector<double>& xend, const std::vector<double>& sf);
+
+// A residual where the law or its loss is not defined at a trial point
+// stands as 1e15, whose square is the staged fit's penalty: the solver
+// rejects the step and goes on from where it was, rather than ending.
+inline double DefinedResidual(double r) { return std::isfinite(r) ? r : 1e15; }
 
 // Ages from..to, both included; a stage fits the data points whose interval
 // starts in one of its windows.
@@ -109,10 +128,11 @@ double IntervalRate(const OneYearQ& q, double x, double n) {
 // The ages above which the years lived beyond the data are not counted.
 inline constexpr double kLastLivedAge = 150.0;
 
-// The years a law's cohort (radix 1 at birth) lives beyond age x0, T, and the
-// scale U = sum of (y - x0) l(y + 1) over the years y = x0, x0 + 1, ..., of
-// one-year steps from l(x0) (one-year steps from birth) until l falls below
-// 1e-12 of l(x0), and not beyond kLastLivedAge; T sums (l + l') / 2.
+// The years T lived beyond age x0 by a cohort of 1 at birth, and their scale
+// U, the sum of (y - x0) l(y + 1) over the years y = x0, x0 + 1, ..: one-year
+// steps from l(x0) (itself the survival of one-year steps from birth), T
+// summing (l + l') / 2, until l is at most 1e-12 of l(x0), and not beyond
+// kLastLivedAge.
 struct YearsBeyond {
     double years = 0.0;
     double scale = 0.0;
@@ -168,7 +188,8 @@ struct CurveNodes {
 }  // namespace parametric_law
 
 // The build methods of the laws: the final curve (a hybrid-force curve that
-// answers every query), the parameters it was built from and their table.
+// answers every query), the parameters it was built from and their table,
+// and one fit per build from death probabilities.
 class ParametricLawMortBuildMethod : public MortBuildMethod {
 public:
     bool IsBuilt() const override { return m_Curve.IsBuilt(); }
@@ -199,7 +220,6 @@ protected:
     bool BuildLawCurve(std::vector<double> values, const std::function<double(int age)>& q,
                        const parametric_law::CurveNodes& nodes, std::string& err);
 
-    const std::vector<double>& Values() const { return m_Values; }
     // The hybrid-force curve, for a law that builds a provisional curve in it.
     HybridForceMortBuildMethod& Curve() { return m_Curve; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mortality/constant_force.h"
+#include "mortality/measures.h"
 #include "mortality/sf_testing.h"
 #include "mortality/testing.h"
 
@@ -148,21 +149,7 @@ TEST(ParametricLaw, FinalCurve) {
 // Single-year death probabilities 0 .. 100 of a realistic schedule (e0
 // about 77) and the open row from 101, without the row at skippedAge when
 // given (a gap the bootstrap must fill).
-MortData Probabilities(int skippedAge) {
-    MortData data;
-    for (int x = 0; x <= 101; ++x) {
-        if (x == skippedAge) continue;
-        const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
-        const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
-        const double rate = infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
-        data.x.push_back(x);
-        data.xend.push_back(x == 101 ? kInf : x + 1.0);
-        data.use.push_back(1.0);
-        data.value.push_back(x == 101 ? 1.0 : -std::expm1(-rate));
-        ++data.n;
-    }
-    return data;
-}
+MortData Probabilities(int skippedAge) { return mortality_testing::RealisticSingleYears(true, skippedAge); }
 
 // A build from probabilities runs the bootstrap, which rebuilds the curve
 // from moved nodes again and again: each law fits once, on the first nodes,
@@ -184,6 +171,20 @@ TEST(ParametricLaw, BuildFromProbabilitiesFitsOnce) {
             ASSERT_TRUE(steps.BuildFromDP(Probabilities(gap), 3.0, err)) << err;
             EXPECT_NEAR(sf_testing::At(*method, kInf).years, sf_testing::At(steps, kInf).years, 0.15);
         }
+    }
+}
+
+// A "Parameters" subtable cannot define the curve of a law fitted to data.
+TEST(ParametricLaw, ParametersSubtableIsRefused) {
+    using namespace mortality_testing;
+    for (const char* name : {"HELIGMAN_POLLARD8", "NIDI"}) {
+        SCOPED_TRACE(name);
+        Store(MortalityObject("LawParams", name, "Parameters", {{"A", {0.001}}, {"B", {0.02}}}));
+        double e0 = 0;
+        std::string err;
+        EXPECT_FALSE(LifeExp("LawParams", 0.0, e0, err));
+        EXPECT_EQ(err, "SetParametersTable not implemented for this buildmethod.");
+        ObjectPool::Instance().Delete("LawParams", "MORTALITY");
     }
 }
 

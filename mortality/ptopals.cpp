@@ -6,9 +6,8 @@
 
 #include "mortality/measures.h"
 #include "mortality/topals.h"
-#include "numeric/linear_algebra.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
-#include "population/pcurve_pool.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -22,81 +21,22 @@ constexpr double kFallbackRate = 0.6;
 
 const bool kRegistered = RegisterMortBuildMethod<PTopalsMortBuildMethod>("PTOPALS");
 
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
-// Difference coefficients of order r: (1), then r times d -> (0, d) - (d, 0).
-std::vector<double> DifferenceCoefficients(int order) {
-    std::vector<double> d{1.0};
-    for (int r = 0; r < order; ++r) {
-        std::vector<double> next(d.size() + 1, 0.0);
-        for (std::size_t k = 0; k < d.size(); ++k) {
-            next[k + 1] += d[k];
-            next[k] -= d[k];
-        }
-        d = std::move(next);
-    }
-    return d;
+// BIC 0, AIC 1.
+int CriterionCode(const std::string& upper) {
+    if (upper == "BIC") return 0;
+    if (upper == "AIC") return 1;
+    return -1;
 }
 
 }  // namespace
 
 bool PTopalsMortBuildMethod::SetInfoType(const std::string& text, std::string& err) {
-    const std::string upper = ToUpper(text);
-    if (upper == "AIC" || upper == "BIC") {
-        m_InfoType = upper == "AIC" ? 1 : 0;
-        return true;
-    }
-    err = "Unknown InfoType: " + text;
-    return false;
+    return SetPTopalsInfoType(text, CriterionCode, m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
-    const auto useGrid = [this] { m_UseKnots = false; };
-    const auto penalty = [this](const std::string& value, std::string& e) {
-        double x = 0.0;
-        if (ParseDouble(value, x)) {
-            m_Penalty = x;
-            return true;
-        }
-        std::string ignored;
-        if (SetInfoType(value, ignored)) {
-            m_Penalty = -1.0;
-            return true;
-        }
-        e = "Problem parsing value of Penalty extra info element :" + value;
-        return false;
-    };
-    const auto knots = [this](const std::string& value, std::string& e) {
-        if (!ParseKnotList(value, m_Knots, e)) return false;
-        m_UseKnots = true;
-        const double last = std::trunc(m_Knots.back());
-        m_MaxAge = static_cast<int>(std::clamp(last, double{std::numeric_limits<int>::min()},
-                                               double{std::numeric_limits<int>::max()}));
-        return true;
-    };
-    return ExtraInfoReader()
-        .Position(HandleOrNumber(m_Population, {Above(0.0, "Flat population must be positive")}))
-        .Position(HandleOrNumber(m_Standard, {Above(0.0, "Flat standard must be positive")}))
-        .Key("MAXAGE", AndThen(WholeNumber(m_MaxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")), useGrid))
-        .Key("MINAGE", AndThen(WholeNumber(m_MinAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")), useGrid))
-        .Key("DEGREE", WholeNumber(m_Degree,
-                                   {AtLeast(0.0, ThenValue("BSpline degree less than zero: ")),
-                                    AtMost(20.0, ThenValue("Err: BSpline degree above 20: "))},
-                                   Unparsed("Degree")))
-        .Key("ORDER", WholeNumber(m_Order, {AtLeast(0.0, ThenValue("Negative penalty order: "))}, Unparsed("Order")))
-        .Key("PENALTY", Text(penalty))
-        .Key("KNOTSPACING", AndThen(Number(m_KnotSpacing, {Above(0.0, ThenValue("Non-positive knot spacing: "))},
-                                           Unparsed("KnotSpacing")),
-                                    useGrid))
-        .Key("KNOTS", Text(knots))
-        .Key("INFOTYPE", Text([this](const std::string& value, std::string& e) { return SetInfoType(value, e); }))
-        .Key("MAXITS", WholeNumber(m_MaxIts,
-                                   {AtLeast(1.0, ThenValue("Non-positive MaxIts: ")),
-                                    AtMost(kMaxIterations, ThenValue("Err: MaxIts above 100: "))},
-                                   Unparsed("MaxIts")))
-        .Read(m_ExtraInfo, err);
+    return ReadPTopalsExtraInfo(m_ExtraInfo, CriterionCode,
+                                AtLeast(0.0, ThenValue("Negative penalty order: ")), m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::Prepare(const MortData& data, std::string& err) {
@@ -109,82 +49,54 @@ bool PTopalsMortBuildMethod::Prepare(const MortData& data, std::string& err) {
 }
 
 bool PTopalsMortBuildMethod::ComputeStandardRates(std::string& err) {
-    if (m_MaxAge > kMaxFittedAge) {
-        err = "Err: PTOPALS: MaxAge " + std::to_string(m_MaxAge) + " is above " + std::to_string(kMaxFittedAge) +
-              ", the highest age it fits.";
-        return false;
-    }
-    if (m_MaxAge < 0) {
-        err = "MaxAge < 0";
-        return false;
-    }
-    const int count = m_MaxAge + 1;
-    if (m_Standard.isNumber) {
-        m_StandardRates.assign(static_cast<std::size_t>(count), m_Standard.number);
+    if (!CheckPTopalsMaxAge(m_Settings.maxAge, err)) return false;
+    const int count = m_Settings.maxAge + 1;
+    if (m_Settings.standard.isNumber) {
+        m_StandardRates.assign(static_cast<std::size_t>(count), m_Settings.standard.number);
         return true;
     }
-    return ReadStandardRates(m_Standard.handle, count, m_StandardRates, err);
+    return ReadStandardRates(m_Settings.standard.handle, count, m_StandardRates, err);
 }
 
 bool PTopalsMortBuildMethod::ComputeExposures(std::string& err) {
-    m_Exposure.assign(m_X.size(), m_Population.number);
-    if (m_Population.isNumber) return true;
-    for (std::size_t i = 0; i < m_X.size(); ++i) {
-        if (!Number(m_Population.handle, m_X[i], m_Xend[i] - m_X[i], m_Exposure[i], err)) return false;
-    }
-    return true;
+    return PTopalsExposures(m_Settings.population, m_X, m_Xend, m_Exposure, err);
 }
 
 bool PTopalsMortBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::string& err) const {
-    if (m_UseKnots) {
-        breakpoints = m_Knots;
+    if (m_Settings.knotsGiven) {
+        breakpoints = m_Settings.knots;
     } else {
         // 0, 1, 1 + h, ..., 1 + (c - 1) h and MaxAge, c = ceil((MaxAge - 1) / h).
-        const double c = std::ceil((m_MaxAge - 1.0) / m_KnotSpacing);
-        if (c + 2.0 + m_Degree - 1.0 > kMaxBasis) {
-            err = "Err: PTOPALS: a knot spacing of " + FormatNumber(m_KnotSpacing) + " up to age " +
-                  std::to_string(m_MaxAge) + " gives more than " + std::to_string(kMaxBasis) + " basis functions.";
+        const double c = std::ceil((m_Settings.maxAge - 1.0) / m_Settings.knotSpacing);
+        if (c + 2.0 + m_Settings.degree - 1.0 > kMaxBasis) {
+            err = "Err: PTOPALS: a knot spacing of " + FormatNumber(m_Settings.knotSpacing) + " up to age " +
+                  std::to_string(m_Settings.maxAge) + " gives more than " + std::to_string(kMaxBasis) +
+                  " basis functions.";
             return false;
         }
         breakpoints.assign(1, 0.0);
-        for (int k = 0; k < static_cast<int>(c); ++k) breakpoints.push_back(1.0 + k * m_KnotSpacing);
-        breakpoints.push_back(m_MaxAge);
+        for (int k = 0; k < static_cast<int>(c); ++k) breakpoints.push_back(1.0 + k * m_Settings.knotSpacing);
+        breakpoints.push_back(m_Settings.maxAge);
     }
-    return CheckBasisCount("PTOPALS", static_cast<double>(breakpoints.size()), m_Degree, kMaxBasis, err);
+    return CheckBasisCount("PTOPALS", static_cast<double>(breakpoints.size()), m_Settings.degree, kMaxBasis, err);
 }
 
 bool PTopalsMortBuildMethod::PrepareBasis(std::string& err) {
     std::vector<double> breakpoints;
-    if (!Breakpoints(breakpoints, err)) return false;
-    m_Basis.emplace(m_Degree);
-    if (!m_Basis->SetKnots(breakpoints, err)) return false;
-    const int k = m_Basis->GetCount();
-    m_GridBasis.assign(static_cast<std::size_t>(m_MaxAge) + 1, std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (int a = 0; a <= m_MaxAge; ++a) {
-        if (!m_Basis->Evaluate(a, m_GridBasis[a], err)) return false;
-    }
-    m_Coefficients.assign(static_cast<std::size_t>(k), 0.0);
-    if (k - m_Order <= 0) {
-        err = "Difference order exceeds BSpline basis number";
+    if (!Breakpoints(breakpoints, err) ||
+        !PreparePTopalsBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
         return false;
     }
-    // P = D'D, D the (K - r) x K matrix of the differences of order r.
-    const std::vector<double> d = DifferenceCoefficients(m_Order);
-    m_PenaltyMatrix.assign(static_cast<std::size_t>(k), std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (int row = 0; row + m_Order < k; ++row) {
-        for (std::size_t p = 0; p < d.size(); ++p) {
-            for (std::size_t q = 0; q < d.size(); ++q) m_PenaltyMatrix[row + p][row + q] += d[p] * d[q];
-        }
-    }
+    m_Coefficients.assign(m_Basis.Count(), 0.0);
     return true;
 }
 
 bool PTopalsMortBuildMethod::StandardRate(std::size_t i, double& rate, std::string& err) const {
-    if (m_Standard.isNumber) {
-        rate = m_Standard.number;
+    if (m_Settings.standard.isNumber) {
+        rate = m_Settings.standard.number;
         return true;
     }
-    return DeathRate(m_Standard.handle, m_X[i], m_Xend[i] - m_X[i], rate, err);
+    return DeathRate(m_Settings.standard.handle, m_X[i], m_Xend[i] - m_X[i], rate, err);
 }
 
 bool PTopalsMortBuildMethod::StartCoefficients(std::vector<double>& alpha, std::string& err) const {
@@ -203,15 +115,15 @@ bool PTopalsMortBuildMethod::StartCoefficients(std::vector<double>& alpha, std::
         err = "Non-positive weighted sum of standard rates";
         return false;
     }
-    alpha.assign(m_GridBasis.empty() ? 0 : m_GridBasis[0].size(), std::log(observed / standard));
+    alpha.assign(m_Basis.grid.empty() ? 0 : m_Basis.grid[0].size(), std::log(observed / standard));
     return true;
 }
 
 void PTopalsMortBuildMethod::ModelRates(const std::vector<double>& alpha, std::vector<double>& mu) const {
-    mu.resize(m_GridBasis.size());
+    mu.resize(m_Basis.grid.size());
     for (std::size_t a = 0; a < mu.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t j = 0; j < alpha.size(); ++j) eta += m_GridBasis[a][j] * alpha[j];
+        for (std::size_t j = 0; j < alpha.size(); ++j) eta += m_Basis.grid[a][j] * alpha[j];
         mu[a] = std::min(m_StandardRates[a] * std::exp(eta), 1.0);
     }
 }
@@ -247,11 +159,11 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
     const auto uAt = [&u](std::size_t c, std::size_t a) { return a < c ? u[c][a] : 0.0; };
 
     // The columns where each age's basis row is not 0.
-    const std::size_t k = m_GridBasis.empty() ? 0 : m_GridBasis[0].size();
+    const std::size_t k = m_Basis.grid.empty() ? 0 : m_Basis.grid[0].size();
     std::vector<std::size_t> first(n, k), last(n, 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t j = 0; j < k; ++j) {
-            if (m_GridBasis[a][j] == 0.0) continue;
+            if (m_Basis.grid[a][j] == 0.0) continue;
             first[a] = std::min(first[a], j);
             last[a] = j + 1;
         }
@@ -262,7 +174,7 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
     design.assign(count, std::vector<double>(k, 0.0));
     double previous = kFallbackRate;
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_X[i] > m_MaxAge) {
+        if (m_X[i] > m_Settings.maxAge) {
             err = "DeathRate: Xbeg > AgeMax";
             return false;
         }
@@ -279,7 +191,7 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
         for (std::size_t a = 0; a < end; ++a) {
             const double r = (g(d, a) - g(end, a)) / e - deaths / (e * e) * (uAt(end, a) - uAt(d, a));
             if (r == 0.0) continue;
-            for (std::size_t j = first[a]; j < last[a]; ++j) design[i][j] += r * mu[a] * m_GridBasis[a][j];
+            for (std::size_t j = first[a]; j < last[a]; ++j) design[i][j] += r * mu[a] * m_Basis.grid[a][j];
         }
         for (double& x : design[i]) x /= rates[i];
     }
@@ -290,52 +202,27 @@ bool PTopalsMortBuildMethod::PenalizedFit(double lambda, std::vector<double>& al
                                           std::string& err) const {
     std::vector<double> alpha;
     if (!StartCoefficients(alpha, err)) return false;
-    const std::size_t k = alpha.size();
     const std::size_t n = m_X.size();
-    std::vector<double> mu, rates, weights(n, 0.0);
-    Matrix design, inverse;
-    for (int step = 0; step < m_MaxIts; ++step) {
+    std::vector<double> mu, rates, weights(n, 0.0), residuals(n, 0.0), b;
+    Matrix design, f, inverse;
+    for (int step = 0; step < m_Settings.maxIts; ++step) {
         ModelRates(alpha, mu);
         if (!GroupedRates(mu, rates, design, err)) return false;
-        Matrix f(k, std::vector<double>(k, 0.0));
-        std::vector<double> b(k, 0.0);
         for (std::size_t i = 0; i < n; ++i) {
             weights[i] = m_Exposure[i] * rates[i];
-            const std::vector<double>& x = design[i];
-            const double residual = m_Exposure[i] * (m_Observed[i] - rates[i]);
-            for (std::size_t j = 0; j < k; ++j) {
-                if (x[j] == 0.0) continue;
-                b[j] += x[j] * residual;
-                const double wx = weights[i] * x[j];
-                for (std::size_t c = 0; c < k; ++c) f[j][c] += wx * x[c];
-            }
+            residuals[i] = m_Exposure[i] * (m_Observed[i] - rates[i]);
         }
-        for (std::size_t j = 0; j < k; ++j) {
-            for (std::size_t c = 0; c < k; ++c) b[j] += f[j][c] * alpha[c];
-        }
-        for (std::size_t j = 0; j < k; ++j) {
-            for (std::size_t c = 0; c < k; ++c) f[j][c] += lambda * m_PenaltyMatrix[j][c];
-        }
-        // F is symmetric and positive semi-definite: its eigen-decomposition
-        // gives the SVD's pseudo-inverse.
+        ScoringSystem(alpha.size(), design, weights, residuals, f, b);
         std::vector<double> next;
-        if (!SolveSymmetric(f, b, kSvdThreshold, next, inverse, err)) return false;
+        if (!PenalizedScoringStep(std::move(f), std::move(b), alpha, lambda, m_Basis.penalty, kSvdThreshold, next,
+                                  inverse, err)) {
+            return false;
+        }
         alpha = std::move(next);
     }
-    edf = 0.0;
+    edf = EffectiveDimension(design, weights, inverse);
     deviance = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::vector<double>& x = design[i];
-        double quadratic = 0.0;
-        for (std::size_t j = 0; j < k; ++j) {
-            if (x[j] == 0.0) continue;
-            double hx = 0.0;
-            for (std::size_t c = 0; c < k; ++c) hx += inverse[j][c] * x[c];
-            quadratic += x[j] * hx;
-        }
-        edf += weights[i] * quadratic;
-        deviance += m_Exposure[i] * (m_Observed[i] * std::log(rates[i]) - rates[i]);
-    }
+    for (std::size_t i = 0; i < n; ++i) deviance += m_Exposure[i] * (m_Observed[i] * std::log(rates[i]) - rates[i]);
     deviance *= -2.0;
     alphaOut = std::move(alpha);
     return true;
@@ -346,7 +233,7 @@ double PTopalsMortBuildMethod::InfoCriterion(double lambda) const {
     double deviance = 0.0, edf = 0.0;
     std::string err;
     if (!PenalizedFit(lambda, alpha, deviance, edf, err)) return kNaN;
-    return m_InfoType == 1 ? deviance + 2.0 * edf : std::log(static_cast<double>(m_Count)) * edf + deviance;
+    return m_Settings.infoType == 1 ? deviance + 2.0 * edf : std::log(static_cast<double>(m_Count)) * edf + deviance;
 }
 
 bool PTopalsMortBuildMethod::SelectPenalty(std::vector<double>& alpha, double& deviance, double& edf,
@@ -368,18 +255,18 @@ bool PTopalsMortBuildMethod::SelectPenalty(std::vector<double>& alpha, double& d
     const double lambda = least > choice.penalty ? least : choice.penalty;
     m_FitCount = choice.evaluations + 1;
     if (!PenalizedFit(lambda, alpha, deviance, edf, err)) return false;
-    m_Penalty = lambda;
+    m_Settings.penalty = lambda;
     return true;
 }
 
 bool PTopalsMortBuildMethod::FitCoefficients(std::string& err) {
     std::vector<double> alpha;
     double deviance = 0.0, edf = 0.0;
-    if (m_Penalty < 0.0) {
+    if (m_Settings.penalty < 0.0) {
         if (!SelectPenalty(alpha, deviance, edf, err)) return false;
     } else {
         m_FitCount = 1;
-        if (!PenalizedFit(m_Penalty, alpha, deviance, edf, err)) return false;
+        if (!PenalizedFit(m_Settings.penalty, alpha, deviance, edf, err)) return false;
     }
     m_Coefficients = std::move(alpha);
     return true;
@@ -387,9 +274,9 @@ bool PTopalsMortBuildMethod::FitCoefficients(std::string& err) {
 
 bool PTopalsMortBuildMethod::BuildCurve(std::string& err) {
     MortData data;
-    for (std::size_t a = 0; a < m_GridBasis.size(); ++a) {
+    for (std::size_t a = 0; a < m_Basis.grid.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t j = 0; j < m_Coefficients.size(); ++j) eta += m_GridBasis[a][j] * m_Coefficients[j];
+        for (std::size_t j = 0; j < m_Coefficients.size(); ++j) eta += m_Basis.grid[a][j] * m_Coefficients[j];
         const double rate = m_StandardRates[a] * std::exp(eta);
         if (!std::isfinite(rate)) {
             err = "Err: PTOPALS: the fitted death rate at age " + std::to_string(a) + " is not a finite number.";
@@ -410,8 +297,7 @@ bool PTopalsMortBuildMethod::BuildCurve(std::string& err) {
 bool PTopalsMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     m_FitCount = 0;
     if (!Prepare(data, err) || !FitCoefficients(err) || !BuildCurve(err)) return false;
-    m_GridBasis.clear();
-    m_PenaltyMatrix.clear();
+    m_Basis.Release();
     return true;
 }
 
@@ -431,10 +317,6 @@ bool PTopalsMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::s
 }
 
 bool PTopalsMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& /*err*/) const {
-    table.Clear();
-    table.At("Penalty") = {PropertyValue(m_Penalty)};
-    table.At("Order") = {PropertyValue(m_Order)};
-    table.At("Degree") = {PropertyValue(m_Degree)};
-    if (m_Basis && m_Basis->GetCount() > 0) FromDoubleVector(table.At("Knots"), m_Basis->GetBreakpoints());
+    PTopalsParametersTable(m_Settings, m_Basis, table);
     return true;
 }

@@ -8,25 +8,22 @@
 // curve of the fitted one-year rates answers every query. Builds from death
 // rates only.
 //
-// Extra info: 1st the exposures (a number: that many persons in every
-// interval, default 3000; other text: the handle of a PCURVE), 2nd the
-// standard (a number: a flat rate, default 1; other text: the handle of a
-// MORTALITY object), then KEY=value elements MAXAGE (110), MINAGE (0, kept
-// only), DEGREE (1), ORDER (of the differences, 1), PENALTY (a number, a
-// negative one automatic; or "AIC" / "BIC"), KNOTSPACING (2: breakpoints 0,
-// 1, 1 + h, ... and MaxAge), KNOTS ("|"-separated breakpoints, which also set
-// MaxAge to the last), INFOTYPE (BIC or AIC) and MAXITS (scoring steps, 20).
-// Settings persist between builds, an automatically chosen penalty too.
+// Extra info (the keys of mortality/ptopals_frame.h): 1st the exposures
+// (default 3000 persons in every interval), 2nd the standard (default a flat
+// rate of 1; a handle names a MORTALITY object), then MAXAGE (110), MINAGE
+// (0, kept only), DEGREE (1), ORDER (of the differences, at least 0; 1),
+// PENALTY (a negative one automatic; or "AIC" / "BIC"), KNOTSPACING (2:
+// breakpoints 0, 1, 1 + h, ... and MaxAge), KNOTS, INFOTYPE (BIC or AIC) and
+// MAXITS (scoring steps, 20). Settings persist between builds, an
+// automatically chosen penalty too.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "mortality/hybrid_force.h"
 #include "mortality/mort_build_method.h"
-#include "numeric/bspline.h"
-#include "store/extra_info.h"
+#include "mortality/ptopals_frame.h"
 
 class PTopalsMortBuildMethod : public MortBuildMethod {
 public:
@@ -81,15 +78,15 @@ public:
 
     // Full fits (PenalizedFit calls) of the last build.
     int FitCount() const { return m_FitCount; }
-    double Penalty() const { return m_Penalty; }
+    double Penalty() const { return m_Settings.penalty; }
     const std::vector<double>& Coefficients() const { return m_Coefficients; }
 
     // Bounds on the work of a build (each scoring step solves a K x K system):
     // MaxAge at most 200, at most 130 basis functions (a knot every year to
     // 128 at degree 1) and 100 scoring steps.
-    static constexpr int kMaxFittedAge = 200;
+    static constexpr int kMaxFittedAge = kPTopalsMaxFittedAge;
     static constexpr int kMaxBasis = 130;
-    static constexpr int kMaxIterations = 100;
+    static constexpr int kMaxIterations = kPTopalsMaxIterations;
 
 protected:
     bool DoBuildFromDR(const MortData& data, std::string& err) override;
@@ -108,25 +105,12 @@ private:
     std::vector<double> m_X;
     std::vector<double> m_Xend;
     int m_Count = 0;
-    // Settings.
-    HandleOrNumberValue m_Standard{true, 1.0, ""};
-    HandleOrNumberValue m_Population{true, 3000.0, ""};
-    int m_MinAge = 0;
-    int m_MaxAge = 110;
-    double m_KnotSpacing = 2.0;
-    int m_Degree = 1;
-    std::vector<double> m_Knots;
-    bool m_UseKnots = false;
-    int m_Order = 1;
-    double m_Penalty = -1.0;
-    int m_InfoType = 0;  // 0 BIC, 1 AIC
-    int m_MaxIts = 20;
+    // Settings; the criterion code is 0 for BIC, 1 for AIC.
+    PTopalsSettings m_Settings{110, 20};
     // Working state of a build.
     std::vector<double> m_StandardRates;  // at ages 0 .. MaxAge
     std::vector<double> m_Exposure;
-    Matrix m_GridBasis;      // basis values at ages 0 .. MaxAge; released after a build
-    Matrix m_PenaltyMatrix;  // D'D; released after a build
-    std::optional<BSplines> m_Basis;
+    PTopalsBasis m_Basis;
     std::vector<double> m_Coefficients;
     int m_FitCount = 0;
 

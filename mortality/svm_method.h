@@ -13,26 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "mortality/fit_once.h"
-#include "mortality/hybrid_force.h"
-#include "mortality/mort_build_method.h"
 #include "mortality/one_year_smoothing.h"
 
-class SVMMortBuildMethod : public MortBuildMethod {
+class SVMMortBuildMethod final : public OneYearSmootherMortBuildMethod<SVMMortBuildMethod> {
 public:
-    SVMMortBuildMethod() = default;
-
-    bool BuildFromSF(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
-                     std::string& err) override;
-    // The smoothed curve answers.
-    bool IsBuilt() const override { return m_Curve.IsBuilt(); }
-    std::string NotBuiltMessage() const override { return m_Curve.NotBuiltMessage(); }
-
-    // Reads m_ExtraInfo; the first failing element ends the reading.
-    bool SetExtraInfo(std::string& err);
-    // The fitting passes on the raw curve held in m_Curve.
-    bool FitRates(std::string& err);
-    bool FitProbabilities(std::string& err);
+    SVMMortBuildMethod() : OneYearSmootherMortBuildMethod("SVMMortBuildMethod: preprocessing failed.") {}
 
     double Sigma() const { return m_Sigma; }
     double Epsilon() const { return m_Epsilon; }
@@ -42,25 +27,16 @@ public:
     bool ScaleY() const { return m_ScaleY; }
 
 protected:
-    bool DoBuildFromDR(const MortData& data, std::string& err) override;
-    // The bootstrap, of which only the first BuildFromSF smooths; the later
-    // ones keep that smoothed curve.
-    bool DoBuildFromDP(const MortData& data, double openLifeExp, std::string& err) override;
-    bool DoSF(double x, double& sf, double& cumYears, std::string& err) const override;
+    // Reads m_ExtraInfo; the first failing element ends the reading.
+    bool ReadExtraInfo(std::string& err) override;
+    // The model's one-year values from the smoothing start on.
+    bool Smooth(one_year_smoothing::OneYearKind kind, std::string& err) override;
 
 private:
-    // The builds themselves, on this object, which a failure leaves half built.
-    bool BuildFromRates(const MortData& data, std::string& err);
-    bool BuildFromSurvival(const std::vector<double>& xend, const std::vector<double>& sf, double openYears,
-                           std::string& err);
-    bool Fit(one_year_smoothing::OneYearKind kind, std::string& err);
-
     double m_Sigma = 125.0;
     double m_Epsilon = 0.02;
     double m_C = 2200.0;
     double m_MinAge = 1.0;
     bool m_ScaleX = false;
     bool m_ScaleY = false;
-    HybridForceMortBuildMethod m_Curve;
-    FitOnce m_FitOnce;
 };

@@ -87,4 +87,30 @@ inline std::vector<double> AbridgedAges() {
 // at 105, so that l falls to about 2e-8 by 110 on single years.
 inline double MakehamRate(double age) { return 2e-4 + 3e-5 * std::exp(0.1 * age); }
 
+// A realistic schedule of central death rates at age x: infant and
+// childhood decline, an accident hump near 21 and a Gompertz rise of 9.5% a
+// year (e0 about 77).
+inline double RealisticRate(int x) {
+    const double infant = x == 0 ? 0.005 : 0.00045 * std::exp(-0.55 * (x - 1));
+    const double hump = 0.00035 * std::exp(-std::pow((x - 21) / 5.0, 2));
+    return infant + 0.00008 + hump + 0.000035 * std::exp(0.095 * x);
+}
+
+// Single years 0 .. 100 of that schedule and the open row from 101: its
+// rates, or its probabilities 1 - exp(-m) (1 in the open row); without the
+// row at skippedAge (a gap) when that is one of the ages.
+inline MortData RealisticSingleYears(bool probabilities, int skippedAge = -1) {
+    MortData data;
+    for (int x = 0; x <= 101; ++x) {
+        if (x == skippedAge) continue;
+        const bool open = x == 101;
+        data.x.push_back(x);
+        data.xend.push_back(open ? kInf : x + 1.0);
+        data.use.push_back(1.0);
+        data.value.push_back(!probabilities ? RealisticRate(x) : open ? 1.0 : -std::expm1(-RealisticRate(x)));
+        ++data.n;
+    }
+    return data;
+}
+
 }  // namespace mortality_testing

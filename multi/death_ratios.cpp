@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "multi/code_table.h"
 #include "store/age_table.h"
 #include "store/text.h"
 
@@ -103,16 +104,5 @@ bool ReadDeathRatios(const Object& obj, DeathRatiosData& out, std::string& err) 
 
 bool ParseCauseCodes(const std::string& text, std::vector<std::string>& codes, bool& complement,
                      std::string& err) {
-    complement = !text.empty() && text.front() == '~';
-    const std::string rest = complement ? text.substr(1) : text;
-    codes.clear();
-    for (const std::string& piece : Split(rest, ',')) {
-        const std::string code = ToUpper(piece);
-        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-    }
-    if (codes.empty()) {
-        err = "No cause codes in sting '" + rest + "'";
-        return false;
-    }
-    return true;
+    return ParseCodeList(text, CauseCodeWords(), codes, complement, err);
 }

@@ -19,3 +19,13 @@ inline constexpr std::array kMultiDecMayGoNegative{
 inline const MethodException* MultiDecMayGoNegative(std::string_view name) {
     return FindMethodException(kMultiDecMayGoNegative, name);
 }
+
+inline constexpr std::array kMultiTransMayGoNegative{
+    MethodException{.name = "HYBRID_RATIO",
+                    .reason = "the ratio of the open interval runs linearly in S to 2 r - R at S = 0, below 0 when "
+                              "the last row's ratio r is less than half its node ratio R"},
+};
+
+inline const MethodException* MultiTransMayGoNegative(std::string_view name) {
+    return FindMethodException(kMultiTransMayGoNegative, name);
+}

@@ -1,7 +1,5 @@
 #include "multi/ratio_multi_dec.h"
 
-#include <algorithm>
-
 #include "numeric/interpolation.h"
 
 bool RatioMultiDecBuildMethod::Build(const Object& obj, const Mortality& curve, std::string& err) {
@@ -23,19 +21,10 @@ const Mortality* RatioMultiDecBuildMethod::GetMortality(std::string& err) const 
     return m_Mortality;
 }
 
-void RatioMultiDecBuildMethod::SetCauseCodes(const DeathRatiosData& data) {
-    m_CauseCodes.Clear();
-    for (std::size_t i = 0; i < data.m_Codes.size(); ++i) m_CauseCodes.At(data.m_Codes[i]) = static_cast<int>(i);
-}
+void RatioMultiDecBuildMethod::SetCauseCodes(const DeathRatiosData& data) { m_CauseCodes.Set(data.m_Codes); }
 
 bool RatioMultiDecBuildMethod::GetCauseIndex(const std::string& code, int& index, std::string& err) const {
-    const int* found = m_CauseCodes.Find(code);
-    if (found == nullptr) {
-        err = "Unknown cause code: " + code;
-        return false;
-    }
-    index = *found;
-    return true;
+    return m_CauseCodes.Index(code, index, err);
 }
 
 bool RatioMultiDecBuildMethod::PrepareRatios(const DeathRatiosData& data, RatioTable& table,
@@ -72,49 +61,17 @@ bool RatioMultiDecBuildMethod::Locate(const std::vector<double>& ages, double x,
     return curve->GetSF(x, s, cumYears, err);
 }
 
-bool RatioMultiDecBuildMethod::SelectCauses(const std::vector<std::string>& codes, bool complement,
-                                            std::vector<int>& indices, std::string& err) const {
-    std::vector<int> listed;
-    for (const std::string& code : codes) {
-        int index = 0;
-        if (!GetCauseIndex(code, index, err)) return false;
-        listed.push_back(index);
-    }
-    if (!complement) {
-        indices = listed;
-        return true;
-    }
-    indices.clear();
-    for (int k = 0; k < static_cast<int>(m_CauseCodes.Size()); ++k)
-        if (std::find(listed.begin(), listed.end(), k) == listed.end()) indices.push_back(k);
-    return true;
-}
-
-bool RatioMultiDecBuildMethod::SelectedValues(const std::string& causes, double x, FetchValues fetch,
-                                              std::vector<double>& values, std::vector<int>& indices,
-                                              std::string& err) const {
-    std::vector<std::string> codes;
-    bool complement = false;
-    if (!ParseCauseCodes(causes, codes, complement, err)) return false;
-    return (this->*fetch)(x, &values, err) && SelectCauses(codes, complement, indices, err);
+ColumnValues RatioMultiDecBuildMethod::Values(
+    bool (RatioMultiDecBuildMethod::*fetch)(double, std::vector<double>*, std::string&) const) const {
+    return [this, fetch](double x, std::vector<double>& out, std::string& err) { return (this->*fetch)(x, &out, err); };
 }
 
 bool RatioMultiDecBuildMethod::CauseSurvFrac(const std::string& causes, double x, double& out,
                                              std::string& err) const {
-    std::vector<double> values;
-    std::vector<int> indices;
-    if (!SelectedValues(causes, x, &RatioMultiDecBuildMethod::GetSurvFracs, values, indices, err)) return false;
-    out = 0.0;
-    for (int k : indices) out += values[k];
-    return true;
+    return m_CauseCodes.Sum(causes, x, Values(&RatioMultiDecBuildMethod::GetSurvFracs), out, err);
 }
 
 bool RatioMultiDecBuildMethod::CauseSDSurvFrac(const std::string& causes, double x, double& out,
                                                std::string& err) const {
-    std::vector<double> values;
-    std::vector<int> indices;
-    if (!SelectedValues(causes, x, &RatioMultiDecBuildMethod::GetSDSurvFracs, values, indices, err)) return false;
-    out = 1.0;
-    for (int k : indices) out *= values[k];
-    return true;
+    return m_CauseCodes.Product(causes, x, Values(&RatioMultiDecBuildMethod::GetSDSurvFracs), out, err);
 }

@@ -9,15 +9,18 @@
 
 #include "mortality/mortality_curve.h"
 #include "mortality/multi_dec.h"
+#include "multi/code_table.h"
 #include "multi/death_ratios.h"
 #include "multi/ratio_curves.h"
-#include "store/name_map.h"
+#include "multi/ratio_method.h"
 
 // What every ratio method shares: the cause codes, the curve it splits,
 // the cause-list queries. A method prepares from the table in
 // Build(DeathRatiosData) and answers l_k(x) and SD_k(x) for all causes.
 class RatioMultiDecBuildMethod : public MultiDecBuildMethod {
 public:
+    using Data = DeathRatiosData;
+
     // Reads the table, keeps the curve and builds.
     bool Build(const Object& obj, const Mortality& curve, std::string& err) override;
     // Sum of l_k(x) over the listed causes (or, with "~", over the others).
@@ -33,6 +36,7 @@ public:
     bool SetMortality(const Mortality* curve, std::string& err);
     const Mortality* GetMortality(std::string& err) const;
     void SetCauseCodes(const DeathRatiosData& data);
+    void SetCodes(const DeathRatiosData& data) { SetCauseCodes(data); }
     bool GetCauseIndex(const std::string& code, int& index, std::string& err) const;
     // The table ages, S at each and the cumulative survivors by cause.
     bool PrepareRatios(const DeathRatiosData& data, RatioTable& table, std::string& err) const;
@@ -40,54 +44,18 @@ public:
     bool Locate(const std::vector<double>& ages, double x, int& j, double& s, std::string& err) const;
 
 private:
-    // The indices selected by a cause list, in column order for a complement.
-    bool SelectCauses(const std::vector<std::string>& codes, bool complement, std::vector<int>& indices,
-                      std::string& err) const;
-    // Parses a cause list, fetches the values at x with `fetch` and selects
-    // the listed causes: what CauseSurvFrac and CauseSDSurvFrac share.
-    using FetchValues = bool (RatioMultiDecBuildMethod::*)(double, std::vector<double>*, std::string&) const;
-    bool SelectedValues(const std::string& causes, double x, FetchValues fetch, std::vector<double>& values,
-                        std::vector<int>& indices, std::string& err) const;
+    // The values of every cause at x, for the list queries.
+    ColumnValues Values(bool (RatioMultiDecBuildMethod::*fetch)(double, std::vector<double>*, std::string&)
+                            const) const;
 
-    NameMap<int> m_CauseCodes;
+    CodeTable m_CauseCodes{CauseCodeWords()};
     const Mortality* m_Mortality = nullptr;
 };
 
-// A ratio method whose curve answers both l_k(x) and SD_k(x) from the
-// prepared table: the table's ages locate x, and S(x) scales the curve.
-template <class Curve>
-class CurveRatioMultiDecBuildMethod : public RatioMultiDecBuildMethod {
-public:
-    using RatioMultiDecBuildMethod::Build;
-    bool Build(const DeathRatiosData& data, std::string& err) override {
-        SetCauseCodes(data);
-        RatioTable table;
-        if (!PrepareRatios(data, table, err)) return false;
-        m_Curve.Build(std::move(table));
-        return true;
-    }
-    bool GetSurvFracs(double x, std::vector<double>* out, std::string& err) const override {
-        int j = 0;
-        double s = 0.0;
-        if (!Locate(m_Curve.Table().ages, x, j, s, err)) return false;
-        m_Curve.SurvFracs(j, s, *out);
-        return true;
-    }
-    bool GetSDSurvFracs(double x, std::vector<double>* out, std::string& err) const override {
-        int j = 0;
-        double s = 0.0;
-        if (!Locate(m_Curve.Table().ages, x, j, s, err)) return false;
-        m_Curve.SDSurvFracs(j, s, *out);
-        return true;
-    }
-
-private:
-    Curve m_Curve;
+class ConstantRatioMultiDecBuildMethod final : public CurveRatioMethod<RatioMultiDecBuildMethod, ConstantRatioCurve> {
 };
 
-class ConstantRatioMultiDecBuildMethod final : public CurveRatioMultiDecBuildMethod<ConstantRatioCurve> {};
-
-class HybridRatioMultiDecBuildMethod final : public CurveRatioMultiDecBuildMethod<HybridRatioCurve> {};
+class HybridRatioMultiDecBuildMethod final : public CurveRatioMethod<RatioMultiDecBuildMethod, HybridRatioCurve> {};
 
 // Not registered: no property value selects it.
 class LinearRatioMultiDecBuildMethod final : public RatioMultiDecBuildMethod {

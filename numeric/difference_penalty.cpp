@@ -1,10 +1,9 @@
 #include "numeric/difference_penalty.h"
 
 #include <cstddef>
-#include <utility>
 
 std::vector<double> DifferenceCoefficients(int order) {
-    std::vector<double> c{1.0};
+    std::vector<double> c = {1.0};
     for (int step = 0; step < order; ++step) {
         std::vector<double> next(c.size() + 1, 0.0);
         for (std::size_t i = 0; i < c.size(); ++i) {
@@ -16,10 +15,9 @@ std::vector<double> DifferenceCoefficients(int order) {
     return c;
 }
 
-// Row r of D holds the coefficients in columns r .. r + order.
-std::vector<std::vector<double>> DifferencePenaltyMatrix(int count, int order) {
+std::vector<std::vector<double>> DifferencePenalty(int count, int order) {
     const std::vector<double> c = DifferenceCoefficients(order);
-    std::vector<std::vector<double>> p(static_cast<std::size_t>(count), std::vector<double>(count, 0.0));
+    std::vector<std::vector<double>> p(count, std::vector<double>(count, 0.0));
     for (int r = 0; r + order < count; ++r) {
         for (int i = 0; i <= order; ++i) {
             for (int j = 0; j <= order; ++j) p[r + i][r + j] += c[i] * c[j];

@@ -1,15 +1,13 @@
-// The difference penalty of the P-spline and TOPALS fits: with D the
-// (count - order) x count matrix of differences of the given order of
-// neighbouring coefficients, P = D'D, so that a' P a is the sum of their
-// squared differences.
+// The difference penalty of penalised smoothers: the sum of squared
+// differences of order d of adjacent coefficients, as the matrix D'D.
 #pragma once
 
 #include <vector>
 
-// The coefficients of the difference of that order (>= 0): start from (1)
-// and order times replace c by (0, c) - (c, 0): order 1 gives (-1, 1),
-// order 2 (1, -2, 1).
+// Coefficients of the d-th difference, (-1)^(d-m) times d over m for m = 0 ..
+// d (order 1: -1, 1; order 2: 1, -2, 1): from (1), d times (0, c) - (c, 0).
 std::vector<double> DifferenceCoefficients(int order);
 
-// P = D'D, count x count; all zeros when order >= count.
-std::vector<std::vector<double>> DifferencePenaltyMatrix(int count, int order);
+// P = D'D for the (count - order) x count matrix D whose row r holds the
+// coefficients in columns r .. r + order; all zero when count <= order.
+std::vector<std::vector<double>> DifferencePenalty(int count, int order);

@@ -179,6 +179,12 @@ void LocateIndex(const std::vector<double>& grid, double x, int& j) {
 
 void HuntIndex(const std::vector<double>& grid, double x, int& j) {
     const int n = Size(grid);
+    // On an ascending grid, x in the guess's interval or the next one, away
+    // from both end points (whose rules are applied below), needs no hunt.
+    if (j >= 0 && j + 2 < n && grid[j] <= x && x < grid[j + 2] && grid[0] < x) {
+        if (!(x < grid[j + 1])) ++j;
+        return;
+    }
     if (n == 0) {
         j = -1;
         return;
@@ -356,12 +362,24 @@ void SplineDerivsNotAKnot(const std::vector<double>& x, const std::vector<double
 
 bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
             const std::vector<double>& y2a, double x, double& y, std::string& message) {
+    int klo = -1;
+    return splint(xa, ya, y2a, x, y, klo, message);
+}
+
+namespace {
+
+// The interval of x as the bisection of splint finds it (xa ascending, n >=
+// 2), the search started from the guess klo: interval k is the answer when
+// x is not below its start (or k = 0) and is below its end (or k = n - 2),
+// by the bisection's own test.
+int SplineInterval(const std::vector<double>& xa, double x, int klo) {
     const int n = Size(xa);
-    if (n < 2 || ya.size() != xa.size() || y2a.size() != xa.size()) {
-        message = "Bad xa input to routine splint";
-        return false;
-    }
-    int klo = 0;
+    const auto fits = [&](int k) {
+        return (k == 0 || !(xa[k] > x)) && (k == n - 2 || xa[k + 1] > x);
+    };
+    if (klo >= 0 && klo <= n - 2 && fits(klo)) return klo;
+    if (klo >= 0 && klo < n - 2 && fits(klo + 1)) return klo + 1;
+    klo = 0;
     int khi = n - 1;
     while (khi - klo > 1) {
         const int k = (khi + klo) / 2;
@@ -371,16 +389,38 @@ bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
             klo = k;
         }
     }
+    return klo;
+}
+
+// The spline's value on interval klo; false for a zero-width interval.
+inline bool SplineValue(const std::vector<double>& xa, const std::vector<double>& ya,
+                        const std::vector<double>& y2a, int klo, double x, double& y) {
+    const int khi = klo + 1;
     const double h = xa[khi] - xa[klo];
-    if (h == 0.0) {
-        message = "Bad xa input to routine splint";
-        return false;
-    }
+    if (h == 0.0) return false;
     const double a = (xa[khi] - x) / h;
     const double b = (x - xa[klo]) / h;
     y = a * ya[klo] + b * ya[khi] +
         ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0;
     return true;
+}
+
+bool SplineInputFits(const std::vector<double>& xa, const std::vector<double>& ya,
+                     const std::vector<double>& y2a, std::string& message) {
+    if (xa.size() >= 2 && ya.size() == xa.size() && y2a.size() == xa.size()) return true;
+    message = "Bad xa input to routine splint";
+    return false;
+}
+
+}  // namespace
+
+bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
+            const std::vector<double>& y2a, double x, double& y, int& klo, std::string& message) {
+    if (!SplineInputFits(xa, ya, y2a, message)) return false;
+    klo = SplineInterval(xa, x, klo);
+    if (SplineValue(xa, ya, y2a, klo, x, y)) return true;
+    message = "Bad xa input to routine splint";
+    return false;
 }
 
 bool StepInterp(const std::vector<double>& grid, const std::vector<double>& values,
@@ -446,9 +486,16 @@ bool CubicSplineInterp(const std::vector<double>& grid, const std::vector<double
     if (grid.size() < 2) return StepInterp(grid, values, targets, results, message);
     Vector y2(grid.size());
     SplineDerivs(grid, values, y2, true, 0.0, 0.0);
+    // splint at each target, its search started from the previous target's
+    // interval.
     Vector out(targets.size());
+    int interval = -1;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!splint(grid, values, y2, targets[i], out[i], message)) return false;
+        interval = SplineInterval(grid, targets[i], interval);
+        if (!SplineValue(grid, values, y2, interval, targets[i], out[i])) {
+            message = "Bad xa input to routine splint";
+            return false;
+        }
     }
     results = std::move(out);
     return true;

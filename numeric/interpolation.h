@@ -53,6 +53,13 @@ void SplineDerivsNotAKnot(const std::vector<double>& x, const std::vector<double
 // a zero-width interval, fewer than two points or vectors of unequal length.
 bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
             const std::vector<double>& y2a, double x, double& y, std::string& message);
+// The same value with the interval search started from klo (in: a guess,
+// such as the interval of the previous point; out: the interval used, the
+// one the bisection finds): ascending points cost a comparison or two and
+// no allocation. Any guess is accepted; one that does not fit x, or the
+// next interval, falls back to the bisection.
+bool splint(const std::vector<double>& xa, const std::vector<double>& ya,
+            const std::vector<double>& y2a, double x, double& y, int& klo, std::string& message);
 
 // Vector interpolation: results[i] from targets[i] (results is resized to the
 // targets). Targets in any order; in ascending order the search is cheapest.

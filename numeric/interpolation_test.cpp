@@ -268,6 +268,58 @@ TEST(Splint, BadInput) {
     EXPECT_EQ(message, "Bad xa input to routine splint");
 }
 
+TEST(Splint, AGuessedIntervalGivesTheBisectionsValue) {
+    // Uneven nodes with a repeated pair (the zero-width interval is never
+    // the answer inside); points below, at and between nodes, beyond the
+    // end, in any order, and NaN. From every guess the value is the one of
+    // the plain bisection, to the bit, and the interval is the bisection's:
+    // the last k <= n - 2 with x_k <= x (0 below the grid).
+    const Vector x = {0.0, 0.7, 1.5, 1.5, 2.0, 3.2, 4.0};
+    Vector y(x.size()), y2(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = std::sin(x[i]) + 0.1 * i;
+    y2 = {0.0, 0.3, -0.2, 0.4, 0.1, -0.5, 0.0};
+    const Vector points = {-1.0, 0.0, 0.2, 0.7, 1.0, 1.5, 1.7, 2.0, 3.9, 4.0, 5.5, 2.5, 0.1,
+                           std::nan("")};
+    const int n = static_cast<int>(x.size());
+    for (const double t : points) {
+        SCOPED_TRACE(t);
+        double plain = 0.0;
+        std::string message;
+        ASSERT_TRUE(splint(x, y, y2, t, plain, message)) << message;
+        int expected = 0;
+        for (int k = 0; k <= n - 2; ++k)
+            if (x[k] <= t) expected = k;
+        if (std::isnan(t)) expected = n - 2;
+        for (int guess = -2; guess <= n + 1; ++guess) {
+            double hinted = 0.0;
+            int klo = guess;
+            ASSERT_TRUE(splint(x, y, y2, t, hinted, klo, message)) << message;
+            EXPECT_EQ(klo, expected) << guess;
+            if (std::isnan(t)) {
+                EXPECT_TRUE(std::isnan(hinted));
+            } else {
+                EXPECT_EQ(hinted, plain) << guess;
+            }
+        }
+    }
+}
+
+TEST(CubicSplineInterp, TargetsInAnyOrderGiveTheValuesOfSplint) {
+    const Vector x = {0.0, 1.0, 2.5, 3.0, 4.5, 6.0}, y = {1.0, 2.0, 0.5, 0.0, 1.5, 1.0};
+    Vector y2(x.size());
+    SplineDerivs(x, y, y2, true, 0.0, 0.0);
+    const Vector targets = {-0.5, 0.0, 0.3, 1.0, 1.1, 2.9, 6.0, 7.0, 2.0, 0.4, 5.0, 5.0, 3.0};
+    Vector results;
+    std::string message;
+    ASSERT_TRUE(CubicSplineInterp(x, y, targets, results, message)) << message;
+    ASSERT_EQ(results.size(), targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        double value = 0.0;
+        ASSERT_TRUE(splint(x, y, y2, targets[i], value, message)) << message;
+        EXPECT_EQ(results[i], value) << targets[i];
+    }
+}
+
 TEST(LinearInterp, ConstantBeyondBothEnds) {
     Vector results;
     std::string message;

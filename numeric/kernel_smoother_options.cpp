@@ -2,21 +2,13 @@
 
 #include "numeric/lpoly.h"
 
-namespace {
-
-ExtraInfoMessage Unparsed(const std::string& name) {
-    return ThenValue("Problem parsing value of " + name + " extra info element :");
-}
-
-}  // namespace
-
 // A degree beyond int is kept at the int limit, for the smoother to refuse
 // as too high.
 void AddKernelSmootherKeys(ExtraInfoReader& reader, KernelSmootherOptions& options) {
-    reader.Key("MAXAGE", WholeNumber(options.maxAge, {AtLeast(0.0, "MaxAge < 0")}, Unparsed("MaxAge")))
-        .Key("MINAGE", WholeNumber(options.minAge, {AtLeast(0.0, "MinAge < 0")}, Unparsed("MinAge")))
+    reader.Key("MAXAGE", WholeNumber(options.maxAge, {AtLeast(0.0, "MaxAge < 0")}, ValueNotANumber("MaxAge")))
+        .Key("MINAGE", WholeNumber(options.minAge, {AtLeast(0.0, "MinAge < 0")}, ValueNotANumber("MinAge")))
         .Key("DEGREE", WholeNumber(options.degree, {AtLeast(0.0, ThenValue("Local polynomial degree less than zero: "))},
-                                   Unparsed("Degree")))
+                                   ValueNotANumber("Degree")))
         .Key("KERNEL", Text(options.kernel))
         .Key("BANDWIDTH", Text(options.bandwidth));
 }

@@ -143,7 +143,8 @@ public:
     WeightedFits(const KernelFunction& kernel, const SortedSample& sample, double h, int p,
                  bool squares)
         : m_Kernel(kernel), m_Sample(sample), m_H(h), m_P(p), m_Squared(squares),
-          m_Lu(p + 1, Vector(p + 1)), m_Level(p + 1) {}
+          m_Lu(p + 1, Vector(p + 1)), m_Level(p + 1), m_Row(p + 1),
+          m_Normal(static_cast<std::size_t>((p + 1) * (p + 1))) {}
 
     bool At(double x0) override { return Fit(x0, m_Sample.Size()); }
 
@@ -152,11 +153,15 @@ public:
     bool Fit(double x0, std::size_t skip) {
         ReachWindow(m_Kernel, m_Sample, m_H, x0, m_First, m_Last);
         const int m = m_P + 1;
-        for (Vector& row : m_Lu) std::fill(row.begin(), row.end(), 0.0);
+        // The products are summed in a flat array, (w x^j) x^k and (y w) x^j
+        // as a fit over all observations sums them.
+        std::fill(m_Normal.begin(), m_Normal.end(), 0.0);
         m_Beta.assign(static_cast<std::size_t>(m), 0.0);
         m_Distinct = 0;
         double counted = 0.0;
         m_Weights.resize(m_Last - m_First);
+        double* const row = m_Row.data();
+        double* const normal = m_Normal.data();
         for (std::size_t i = m_First; i < m_Last; ++i) {
             const double d = m_Sample.x[i] - x0;
             const double w = i == skip ? 0.0 : m_Kernel.ScaledValue(m_H, d);
@@ -166,15 +171,18 @@ public:
                 ++m_Distinct;
                 counted = m_Sample.x[i];
             }
-            PowerRow(d, m_P, m_Row);
+            row[0] = 1.0;
+            for (int j = 1; j < m; ++j) row[j] = row[j - 1] * d;
+            const double yw = m_Sample.y[i] * w;
             for (int j = 0; j < m; ++j) {
-                for (int k = 0; k <= j; ++k) m_Lu[j][k] += w * m_Row[j] * m_Row[k];
-                m_Beta[j] += m_Sample.y[i] * w * m_Row[j];
+                const double wr = w * row[j];
+                for (int k = 0; k <= j; ++k) normal[j * m + k] += wr * row[k];
+                m_Beta[j] += yw * row[j];
             }
         }
         if (m_Distinct < m) return false;
         for (int j = 0; j < m; ++j)
-            for (int k = j + 1; k < m; ++k) m_Lu[j][k] = m_Lu[k][j];
+            for (int k = 0; k < m; ++k) m_Lu[j][k] = k <= j ? normal[j * m + k] : normal[k * m + j];
         double parity = 1.0;
         std::string unused;  // neither fails once a weight is positive
         ludcmp(m_Lu, m_Index, parity, m_Scale, unused);
@@ -233,6 +241,7 @@ private:
     Matrix m_Lu;
     std::vector<int> m_Index;
     Vector m_Scale, m_Level, m_Row;
+    Vector m_Normal;   // the lower triangle of A, by rows of p + 1
     Vector m_Weights;  // of the window's observations in the last fit
 };
 

@@ -3,10 +3,12 @@
 // parametric laws, root finding and sorting, quadrature and ODE integration,
 // special functions, interpolation, splines, the hybrid intensity curve with
 // the solvers of its open tail, the node bootstrap of decrement curves, the
-// bootstrap of financial curves, B-splines with the P-spline smoother, Beers
-// subdivision, and kernel smoothing (kernel functions, bandwidth selectors,
-// local polynomial regression and the extra-info keys of the kernel-regression
-// methods); the error policy of the calls into Boost.Math.
+// bootstrap of financial curves, B-splines with the P-spline smoother, the
+// difference penalty of penalised smoothers and the steps of penalised
+// scoring, Beers subdivision, and kernel smoothing (kernel functions,
+// bandwidth selectors, local polynomial regression, the extra-info keys of
+// the kernel-regression methods); the error policy of the calls into
+// Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
@@ -30,6 +32,7 @@
 #include "numeric/ode_solver.h"
 #include "numeric/open_tail.h"
 #include "numeric/optimizer.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
 #include "numeric/pspline.h"
 #include "numeric/quadrature.h"

@@ -186,7 +186,7 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
     m_Y = y;
     m_BtB = std::move(btb);
     m_Bty = std::move(bty);
-    m_DtD = DifferencePenaltyMatrix(count, m_DiffOrder);
+    m_DtD = DifferencePenalty(count, m_DiffOrder);
     m_Band = HalfBandwidth(m_BtB, m_DtD);
     return true;
 }
@@ -249,8 +249,11 @@ bool PSpline::BandedFit(double lambda) {
     return true;
 }
 
+bool PSpline::TrialFit(double lambda, std::string& message) {
+    return BandedFit(lambda) || Fit(lambda, message);
+}
+
 bool PSpline::Fit(double lambda, std::string& message) {
-    if (BandedFit(lambda)) return true;
     const std::size_t count = m_BtB.size();
     Matrix a = m_BtB;
     for (std::size_t i = 0; i < count; ++i) {
@@ -287,7 +290,7 @@ bool PSpline::CriteriaDefined(std::string& message) const {
 }
 
 bool PSpline::Criterion(double lambda, double& value, std::string& message) {
-    if (!Fit(lambda, message) || !CriteriaDefined(message)) return false;
+    if (!TrialFit(lambda, message) || !CriteriaDefined(message)) return false;
     switch (m_InfoType) {
         case 0: value = m_Bic; break;
         case 1: value = m_Aic; break;

@@ -61,18 +61,21 @@ public:
 private:
     bool Prepare(const std::vector<double>& x, const std::vector<double>& y,
                  std::string& message);
+    // The fit by the SVD of B'B + lambda D'D: the fit that FitFixed and the
+    // end of FitAuto give.
     bool Fit(double lambda, std::string& message);
-    // The fit by the banded Cholesky factors of B'B + lambda D'D and the
-    // elements of its inverse within the band, O(count b^2); false (nothing
-    // changed) where the band is not positive definite, or too ill
-    // conditioned for its solution to agree with the SVD's, which Fit then
-    // uses.
+    // A trial fit of the penalty search: by the banded LDL' factors of
+    // B'B + lambda D'D and the elements of its inverse within the band,
+    // O(count b^2), the same to rounding; by the SVD where the band is not
+    // positive definite, or too ill conditioned for its solution to agree
+    // with the SVD's.
+    bool TrialFit(double lambda, std::string& message);
     bool BandedFit(double lambda);
     // The residual sum of squares of the data for these coefficients.
     double ResidualSquares(const std::vector<double>& coef) const;
     void SetFit(double lambda, std::vector<double> coef, double ed);
-    // The chosen criterion at lambda; fails where the fit fails or the
-    // criteria of the fit are undefined.
+    // The chosen criterion at lambda (a trial fit); fails where the fit
+    // fails or the criteria of the fit are undefined.
     bool Criterion(double lambda, double& value, std::string& message);
     bool CriteriaDefined(std::string& message) const;
     bool SearchPenalty(std::string& message);

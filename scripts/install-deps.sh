@@ -8,7 +8,7 @@ packages=(
   libbenchmark-dev             # benchmarks (bench/)
   libsvm-dev                   # support-vector regression
   libboost-dev                 # Boost.Math special functions
-  libeigen3-dev                # Eigen: Levenberg-Marquardt least squares
+  libeigen3-dev                # Eigen: Levenberg-Marquardt least squares, small LU solves
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -114,10 +114,6 @@ void HostValueDeleter::operator()(HostValue* value) const noexcept {
     RecordSpare::Instance().Give(value);
 }
 
-bool IsMissing(const HostValue* value) {
-    return value != nullptr && HostBaseType(*value) == kHostMissing;
-}
-
 bool CoerceHostValue(const HostValue* source, HostValue& destination, std::uint16_t wantedType) {
     if (source == nullptr) return false;
     HostValue type{};
@@ -133,13 +129,11 @@ bool CoerceHostValue(const HostValue* source, HostValue& destination, std::uint1
     return false;
 }
 
-bool HostText::Read(const HostValue* value) {
-    Release();
-    if (value == nullptr) return false;
-    const std::uint16_t type = HostBaseType(*value);
-    if (type == kHostMulti) return ViewOnlyCell(value->val.array);
-    if (!IsRange(type)) return ViewCell(*value);
-    if (!CoerceHostValue(value, m_Copy, kHostMulti)) return false;
+bool HostText::ReadCell(const HostValue& value) {
+    const std::uint16_t type = HostBaseType(value);
+    if (type == kHostMulti) return ViewOnlyCell(value.val.array);
+    if (!IsRange(type)) return false;
+    if (!CoerceHostValue(&value, m_Copy, kHostMulti)) return false;
     m_Coerced = true;
     return ViewOnlyCell(m_Copy.val.array);
 }
@@ -148,15 +142,7 @@ bool HostText::ViewOnlyCell(const HostArray& array) {
     return array.rows == 1 && array.columns == 1 && array.values != nullptr && ViewCell(array.values[0]);
 }
 
-bool HostText::ViewCell(const HostValue& cell) {
-    if (HostBaseType(cell) != kHostStr || cell.val.str == nullptr) return false;
-    m_View = std::string_view(reinterpret_cast<const char*>(cell.val.str + 1), cell.val.str[0]);
-    return true;
-}
-
-void HostText::Release() noexcept {
-    m_View = {};
-    if (!m_Coerced) return;
+void HostText::ReleaseCopy() noexcept {
     HostCall(kHostFnFree, nullptr, 1, &m_Copy);
     m_Copy = NilRecord();
     m_Coerced = false;
@@ -178,8 +164,8 @@ bool HostValueToInt(const HostValue* value, int& out, bool acceptNumber) {
     });
 }
 
-bool HostValueToDouble(const HostValue* value, double& out) {
-    return ReadSingle(value, [&](const HostValue& cell) {
+bool HostCellToDouble(const HostValue& value, double& out) {
+    return ReadSingle(&value, [&](const HostValue& cell) {
         if (HostBaseType(cell) != kHostNum) return false;
         out = cell.val.num;
         return true;

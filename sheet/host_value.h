@@ -39,8 +39,15 @@ bool CoerceHostValue(const HostValue* source, HostValue& destination, std::uint1
 // A logical (0 or 1), or a number truncated toward zero when acceptNumber and
 // within the 32-bit range; also a one-cell range holding such a value.
 bool HostValueToInt(const HostValue* value, int& out, bool acceptNumber);
-// A number; also a one-cell range holding a number.
-bool HostValueToDouble(const HostValue* value, double& out);
+// A number; also a one-cell range holding a number. A number record is read
+// here; the rest goes to HostCellToDouble.
+bool HostCellToDouble(const HostValue& value, double& out);
+inline bool HostValueToDouble(const HostValue* value, double& out) {
+    if (value == nullptr) return false;
+    if (HostBaseType(*value) != kHostNum) return HostCellToDouble(*value, out);
+    out = value->val.num;
+    return true;
+}
 // A text; also a one-cell range holding a text. Numbers are never texts.
 bool HostValueToString(const HostValue* value, std::string& out);
 // Exactly the counted characters of a host text.
@@ -61,7 +68,7 @@ bool HostValueToPropertyValueMatrix(const HostValue* value, PropertyMatrix& matr
                                     bool allowEmpty);
 
 // True when the argument was omitted.
-bool IsMissing(const HostValue* value);
+inline bool IsMissing(const HostValue* value) { return value != nullptr && HostBaseType(*value) == kHostMissing; }
 
 // A text argument seen in place, without a copy: the characters of the
 // host's record, or of the host's coerced copy of a one-cell reference, which
@@ -74,12 +81,25 @@ public:
     HostText& operator=(const HostText&) = delete;
 
     // A text, or a one-cell range holding a text, as HostValueToString reads.
-    bool Read(const HostValue* value);
+    // A text record is viewed here; the rest is read out of line.
+    bool Read(const HostValue* value) {
+        Release();
+        return value != nullptr && (ViewCell(*value) || ReadCell(*value));
+    }
     std::string_view View() const { return m_View; }
 
 private:
-    void Release() noexcept;
-    bool ViewCell(const HostValue& cell);
+    void Release() noexcept {
+        m_View = {};
+        if (m_Coerced) ReleaseCopy();
+    }
+    void ReleaseCopy() noexcept;
+    bool ViewCell(const HostValue& cell) {
+        if (HostBaseType(cell) != kHostStr || cell.val.str == nullptr) return false;
+        m_View = std::string_view(reinterpret_cast<const char*>(cell.val.str + 1), cell.val.str[0]);
+        return true;
+    }
+    bool ReadCell(const HostValue& value);     // an array or a range that is not a text record
     bool ViewOnlyCell(const HostArray& array);  // the cell of a one-by-one array
 
     HostValue m_Copy{};      // the coerced copy of a reference, while m_Coerced

@@ -1,5 +1,5 @@
-// Worksheet functions on migration objects: MigrationProb and
-// GetMigrationParams. They read the arguments and leave the work to
+// Worksheet functions on migration objects: MigrationProb, MigrationRatio
+// and GetMigrationParams. They read the arguments and leave the work to
 // migration/.
 #include <string>
 
@@ -27,33 +27,52 @@ bool ReadNumber(const HostValue* value, double fallback, double& out, const char
     return false;
 }
 
+// The arguments MigrationHandle, Age and AgeInterval (1 when Missing) that
+// MigrationProb and MigrationRatio share.
+bool ReadInterval(const HostValue* migrationHandle, const HostValue* age, const HostValue* ageInterval,
+                  std::string& handle, double& x, double& n, std::string& message) {
+    if (!ReadHandle(migrationHandle, handle, message)) return false;
+    if (!HostValueToDouble(age, x)) {
+        message = "Err: Could not convert Age to a float.";
+        return false;
+    }
+    return ReadNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message);
+}
+
+bool ReadToPop(const HostValue* toPop, std::string& destinations, std::string& message) {
+    if (HostValueToString(toPop, destinations)) return true;
+    message = "Err: Could not convert ToPop to a string";
+    return false;
+}
+
 }  // namespace
 
 OMBRY_EXPORT HostValue* xlMigrationProb(HostValue* migrationHandle, HostValue* age, HostValue* ageInterval,
                                         HostValue* toPop) {
     return AnswerCell([&](std::string& message) -> HostResult {
-        std::string handle;
-        double x = 0.0;
-        double n = 1.0;
-        if (!ReadHandle(migrationHandle, handle, message)) return nullptr;
-        if (!HostValueToDouble(age, x)) {
-            message = "Err: Could not convert Age to a float.";
-            return nullptr;
-        }
-        if (!ReadNumber(ageInterval, 1.0, n, "Err: Could not convert AgeInterval to a float.", message)) {
-            return nullptr;
-        }
-        double out = 0.0;
+        std::string handle, destinations;
+        double x = 0.0, n = 1.0, out = 0.0;
+        if (!ReadInterval(migrationHandle, age, ageInterval, handle, x, n, message)) return nullptr;
         if (IsMissing(toPop)) {
             if (!MigrationProb(handle, x, n, out, message)) return nullptr;
             return NewHostNumber(out);
         }
-        std::string destinations;
-        if (!HostValueToString(toPop, destinations)) {
-            message = "Err: Could not convert ToPop to a string";
+        if (!ReadToPop(toPop, destinations, message) ||
+            !MigrationProbToPop(handle, destinations, x, n, out, message))
             return nullptr;
-        }
-        if (!MigrationProbToPop(handle, destinations, x, n, out, message)) return nullptr;
+        return NewHostNumber(out);
+    });
+}
+
+// ToPop is required: a Missing one cannot be read as a text.
+OMBRY_EXPORT HostValue* xlMigrationRatio(HostValue* migrationHandle, HostValue* age, HostValue* ageInterval,
+                                         HostValue* toPop) {
+    return AnswerCell([&](std::string& message) -> HostResult {
+        std::string handle, destinations;
+        double x = 0.0, n = 1.0, out = 0.0;
+        if (!ReadInterval(migrationHandle, age, ageInterval, handle, x, n, message) ||
+            !ReadToPop(toPop, destinations, message) || !MigrationRatio(handle, destinations, x, n, out, message))
+            return nullptr;
         return NewHostNumber(out);
     });
 }

@@ -6,6 +6,7 @@
 
 extern "C" {
 HostValue* xlMigrationProb(HostValue*, HostValue*, HostValue*, HostValue*);
+HostValue* xlMigrationRatio(HostValue*, HostValue*, HostValue*, HostValue*);
 HostValue* xlGetMigrationParams(HostValue*);
 }
 
@@ -69,6 +70,54 @@ TEST_F(MigrationFunctionsTest, ToPopAsksForTheDestinations) {
     HostValue toPop = CellText("BE");
     EXPECT_EQ(TextOfReturned(Take(xlMigrationProb(&handle, &age, &missing, &toPop))),
               "Migration object has no multi-transition data");
+}
+
+// "MigDest": the curve of "Mig" whose moves go a quarter to A and three
+// quarters to B at every age.
+class DestinationFunctionsTest : public MigrationFunctionsTest {
+protected:
+    void SetUp() override {
+        MigrationFunctionsTest::SetUp();
+        Object o = ObjectPool::Instance().Get("Mig", "MIGRATION");
+        o.m_Name = "MigDest";
+        o.SetProperty("Population", {PropertyValue("NL")});
+        PropertyTable ratios;
+        ratios.At("Age") = Numbers({0, 1, 2});
+        ratios.At("A") = Numbers({1, 2, 0.5});
+        ratios.At("B") = Numbers({3, 6, 1.5});
+        o.SetSubtable("MigrationRatios", ratios);
+        ObjectPool::Instance().Add("MigDest", "MIGRATION", o);
+    }
+    void TearDown() override {
+        ObjectPool::Instance().Delete("MigDest", "MIGRATION");
+        MigrationFunctionsTest::TearDown();
+    }
+};
+
+TEST_F(DestinationFunctionsTest, MigrationProbAndMigrationRatioByDestination) {
+    HostValue handle = CellText("MigDest");
+    HostValue age = CellNum(1.0);
+    HostValue two = CellNum(2.0);
+    HostValue missing = CellMissing();
+    HostValue a = CellText("A");
+    HostValue notA = CellText("~a");
+    // Without ToPop the probability of migrating, with it a quarter of it.
+    EXPECT_NEAR(NumberOf(Take(xlMigrationProb(&handle, &age, &missing, &missing))), 0.2, 1e-15);
+    EXPECT_NEAR(NumberOf(Take(xlMigrationProb(&handle, &age, &missing, &a))), 0.05, 1e-15);
+    EXPECT_NEAR(NumberOf(Take(xlMigrationRatio(&handle, &age, &missing, &a))), 0.25, 1e-15);
+    EXPECT_NEAR(NumberOf(Take(xlMigrationRatio(&handle, &age, &two, &notA))), 0.75, 1e-15);
+    // MigrationRatio needs its ToPop.
+    HostValue blank = CellText("  ");
+    HostValue unknown = CellText("Z");
+    EXPECT_EQ(TextOfReturned(Take(xlMigrationRatio(&handle, &age, &missing, &missing))),
+              "Err: Could not convert ToPop to a string");
+    EXPECT_EQ(TextOfReturned(Take(xlMigrationRatio(&handle, &age, &missing, &blank))),
+              "Err: ToPop is blank in MigrationRatio");
+    EXPECT_EQ(TextOfReturned(Take(xlMigrationRatio(&handle, &age, &missing, &unknown))), "Unknown population code: Z");
+    EXPECT_EQ(TextOfReturned(Take(xlMigrationProb(&handle, &age, &missing, &unknown))), "Unknown population code: Z");
+    HostValue number = CellNum(3.0);
+    EXPECT_EQ(TextOfReturned(Take(xlMigrationRatio(&number, &age, &missing, &a))),
+              "Err: Could not convert MigrationHandle to a string.");
 }
 
 TEST_F(MigrationFunctionsTest, GetMigrationParamsPutsOneParameterInEachColumn) {

@@ -39,13 +39,13 @@ HostValue* AnswerIntervalWithCause(HostValue* handle, HostValue* age, HostValue*
                                    IntervalMeasure plain, CauseIntervalMeasure byCause) {
     return AnswerCell([&](std::string& message) -> HostResult {
         HostText h;
-        std::string causes;
         double x = 0.0, n = 0.0;
         if (!ReadText(handle, h, kHandleMessage, message) || !ReadNumber(age, x, kAgeMessage, message) ||
             !ReadOptionalNumber(interval, kDefaultInterval, n, kIntervalMessage, message)) {
             return nullptr;
         }
         if (IsMissing(cause)) return NumberFrom([&](double& out) { return plain(h.View(), x, n, out, message); });
+        std::string causes;
         if (!ReadText(cause, causes, kCauseMessage, message)) return nullptr;
         return NumberFrom([&](double& out) { return byCause(h.View(), causes, x, n, out, message); });
     });

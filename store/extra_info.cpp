@@ -26,6 +26,10 @@ ExtraInfoMessage ThenElement(std::string before, std::string after) {
 
 ExtraInfoMessage NotANumberMessage() { return ThenElement("Problem parsing value of extra info element :"); }
 
+ExtraInfoMessage ValueNotANumber(const std::string& name) {
+    return ThenValue("Problem parsing value of " + name + " extra info element :");
+}
+
 NumberCheck AtLeast(double bound, ExtraInfoMessage otherwise) {
     return {[bound](double x) { return x >= bound; }, std::move(otherwise)};
 }
@@ -148,44 +152,52 @@ ExtraInfoSetter HandleOrNumber(HandleOrNumberValue& target, std::vector<NumberCh
     }};
 }
 
-bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::string& err) {
-    const std::vector<std::string> pieces = Split(text, '|');
-    if (pieces.empty()) {
-        err = "No knots specified in string " + text;
-        return false;
-    }
-    std::vector<double> values;
-    for (const std::string& piece : pieces) {
-        double knot = 0.0;
-        if (!ParseDouble(piece, knot)) {
-            err = "Problem converting knot point " + piece + " to a float";
-            return false;
-        }
-        if (!values.empty() && knot < values.back()) {
-            err = "Knots must be not decreasing";
-            return false;
-        }
-        values.push_back(knot);
-    }
-    knots = std::move(values);
-    return true;
-}
+namespace {
 
-bool ParseParameterList(const std::string& text, std::size_t count, std::vector<double>& values, std::string& err) {
+// The pieces of a "|"-separated list, each a number that accept (given the
+// numbers before it) may refuse with its own message.
+template <class Accept>
+bool ReadNumberList(const std::string& text, const std::string& plural, const std::string& item,
+                    std::vector<double>& values, std::string& err, Accept&& accept) {
     const std::vector<std::string> pieces = Split(text, '|');
     if (pieces.empty()) {
-        err = "No parameters specified in string " + text;
+        err = "No " + plural + " specified in string " + text;
         return false;
     }
     std::vector<double> numbers;
     for (const std::string& piece : pieces) {
         double number = 0.0;
         if (!ParseDouble(piece, number)) {
-            err = "Problem converting parameter " + piece + " to a float";
+            err = "Problem converting " + item + " " + piece + " to a float";
             return false;
         }
+        if (!accept(numbers, number, err)) return false;
         numbers.push_back(number);
     }
+    values = std::move(numbers);
+    return true;
+}
+
+}  // namespace
+
+bool ParseNumberList(const std::string& text, const std::string& plural, const std::string& item,
+                     std::vector<double>& values, std::string& err) {
+    return ReadNumberList(text, plural, item, values, err,
+                          [](const std::vector<double>&, double, std::string&) { return true; });
+}
+
+bool ParseKnotList(const std::string& text, std::vector<double>& knots, std::string& err) {
+    return ReadNumberList(text, "knots", "knot point", knots, err,
+                          [](const std::vector<double>& before, double knot, std::string& e) {
+                              if (before.empty() || knot >= before.back()) return true;
+                              e = "Knots must be not decreasing";
+                              return false;
+                          });
+}
+
+bool ParseParameterList(const std::string& text, std::size_t count, std::vector<double>& values, std::string& err) {
+    std::vector<double> numbers;
+    if (!ParseNumberList(text, "parameters", "parameter", numbers, err)) return false;
     if (numbers.size() != count) {
         err = "String " + text + " does not specify " + std::to_string(count) + " values";
         return false;

@@ -55,6 +55,9 @@ ExtraInfoMessage ThenValue(std::string before, std::string after = "");
 ExtraInfoMessage ThenElement(std::string before, std::string after = "");
 // "Problem parsing value of extra info element :" + the element's text.
 ExtraInfoMessage NotANumberMessage();
+// "Problem parsing value of " + name + " extra info element :" + the value:
+// the message of a key whose value is not a number, naming the key as given.
+ExtraInfoMessage ValueNotANumber(const std::string& name);
 
 // A rule a number must keep, with the message when it does not.
 struct NumberCheck {
@@ -109,6 +112,11 @@ struct HandleOrNumberValue {
 };
 ExtraInfoSetter HandleOrNumber(HandleOrNumberValue& target, std::vector<NumberCheck> checks = {});
 
+// A "|"-separated list of numbers: fails with "No " + plural + " specified
+// in string " + text or "Problem converting " + item + " " + piece + " to a
+// float"; values is replaced only on success.
+bool ParseNumberList(const std::string& text, const std::string& plural, const std::string& item,
+                     std::vector<double>& values, std::string& err);
 // A KNOTS value: "|"-separated numbers that never decrease (equal ones
 // allowed). Fails with "No knots specified in string " + text, "Problem
 // converting knot point " + piece + " to a float" or "Knots must be not

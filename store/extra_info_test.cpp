@@ -267,6 +267,8 @@ TEST(ExtraInfo, KnotLists) {
         {"0|1|", {}, "Problem converting knot point  to a float"},
         {"0|inf", {}, "Problem converting knot point inf to a float"},
         {"0|20|10", {}, "Knots must be not decreasing"},
+        // Each knot is checked as it is read: the order fails before a later bad piece.
+        {"3|1|x", {}, "Knots must be not decreasing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -299,6 +301,29 @@ TEST(ExtraInfo, ParameterLists) {
         std::string err;
         const bool ok = *c.message == '\0';
         EXPECT_EQ(ParseParameterList(c.text, 3, values, err), ok);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(values, ok ? c.values : std::vector<double>{42});
+    }
+}
+
+// Any count of numbers; the messages name the list and its items as given.
+TEST(ExtraInfo, NumberLists) {
+    const struct {
+        const char* text;
+        std::vector<double> values;
+        const char* message;
+    } cases[] = {
+        {"5|-1|0", {5, -1, 0}, ""},
+        {"2", {2}, ""},
+        {"", {}, "No penalties specified in string "},
+        {"1|a", {}, "Problem converting penalty value a to a float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> values{42};
+        std::string err;
+        const bool ok = *c.message == '\0';
+        EXPECT_EQ(ParseNumberList(c.text, "penalties", "penalty value", values, err), ok);
         EXPECT_EQ(err, c.message);
         EXPECT_EQ(values, ok ? c.values : std::vector<double>{42});
     }

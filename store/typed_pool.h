@@ -214,7 +214,9 @@ private:
     // name holds no colon, so the handle names it when it starts with it and
     // ends there or goes on with a colon.
     T* Last(std::string_view handle) const {
-        return m_Last != nullptr && BaseNameView(handle) == m_LastName ? m_Last : nullptr;
+        if (m_Last == nullptr || !handle.starts_with(m_LastName)) return nullptr;
+        const std::string_view rest = handle.substr(m_LastName.size());
+        return rest.empty() || rest.front() == ':' ? m_Last : nullptr;
     }
     T* Remember(const std::string& name, T* object) {
         m_LastName = name;
