@@ -127,6 +127,12 @@ bool QuadraticForceSpline::TailYears(double x, double& years, std::string& err) 
     };
     double perUnit = 0.0;
     if (m_ConstantTail) {
+        // The force at the last node of a closed fit may be negative: l
+        // would then grow without bound beyond it.
+        if (m_TailForce < 0.0) {
+            err = std::string(m_Who) + ": Force is negative in the tail";
+            return false;
+        }
         perUnit = constant(m_TailForce);
     } else {
         const double d = LastForce();
