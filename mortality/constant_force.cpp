@@ -88,6 +88,13 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         prevSF = sf[i];
         prevSSF = ssf[i];
     }
+    // Beyond a last finite node the last force goes on: without deaths there
+    // the years lived beyond would be infinite.
+    if (n > 0 && !IsPositiveInfinity(xend[n - 1]) && force[n - 1] == 0.0 && sf[n - 1] > 0.0) {
+        err = "Err: The survival fraction does not fall over the last age interval, to age " +
+              FormatNumber(xend[n - 1]) + ": the person years lived beyond it would be infinite.";
+        return false;
+    }
     m_Xend = xend;
     m_SF = sf;
     m_Force = std::move(force);

@@ -115,6 +115,10 @@ const SFFailure kSFFailures[] = {
     {{1, kInf}, {0.9, 0.1}, 5.0, "Non-zero survival factory at infinite age"},
     {{1, kInf}, {0.9, 0.0}, 0.0, "Zero person years lived in open age interval"},
     {{1, kInf}, {0.9, 0.0}, -2.0, "Err: Person years lived in open age interval must be positive, not -2."},
+    // A closed curve goes on at its last force: 0 would give infinite years.
+    {{1, 5}, {0.9, 0.9}, 0.0,
+     "Err: The survival fraction does not fall over the last age interval, to age 5: the person years lived "
+     "beyond it would be infinite."},
 };
 
 TEST(ConstantForce, BuildFromSFRefusesBadOpenInterval) {
