@@ -24,6 +24,19 @@ void Segment(double force, double t, double s, double& sf, double& years) {
     years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
 }
 
+// Beyond a last finite node the last force goes on: without deaths there
+// the years lived beyond would be infinite.
+bool CheckClosedTail(const std::vector<double>& xend, const std::vector<double>& force,
+                     const std::vector<double>& sf, std::string& err) {
+    const std::size_t n = xend.size();
+    if (n > 0 && !IsPositiveInfinity(xend[n - 1]) && force[n - 1] == 0.0 && sf[n - 1] > 0.0) {
+        err = "Err: The survival fraction does not fall over the last age interval, to age " +
+              FormatNumber(xend[n - 1]) + ": the person years lived beyond it would be infinite.";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
@@ -46,6 +59,7 @@ bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::stri
         prevSF = sf[i];
         prevSSF = ssf[i];
     }
+    if (!CheckClosedTail(data.xend, force, sf, err)) return false;
     m_Xend = data.xend;
     m_Force = std::move(force);
     m_SF = std::move(sf);
@@ -88,13 +102,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         prevSF = sf[i];
         prevSSF = ssf[i];
     }
-    // Beyond a last finite node the last force goes on: without deaths there
-    // the years lived beyond would be infinite.
-    if (n > 0 && !IsPositiveInfinity(xend[n - 1]) && force[n - 1] == 0.0 && sf[n - 1] > 0.0) {
-        err = "Err: The survival fraction does not fall over the last age interval, to age " +
-              FormatNumber(xend[n - 1]) + ": the person years lived beyond it would be infinite.";
-        return false;
-    }
+    if (!CheckClosedTail(xend, force, sf, err)) return false;
     m_Xend = xend;
     m_SF = sf;
     m_Force = std::move(force);

@@ -99,6 +99,17 @@ TEST(ConstantForce, RowRateCoversAGapButOverlapsFail) {
     EXPECT_EQ(err, "Overlapping age intervals not allowed");
 }
 
+// A closed curve goes on at its last force: a last rate of 0 (a last row
+// dropped by its Use, leaving the row before closed) would give infinite
+// years, and l at +infinity no number.
+TEST(ConstantForce, ClosedCurveWithoutDeathsInItsLastIntervalFails) {
+    ConstantForceMortBuildMethod method;
+    std::string err;
+    EXPECT_FALSE(method.BuildFromDR(Rows({25, 40}, {40, 45}, {0.062, 0.0}), err));
+    EXPECT_EQ(err, "Err: The survival fraction does not fall over the last age interval, to age 45: the person "
+                   "years lived beyond it would be infinite.");
+}
+
 TEST(ConstantForce, OpenRowNeedsAPositiveRate) {
     for (const double rate : {0.0, -0.1, std::nan("")}) {
         SCOPED_TRACE(rate);
