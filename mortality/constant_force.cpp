@@ -40,7 +40,7 @@ bool CheckClosedTail(const std::vector<double>& xend, const std::vector<double>&
 }  // namespace
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
-    if (!CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err) || !CheckClosedLastRow(data, err)) return false;
     // Built aside and kept only when every row is accepted, so that a
     // refused build leaves the curve as it was.
     std::vector<double> force(data.n, 0.0), sf(data.n, 0.0), ssf(data.n, 0.0);
@@ -59,7 +59,6 @@ bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::stri
         prevSF = sf[i];
         prevSSF = ssf[i];
     }
-    if (!CheckClosedTail(data.xend, force, sf, err)) return false;
     m_Xend = data.xend;
     m_Force = std::move(force);
     m_SF = std::move(sf);

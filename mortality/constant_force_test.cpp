@@ -106,8 +106,8 @@ TEST(ConstantForce, ClosedCurveWithoutDeathsInItsLastIntervalFails) {
     ConstantForceMortBuildMethod method;
     std::string err;
     EXPECT_FALSE(method.BuildFromDR(Rows({25, 40}, {40, 45}, {0.062, 0.0}), err));
-    EXPECT_EQ(err, "Err: The survival fraction does not fall over the last age interval, to age 45: the person "
-                   "years lived beyond it would be infinite.");
+    EXPECT_EQ(err, "Err: Nobody dies in the last age interval, from age 40 to 45, and no open interval follows: "
+                   "the person years lived beyond it would be infinite.");
 }
 
 TEST(ConstantForce, OpenRowNeedsAPositiveRate) {

@@ -23,6 +23,12 @@ inline constexpr std::array kMortMayRise{
                     .reason = "the integrated force is a natural cubic spline through its node values, which need "
                               "not rise between them",
                     .scope = MethodException::Scope::kBetweenNodes},
+    MethodException{.name = "ELANDT_JOHNSON",
+                    .reason = "quintic pieces through the survival nodes, which need not fall between them",
+                    .scope = MethodException::Scope::kBetweenNodes},
+    MethodException{.name = "OLD_ELANDT_JOHNSON",
+                    .reason = "quintic pieces through the survival nodes, which need not fall between them",
+                    .scope = MethodException::Scope::kBetweenNodes},
     MethodException{.name = "CUBIC_SF",
                     .reason = "a tension spline through the survival fractions, which is neither monotone nor bounded by "
                               "0 and 1 between them",
