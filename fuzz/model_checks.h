@@ -47,6 +47,9 @@ namespace model_checks {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Rounding allowed in a survival fraction or a share (values of order 1).
 constexpr double kShareTol = 1e-9;
+// The accuracy of person-years, which the curves integrate to about 1e-7
+// (relative; over long intervals of the open tail, 1e-5).
+constexpr double kYearsTol = 1e-5;
 
 // The names of the population curve the fertility checks count births in,
 // stored by the target (its "Population" is the fertility objects' FromPop).
@@ -161,7 +164,7 @@ inline void CheckMortalityMeasures(const std::string& handle, double x, double n
         (!std::isfinite(p) || p < -kShareTol || (!mayRise && p > 1 + kShareTol))) {
         FuzzFail("%s over %g years: %.17g", At(method, "SurvProb", x).c_str(), n, p);
     }
-    if (s > 0 && Answered(LifeExp(handle, x, e, err), err, method, "LifeExp", x) && (!std::isfinite(e) || e < 0)) {
+    if (s > 0 && Answered(LifeExp(handle, x, e, err), err, method, "LifeExp", x) && (!std::isfinite(e) || e * s < -kYearsTol)) {
         FuzzFail("%s: %.17g", At(method, "LifeExp", x).c_str(), e);
     }
 }
@@ -220,13 +223,15 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         }
         const double lived = y - prevY;
         const double most = (x - prevX) * (mayRise ? 2 * std::max({1.0, prevS, s}) : std::max(prevS, s));
-        if (lived < -kShareTol * std::max(1.0, y) || lived > most * (1 + kShareTol) + 1e-12) {
+        if (lived < -kYearsTol * std::max(1.0, y) || lived > most * (1 + kYearsTol) + 1e-12) {
             FuzzFail("%s: %.17g years lived from %.17g, interval %.17g times l = %.17g", At(method, "SF", x).c_str(),
                      lived, prevX, x - prevX, std::max(prevS, s));
         }
+        // The years still to live, not the expectation itself, are judged
+        // against rounding: where l is tiny their quotient magnifies it.
         if (open && s > 0) {
             const double e = (yInf - y) / s;
-            if (!std::isfinite(e) || yInf - y < -kShareTol * std::max(1.0, yInf)) {
+            if (!std::isfinite(e) || yInf - y < -kYearsTol * std::max(1.0, yInf)) {
                 FuzzFail("%s: life expectancy %.17g (years %.17g of %.17g, l = %.17g)",
                          At(method, "SF", x).c_str(), e, y, yInf, s);
             }
@@ -341,7 +346,8 @@ inline void CheckMigration(const std::string& handle, const Migration& curve, co
             FuzzFail("%s: S rises from %.17g at %.17g to %.17g", At(method, "SF", x).c_str(), prevS, prevX, s);
         }
         const double lived = ssf - prevY;
-        if (lived < -kShareTol * std::max(1.0, ssf) || lived > (x - prevX) * std::max(prevS, s) * (1 + kShareTol) + 1e-12) {
+        if (lived < -kYearsTol * std::max(1.0, ssf) ||
+            lived > (x - prevX) * std::max(prevS, s) * (1 + kYearsTol) + 1e-12) {
             FuzzFail("%s: %.17g years from %.17g", At(method, "SF", x).c_str(), lived, prevX);
         }
         if (!destinations.empty() && std::abs(x - std::round(x)) < 1e-9) {
