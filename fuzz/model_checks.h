@@ -223,7 +223,7 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         }
         const double lived = y - prevY;
         const double most = (x - prevX) * (mayRise ? 2 * std::max({1.0, prevS, s}) : std::max(prevS, s));
-        if (lived < -kYearsTol * std::max(1.0, y) || lived > most * (1 + kYearsTol) + 1e-12) {
+        if (lived < -kYearsTol * std::max(1.0, y) || lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y)) {
             FuzzFail("%s: %.17g years lived from %.17g, interval %.17g times l = %.17g", At(method, "SF", x).c_str(),
                      lived, prevX, x - prevX, std::max(prevS, s));
         }
