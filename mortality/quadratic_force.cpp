@@ -258,7 +258,11 @@ bool QuadraticForceSpline::Restore(const std::vector<double>& x, const std::vect
     m_D2 = d2;
     m_S = sf;
     m_SSF = ssf;
-    m_ConstantTail = false;
+    // A negative last second derivative is what a closed fit leaves when it
+    // goes on at the force of its last node: the same rule restores that tail
+    // (a linear force of that slope would fall without bound).
+    m_ConstantTail = m_D2.back() < 0.0;
+    if (m_ConstantTail) m_TailForce = LastForce();
     MarkConstantForceIntervals();
     return true;
 }

@@ -79,6 +79,16 @@ TEST(QuadraticForce, ClosedFallingCurvatureGivesAConstantTail) {
     const double r1 = At(m, 45).sf / At(m, 44).sf, r2 = At(m, 60).sf / At(m, 59).sf;
     EXPECT_NEAR(r1, r2, 1e-12);
     EXPECT_TRUE(std::isfinite(At(m, kInf).years));
+    // Its parameter table restores the same constant tail: the falling last
+    // second derivative it holds is what the closed fit continued from.
+    PropertyTable table;
+    QuadraticForceMortBuildMethod restored;
+    ASSERT_TRUE(m.GetParametersTable(table, err) && restored.SetParametersTable(table, err)) << err;
+    for (const double x : {20.0, 45.0, 60.0, kInf}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(At(restored, x).sf, At(m, x).sf, 1e-12);
+        EXPECT_NEAR(At(restored, x).years, At(m, x).years, 1e-12 * At(m, x).years);
+    }
 }
 
 // Nobody dies over the last closed interval after a steep fall: the force at
