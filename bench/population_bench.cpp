@@ -1,7 +1,7 @@
 // Cost of a build of the graduation methods on eighteen five-year groups
 // (0-4 ... 80-84 and an open 85+): the groups are read off a step curve,
-// redistributed or averaged, and the single years end in a hybrid
-// exponential curve.
+// redistributed or averaged, or fitted by a penalised composite link model,
+// and the single years end in a hybrid exponential curve.
 #include <benchmark/benchmark.h>
 
 #include <limits>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "population/graduation.h"
+#include "population/pclm.h"
 
 namespace {
 
@@ -68,6 +69,26 @@ void BM_SpragueBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpragueBuild);
+
+// The default penalty searches of the composite link models: "PCLM" (47
+// B-splines, BIC, 10 Newton steps a fit) and "PCLM2015" (111 log counts, AIC,
+// 5 steps); "fits" counts the trial fits of the search and the final fit.
+template <class Method>
+void PenaltySearch(benchmark::State& state) {
+    const PCurveData data = EighteenGroups();
+    Method method;
+    for (auto _ : state) {
+        if (!Build(state, method, data)) break;
+        benchmark::ClobberMemory();
+    }
+    state.counters["fits"] = method.TrialFits();
+}
+
+void BM_PclmSearch(benchmark::State& state) { PenaltySearch<Pclm2PCurveBuildMethod>(state); }
+BENCHMARK(BM_PclmSearch)->Unit(benchmark::kMillisecond);
+
+void BM_Pclm2015Search(benchmark::State& state) { PenaltySearch<PclmPCurveBuildMethod>(state); }
+BENCHMARK(BM_Pclm2015Search)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Relative threshold below which the singular values of the scoring system
 // are dropped.
 constexpr double kSvdThreshold = 1e-10;
@@ -26,35 +25,17 @@ constexpr double kPenaltyBoundFactor = 1e6;
 
 const bool kRegistered = RegisterFertBuildMethod<PTopalsFertBuildMethod>("PTOPALS");
 
-// BIC 0, AIC 1, HQC 2, AICc 3.
-int CriterionCode(const std::string& upper) {
-    if (upper == "BIC") return 0;
-    if (upper == "AIC") return 1;
-    if (upper == "HQC") return 2;
-    if (upper == "AICC") return 3;
-    return -1;
-}
-
 // The information criterion of code type for deviance dev and dimension ed
-// on n rows, nFit of them fitted.
+// on n rows, nFit of them fitted; HQC also wants a fitted row.
 double Criterion(int type, double dev, double ed, int n, int nFit) {
-    const double rows = static_cast<double>(n);
-    switch (type) {
-        case 0:
-            return n <= 0 ? kNaN : dev + ed * std::log(rows);
-        case 1:
-            return dev + 2.0 * ed;
-        case 2:
-            return nFit <= 0 || !(std::log(rows) > 0.0) ? kNaN : dev + 2.0 * ed * std::log(std::log(rows));
-        default:
-            return rows - ed - 1.0 <= 0.0 ? kInfinity : dev + 2.0 * ed + 2.0 * ed * (ed + 1.0) / (rows - ed - 1.0);
-    }
+    if (type == kCriterionHqc && nFit <= 0) return kNaN;
+    return InformationCriterion(type, dev, ed, static_cast<double>(n));
 }
 
 }  // namespace
 
 bool PTopalsFertBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elements, std::string& err) {
-    return ReadPTopalsExtraInfo(elements, CriterionCode, Above(0.0, ThenValue("Penalty order non-positive: ")),
+    return ReadPTopalsExtraInfo(elements, kCriterionAicc, Above(0.0, ThenValue("Penalty order non-positive: ")),
                                 m_Settings, err);
 }
 
@@ -119,7 +100,7 @@ bool PTopalsFertBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::
 bool PTopalsFertBuildMethod::SetupBasis(std::string& err) {
     std::vector<double> breakpoints;
     if (!Breakpoints(breakpoints, err) ||
-        !PreparePTopalsBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
+        !BuildWholeAgeBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
         return false;
     }
     m_Coef.assign(m_Basis.Count(), 0.0);
@@ -159,7 +140,7 @@ std::vector<double> PTopalsFertBuildMethod::SingleYearRates(const std::vector<do
     std::vector<double> r(m_Standard.size());
     for (std::size_t a = 0; a < r.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis.grid[a][k] * alpha[k];
+        for (std::size_t k = 0; k < alpha.size(); ++k) eta += m_Basis.rows[a][k] * alpha[k];
         r[a] = m_Standard[a] * std::exp(eta);
     }
     return r;
@@ -180,7 +161,7 @@ void PTopalsFertBuildMethod::GroupRates(const std::vector<double>& r, std::vecto
         double sum = 0.0;
         for (int a = lo; a < hi; ++a) {
             sum += r[a];
-            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis.grid[a][c];
+            for (std::size_t c = 0; c < k; ++c) X[j][c] += r[a] * m_Basis.rows[a][c];
         }
         mu[j] = sum / width;
         for (double& x : X[j]) x = mu[j] != 0.0 ? x / width / mu[j] : 0.0;
@@ -278,7 +259,7 @@ bool PTopalsFertBuildMethod::BuildFinalCurve(std::string& err) {
 bool PTopalsFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     return BuildOnCopy(*this, [&](PTopalsFertBuildMethod& next) {
         if (!next.Prepare(data, err) || !next.FitCoefficients(err) || !next.BuildFinalCurve(err)) return false;
-        next.m_Basis.Release();
+        ReleaseBasisRows(next.m_Basis);
         return true;
     });
 }

@@ -99,12 +99,12 @@ private:
     std::vector<double> m_FR, m_X, m_Xend;
     int m_N = 0;
     int m_NFit = 0;
-    // Settings; the criterion code is 0 for BIC, 1 AIC, 2 HQC, 3 AICc.
+    // Settings; the criterion by its code (numeric/penalized_scoring.h).
     PTopalsSettings m_Settings{55, 5};
     // Working state of a build.
     std::vector<double> m_Standard;  // s(a), a = 0 .. MaxAge
     std::vector<double> m_Exposure;
-    PTopalsBasis m_Basis;
+    WholeAgeBasis m_Basis;
     std::vector<double> m_Start;
     double m_PenaltyBound = 0.0;
     std::vector<double> m_Coef;

@@ -200,42 +200,43 @@ int HostDispatcher::Free(int count, HostValue* const* args) {
     return answer;
 }
 
-std::optional<CellBlock> HostDispatcher::CellsOf(const HostValue& source) const {
+bool HostDispatcher::CellsOf(const HostValue& source, CellBlock& cells) const {
     const std::uint16_t base = HostBaseType(source);
-    if (base == kHostMissing) return std::nullopt;
-    if (base != kHostRef && base != kHostSRef) return BlockFromRecord(source);
-    if (m_Sheet == nullptr) return std::nullopt;
+    if (base == kHostMissing) return false;
+    if (base != kHostRef && base != kHostSRef) return ReadBlock(source, cells);
+    if (m_Sheet == nullptr) return false;
     // A reference of one rectangle on the host's one sheet: a Ref points to its
     // rectangles, an SRef holds its one rectangle.
     const HostRect* area = nullptr;
     if (base == kHostRef) {
         const HostMultiRef* refs = source.val.ref.refs;
-        if (source.val.ref.sheet != kHostSheetId || refs == nullptr || refs->count != 1) return std::nullopt;
+        if (source.val.ref.sheet != kHostSheetId || refs == nullptr || refs->count != 1) return false;
         area = &refs->rects[0];
     } else {
-        if (source.val.sref.count != 1) return std::nullopt;
+        if (source.val.sref.count != 1) return false;
         area = &source.val.sref.rect;
     }
     const HostRect& rect = *area;
     if (rect.rowFirst > rect.rowLast || rect.columnFirst > rect.columnLast || rect.rowLast >= kMaxRows) {
-        return std::nullopt;
+        return false;
     }
     const CellRect range{rect.rowFirst, rect.rowLast, rect.columnFirst, rect.columnLast};
-    CellBlock block{range.Rows(), range.Columns(), {}};
-    block.cells.reserve(block.rows * block.columns);
+    cells.rows = range.Rows();
+    cells.columns = range.Columns();
+    cells.cells.clear();
+    cells.cells.reserve(cells.rows * cells.columns);
     for (int r = range.rowFirst; r <= range.rowLast; ++r) {
-        for (int c = range.columnFirst; c <= range.columnLast; ++c) block.cells.push_back(m_Sheet->Read({r, c}));
+        for (int c = range.columnFirst; c <= range.columnLast; ++c) cells.cells.push_back(m_Sheet->Read({r, c}));
     }
-    return block;
+    return true;
 }
 
 int HostDispatcher::Coerce(HostValue* result, int count, HostValue* const* args) {
     if (result == nullptr || count != 2 || args[0] == nullptr || args[1] == nullptr) return kHostCallFailed;
     const std::optional<std::uint16_t> wanted = WantedTypes(*args[1]);
     if (!wanted) return kHostCallFailed;
-    const std::optional<CellBlock> cells = CellsOf(*args[0]);
-    if (!cells) return kHostCallFailed;
-    const std::optional<HostValue> value = ConvertToAny(*cells, *wanted, m_Store);
+    if (!CellsOf(*args[0], m_Coerced)) return kHostCallFailed;
+    const std::optional<HostValue> value = ConvertToAny(m_Coerced, *wanted, m_Store);
     if (!value) return kHostCallFailed;
     *result = *value;
     return kHostCallSuccess;

@@ -78,7 +78,9 @@ private:
     int Register(HostValue* result, int count, HostValue* const* args);
     int SetName(int count, HostValue* const* args);
     int Alert(int count, HostValue* const* args);
-    std::optional<CellBlock> CellsOf(const HostValue& source) const;
+    // The cells a coercion converts: those of a reference on the sheet, or
+    // of a value's record; false when there are none.
+    bool CellsOf(const HostValue& source, CellBlock& cells) const;
     // Sorts m_ByName again after the rows changed.
     void IndexNames();
 
@@ -91,6 +93,7 @@ private:
     mutable std::size_t m_LastFound = 0;  // the row Find found last
     HostValueStore m_Store;
     const CellReader* m_Sheet = nullptr;
+    CellBlock m_Coerced;  // the cells of the coercion under way, its storage kept for the next
     std::size_t m_BadReleases = 0;
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace {
@@ -14,8 +16,11 @@ enum class EvalState { NotStarted, InProgress, Done };
 struct Formula {
     CellAddress cell;
     const Expr* expr = nullptr;
-    std::vector<CellRect> ranges;        // every reference the formula makes
-    std::vector<std::size_t> deps;       // formulas inside those ranges
+    // Every reference the formula makes, and the formulas inside those
+    // ranges: [first, end) of the evaluator's lists of ranges and of
+    // dependencies.
+    std::size_t rangesFirst = 0, rangesEnd = 0;
+    std::size_t depsFirst = 0, depsEnd = 0;
     EvalState state = EvalState::NotStarted;
     std::size_t readsFrom = 0;           // first entry of the read log made while it is evaluated
     // Ranges read before this formula could be evaluated, into which it
@@ -34,32 +39,44 @@ void CollectRanges(const Expr& expr, std::vector<CellRect>& ranges) {
     for (const Expr& arg : expr.args) CollectRanges(arg, ranges);
 }
 
-bool HasUnknownFunction(const Expr& expr, const FunctionHost& functions) {
-    if (expr.kind == ExprKind::Call && !functions.Find(expr.text)) return true;
-    return std::any_of(expr.args.begin(), expr.args.end(),
-                       [&](const Expr& arg) { return HasUnknownFunction(arg, functions); });
-}
+// What a formula's calls allow: every function known, and the first call,
+// in the order the formula is written, that has more arguments than its
+// function takes.
+struct CallCheck {
+    bool unknownFunction = false;
+    const Expr* excessCall = nullptr;
+    std::size_t mostArguments = 0;  // of the excess call's function
+};
 
-// The first call with more arguments than its function takes, as a message.
-std::optional<std::string> FirstExcessCall(const Expr& expr, const FunctionHost& functions) {
+// Looks each function up once; stops at the first unknown one.
+void CheckCalls(const Expr& expr, const FunctionHost& functions, CallCheck& check) {
     if (expr.kind == ExprKind::Call) {
         const std::optional<FunctionSignature> signature = functions.Find(expr.text);
-        if (signature && expr.args.size() > signature->argumentCount) {
-            const std::size_t most = signature->argumentCount;
-            return expr.text + " takes at most " + std::to_string(most) + (most == 1 ? " argument" : " arguments") +
-                   " but is given " + std::to_string(expr.args.size());
+        if (!signature) {
+            check.unknownFunction = true;
+            return;
+        }
+        if (check.excessCall == nullptr && expr.args.size() > signature->argumentCount) {
+            check.excessCall = &expr;
+            check.mostArguments = signature->argumentCount;
         }
     }
     for (const Expr& arg : expr.args) {
-        if (std::optional<std::string> message = FirstExcessCall(arg, functions)) return message;
+        CheckCalls(arg, functions, check);
+        if (check.unknownFunction) return;
     }
-    return std::nullopt;
+}
+
+std::string ExcessCallMessage(const Expr& call, std::size_t most) {
+    return call.text + " takes at most " + std::to_string(most) + (most == 1 ? " argument" : " arguments") +
+           " but is given " + std::to_string(call.args.size());
 }
 
 // Formulas that lie on a cycle of references (Tarjan's strongly connected
 // components, without recursion so that long chains cannot exhaust the stack).
-std::vector<bool> FindCycles(const std::vector<Formula>& formulas) {
-    const std::size_t n = formulas.size();
+// depsOf(v) gives the formulas that formula v refers to.
+template <class DepsOf>
+std::vector<bool> FindCycles(std::size_t n, DepsOf depsOf) {
     constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
     std::vector<std::size_t> index(n, kUnseen);
     std::vector<std::size_t> low(n, 0);
@@ -80,9 +97,10 @@ std::vector<bool> FindCycles(const std::vector<Formula>& formulas) {
         while (!calls.empty()) {
             const std::size_t v = calls.back().first;
             const std::size_t edge = calls.back().second;
-            if (edge < formulas[v].deps.size()) {
+            const std::span<const std::size_t> deps = depsOf(v);
+            if (edge < deps.size()) {
                 ++calls.back().second;
-                const std::size_t w = formulas[v].deps[edge];
+                const std::size_t w = deps[edge];
                 if (index[w] == kUnseen) {
                     visit(w);
                 } else if (onStack[w]) {
@@ -99,7 +117,6 @@ std::vector<bool> FindCycles(const std::vector<Formula>& formulas) {
                     onStack[w] = false;
                     component.push_back(w);
                 } while (w != v);
-                const auto& deps = formulas[v].deps;
                 const bool selfLoop = std::find(deps.begin(), deps.end(), v) != deps.end();
                 if (component.size() > 1 || selfLoop) {
                     for (std::size_t c : component) cyclic[c] = true;
@@ -115,10 +132,18 @@ std::vector<bool> FindCycles(const std::vector<Formula>& formulas) {
     return cyclic;
 }
 
+// The cells of a book's fields, in its (row-major) order.
+std::vector<CellAddress> FieldCells(const Workbook& book) {
+    std::vector<CellAddress> cells;
+    cells.reserve(book.cells.size());
+    for (const auto& entry : book.cells) cells.push_back(entry.first);
+    return cells;
+}
+
 class Evaluator {
 public:
     Evaluator(const Workbook& book, FunctionHost& functions, Diagnostics& diagnostics)
-        : m_Book(book), m_Functions(functions), m_Diagnostics(diagnostics) {}
+        : m_Book(book), m_Functions(functions), m_Diagnostics(diagnostics), m_Sheet(FieldCells(book)) {}
 
     ComputedSheet Run() {
         Setup();
@@ -138,9 +163,14 @@ private:
     };
 
     void Setup() {
+        const auto formulas = std::count_if(m_Book.cells.begin(), m_Book.cells.end(),
+                                            [](const auto& entry) { return entry.second.kind == SourceKind::Formula; });
+        m_Formulas.reserve(static_cast<std::size_t>(formulas));
         for (const auto& [cell, source] : m_Book.cells) {
             if (source.kind == SourceKind::Formula) {
-                m_Formulas.push_back(Formula{cell, &source.formula, {}, {}, EvalState::NotStarted, 0, {}});
+                Formula& f = m_Formulas.emplace_back();
+                f.cell = cell;
+                f.expr = &source.formula;
             } else {
                 m_Sheet.Set(cell, source.value);
             }
@@ -148,26 +178,42 @@ private:
         m_NextNotStarted.resize(m_Formulas.size() + 1);
         for (std::size_t i = 0; i <= m_Formulas.size(); ++i) m_NextNotStarted[i] = i;
         for (Formula& f : m_Formulas) {
-            if (!CheckCalls(f)) continue;
-            CollectRanges(*f.expr, f.ranges);
-            for (const CellRect& range : f.ranges) AppendFormulasIn(range, f.deps);
+            f.rangesFirst = m_Ranges.size();
+            f.depsFirst = m_Deps.size();
+            if (Callable(f)) {
+                CollectRanges(*f.expr, m_Ranges);
+                for (std::size_t r = f.rangesFirst; r < m_Ranges.size(); ++r) AppendFormulasIn(m_Ranges[r], m_Deps);
+            }
+            f.rangesEnd = m_Ranges.size();
+            f.depsEnd = m_Deps.size();
         }
-        const std::vector<bool> cyclic = FindCycles(m_Formulas);
+        const std::vector<bool> cyclic = FindCycles(m_Formulas.size(), [this](std::size_t v) { return Deps(v); });
         for (std::size_t i = 0; i < m_Formulas.size(); ++i) {
             if (cyclic[i]) Finish(m_Formulas[i], CellBlock::Single(CellError::Cycle));
         }
         m_Visit.assign(m_Formulas.size(), 0);
     }
 
+    std::span<const CellRect> Ranges(const Formula& f) const {
+        return std::span<const CellRect>(m_Ranges).subspan(f.rangesFirst, f.rangesEnd - f.rangesFirst);
+    }
+    std::span<const std::size_t> Deps(std::size_t formula) const {
+        const Formula& f = m_Formulas[formula];
+        return std::span<const std::size_t>(m_Deps).subspan(f.depsFirst, f.depsEnd - f.depsFirst);
+    }
+
     // False, with the cell finished, when the formula calls an unknown
     // function or gives a function too many arguments.
-    bool CheckCalls(Formula& f) {
-        if (HasUnknownFunction(*f.expr, m_Functions)) {
+    bool Callable(Formula& f) {
+        CallCheck check;
+        CheckCalls(*f.expr, m_Functions, check);
+        if (check.unknownFunction) {
             Finish(f, CellBlock::Single(CellError::Name));
             return false;
         }
-        if (std::optional<std::string> message = FirstExcessCall(*f.expr, m_Functions)) {
-            m_Diagnostics.Report(CellMessage(m_Book.path, f.cell, *message));
+        if (check.excessCall != nullptr) {
+            m_Diagnostics.Report(
+                CellMessage(m_Book.path, f.cell, ExcessCallMessage(*check.excessCall, check.mostArguments)));
             Finish(f, CellBlock::Single(CellError::Value));
             return false;
         }
@@ -190,8 +236,10 @@ private:
                 i = FormulaFrom({cell.row, range.columnFirst});
             } else if (cell.column <= range.columnLast) {
                 out.push_back(i++);
-            } else {
+            } else if (cell.row < range.rowLast) {
                 i = FormulaFrom({cell.row + 1, range.columnFirst});
+            } else {
+                break;  // beyond the last column of the last row
             }
         }
     }
@@ -224,13 +272,14 @@ private:
     // evaluated; only references count, cycles of them were found beforehand.
     bool ReachesInProgress(std::size_t start) {
         ++m_Stamp;
-        std::vector<std::size_t> todo{start};
+        std::vector<std::size_t>& todo = m_Todo;
+        todo.assign(1, start);
         while (!todo.empty()) {
             const std::size_t v = todo.back();
             todo.pop_back();
             if (m_Visit[v] == m_Stamp) continue;
             m_Visit[v] = m_Stamp;
-            for (std::size_t w : m_Formulas[v].deps) {
+            for (std::size_t w : Deps(v)) {
                 if (m_Formulas[w].state == EvalState::InProgress) return true;
                 if (m_Formulas[w].state == EvalState::NotStarted) todo.push_back(w);
             }
@@ -250,22 +299,25 @@ private:
     // that could spill into them is done, or is being evaluated (the read log
     // catches it), or cannot be evaluated yet (it is told the range).
     void EvaluateFrom(std::size_t root) {
-        std::vector<Frame> stack;
+        std::vector<Frame>& stack = m_Stack;
+        stack.clear();
         Push(stack, root);
         while (!stack.empty()) {
             Frame& frame = stack.back();
             Formula& f = m_Formulas[frame.formula];
-            if (frame.nextDep < f.deps.size()) {
-                const std::size_t dep = f.deps[frame.nextDep++];
+            const std::span<const std::size_t> deps = Deps(frame.formula);
+            const std::span<const CellRect> ranges = Ranges(f);
+            if (frame.nextDep < deps.size()) {
+                const std::size_t dep = deps[frame.nextDep++];
                 if (m_Formulas[dep].state == EvalState::NotStarted) Push(stack, dep);
                 continue;
             }
             if (!frame.logged) {
-                m_ReadLog.insert(m_ReadLog.end(), f.ranges.begin(), f.ranges.end());
+                m_ReadLog.insert(m_ReadLog.end(), ranges.begin(), ranges.end());
                 frame.logged = true;
             }
-            if (frame.range < f.ranges.size()) {
-                const CellRect range = f.ranges[frame.range];
+            if (frame.range < ranges.size()) {
+                const CellRect range = ranges[frame.range];
                 const std::optional<std::size_t> q = NextSpillCandidate(range, frame.nextCandidate);
                 if (!q) {
                     ++frame.range;
@@ -310,11 +362,19 @@ private:
     CellBlock Call(const Expr& call) {
         const std::optional<FunctionSignature> signature = m_Functions.Find(call.text);
         if (!signature) return CellBlock::Single(CellError::Name);
-        std::vector<CallArgument> args;
-        args.reserve(signature->argumentCount);
-        for (const Expr& arg : call.args) args.push_back(Argument(arg));
-        args.resize(signature->argumentCount);  // omitted trailing arguments are Missing
-        CellBlock result = m_Functions.Call(signature->id, args, m_Sheet);
+        // The arguments of a call nested at depth d take list d; the lists
+        // keep their storage from one call to the next.
+        if (m_ArgumentDepth == m_Arguments.size()) m_Arguments.emplace_back();
+        m_Arguments[m_ArgumentDepth].clear();
+        ++m_ArgumentDepth;
+        for (const Expr& arg : call.args) {
+            CallArgument argument = Argument(arg);  // may take deeper lists, even new ones
+            m_Arguments[m_ArgumentDepth - 1].push_back(std::move(argument));
+        }
+        --m_ArgumentDepth;
+        std::vector<CallArgument>& given = m_Arguments[m_ArgumentDepth];
+        given.resize(signature->argumentCount);  // omitted trailing arguments are Missing
+        CellBlock result = m_Functions.Call(signature->id, given, m_Sheet);
         if (!IsWellFormed(result)) return CellBlock::Single(CellError::Value);
         return result;
     }
@@ -385,6 +445,8 @@ private:
     FunctionHost& m_Functions;
     Diagnostics& m_Diagnostics;
     std::vector<Formula> m_Formulas;           // row-major order
+    std::vector<CellRect> m_Ranges;            // the ranges of each formula in turn
+    std::vector<std::size_t> m_Deps;           // the dependencies of each formula in turn
     std::set<CellAddress> m_Covered;           // cells under spilled results
     // For each formula, a formula at or after it that may not be started yet
     // (itself while it is not started); the count of formulas ends the chains.
@@ -392,6 +454,13 @@ private:
     std::vector<CellRect> m_ReadLog;                                   // ranges read, in order
     std::vector<unsigned> m_Visit;
     unsigned m_Stamp = 0;
+    // Work lists of EvaluateFrom and ReachesInProgress, their storage kept
+    // from one formula to the next.
+    std::vector<Frame> m_Stack;
+    std::vector<std::size_t> m_Todo;
+    // The argument lists of the calls under way, one per depth of nesting.
+    std::vector<std::vector<CallArgument>> m_Arguments;
+    std::size_t m_ArgumentDepth = 0;
     ComputedSheet m_Sheet;
 };
 
@@ -410,40 +479,37 @@ void Diagnostics::Report(const std::string& message) {
     ++m_Count;
 }
 
-namespace {
-
-// The first entry of the row at or after column.
-template <class Row>
-auto ColumnAt(Row& row, int column) {
-    return std::lower_bound(row.begin(), row.end(), column,
-                            [](const auto& entry, int c) { return entry.first < c; });
+ComputedSheet::ComputedSheet(std::vector<CellAddress> places)
+    : m_Places(std::move(places)), m_Values(m_Places.size()) {
+    const std::size_t rows = m_Places.empty() ? 0 : static_cast<std::size_t>(m_Places.back().row) + 1;
+    m_RowStarts.assign(rows + 1, m_Places.size());
+    for (std::size_t i = m_Places.size(); i-- > 0;) m_RowStarts[static_cast<std::size_t>(m_Places[i].row)] = i;
+    // A row without places starts where the next row does.
+    for (std::size_t r = rows; r-- > 0;) m_RowStarts[r] = std::min(m_RowStarts[r], m_RowStarts[r + 1]);
 }
 
-}  // namespace
+const CellValue* ComputedSheet::Place(CellAddress cell) const {
+    if (cell.row < 0 || static_cast<std::size_t>(cell.row) + 1 >= m_RowStarts.size()) return nullptr;
+    const auto first = m_Places.begin() + static_cast<std::ptrdiff_t>(m_RowStarts[static_cast<std::size_t>(cell.row)]);
+    const auto last = m_Places.begin() + static_cast<std::ptrdiff_t>(m_RowStarts[static_cast<std::size_t>(cell.row) + 1]);
+    const auto it = std::lower_bound(first, last, cell);
+    return it == last || *it != cell ? nullptr : &m_Values[static_cast<std::size_t>(it - m_Places.begin())];
+}
 
 CellValue ComputedSheet::Read(CellAddress cell) const {
-    if (cell.row < 0 || static_cast<std::size_t>(cell.row) >= m_Rows.size()) return CellValue{};
-    const Row& row = m_Rows[static_cast<std::size_t>(cell.row)];
-    const auto it = ColumnAt(row, cell.column);
-    return it == row.end() || it->first != cell.column ? CellValue{} : it->second;
+    if (const CellValue* value = Place(cell)) return *value;
+    const auto other = m_Others.find(cell);
+    return other == m_Others.end() ? CellValue{} : other->second;
 }
 
 void ComputedSheet::Set(CellAddress cell, CellValue value) {
     if (cell.row < 0) return;
-    const auto r = static_cast<std::size_t>(cell.row);
-    if (r >= m_Rows.size()) {
-        if (IsEmpty(value)) return;
-        m_Rows.resize(r + 1);
-    }
-    Row& row = m_Rows[r];
-    const auto it = ColumnAt(row, cell.column);
-    const bool present = it != row.end() && it->first == cell.column;
-    if (IsEmpty(value)) {
-        if (present) row.erase(it);
-    } else if (present) {
-        it->second = std::move(value);
+    if (CellValue* place = Place(cell)) {
+        *place = std::move(value);
+    } else if (IsEmpty(value)) {
+        m_Others.erase(cell);
     } else {
-        row.emplace(it, cell.column, std::move(value));
+        m_Others.insert_or_assign(cell, std::move(value));
     }
 }
 
@@ -455,6 +521,13 @@ std::size_t FormatNumber(double value, NumberText& text) {
     if (value == 0.0) {  // also negative zero
         text[0] = '0';
         return 1;
+    }
+    // A whole number of at most 15 digits is written in full by "%.15g",
+    // as its integer digits.
+    if (std::abs(value) < 1e15 && std::trunc(value) == value) {
+        const std::to_chars_result written =
+            std::to_chars(text.data(), text.data() + text.size(), static_cast<std::int64_t>(value));
+        return static_cast<std::size_t>(written.ptr - text.data());
     }
     // The general format at 15 significant digits: the text of "%.15g".
     const std::to_chars_result written =
@@ -497,19 +570,25 @@ void AppendDisplayText(const CellValue& value, std::string& line) {
 void WriteSheet(const ComputedSheet& sheet, std::ostream& out) {
     // Rows up to the last non-empty one; an empty row is a bare line end.
     // Each row is made in one text and written at once.
-    const std::vector<ComputedSheet::Row>& rows = sheet.Rows();
-    std::size_t end = rows.size();
-    while (end > 0 && rows[end - 1].empty()) --end;
     std::string line;
-    for (std::size_t r = 0; r < end; ++r) {
-        line.clear();
-        int column = 0;
-        for (const auto& [c, value] : rows[r]) {
-            line.append(static_cast<std::size_t>(c - column), '\t');
-            column = c;
-            AppendDisplayText(value, line);
-        }
-        line.push_back('\n');
+    int row = 0;
+    int column = 0;
+    const auto endLines = [&](int count) {
+        line.append(static_cast<std::size_t>(count), '\n');
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    }
+        line.clear();
+    };
+    bool any = false;
+    sheet.ForEachCell([&](CellAddress cell, const CellValue& value) {
+        if (cell.row > row) {
+            endLines(cell.row - row);
+            row = cell.row;
+            column = 0;
+        }
+        line.append(static_cast<std::size_t>(cell.column - column), '\t');
+        column = cell.column;
+        AppendDisplayText(value, line);
+        any = true;
+    });
+    if (any) endLines(1);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,17 +64,40 @@ public:
 
 class ComputedSheet final : public CellReader {
 public:
-    // The non-empty cells of one row as (column, value), columns ascending.
-    using Row = std::vector<std::pair<int, CellValue>>;
+    ComputedSheet() = default;
+    // A sheet with room for these cells (ascending, each once), such as the
+    // fields of a book, in one array: setting them allocates nothing more.
+    // Any other cell may be set too.
+    explicit ComputedSheet(std::vector<CellAddress> places);
 
     CellValue Read(CellAddress cell) const override;
     void Set(CellAddress cell, CellValue value);
-    // Every row from the first to the last that ever held a value.
-    const std::vector<Row>& Rows() const { return m_Rows; }
+    // Calls visit(cell, value) for every non-empty cell in row-major order.
+    template <class Visit>
+    void ForEachCell(Visit&& visit) const;
 
 private:
-    std::vector<Row> m_Rows;
+    // The value of a cell that is one of the places; null for any other.
+    const CellValue* Place(CellAddress cell) const;
+    CellValue* Place(CellAddress cell) {
+        return const_cast<CellValue*>(static_cast<const ComputedSheet*>(this)->Place(cell));
+    }
+
+    std::vector<CellAddress> m_Places;       // ascending
+    std::vector<CellValue> m_Values;         // one per place, empty until set
+    std::vector<std::size_t> m_RowStarts;    // the first place of each row, then the count of places
+    std::map<CellAddress, CellValue> m_Others;  // the non-empty cells that are not places
 };
+
+template <class Visit>
+void ComputedSheet::ForEachCell(Visit&& visit) const {
+    auto other = m_Others.begin();
+    for (std::size_t i = 0; i < m_Places.size(); ++i) {
+        for (; other != m_Others.end() && other->first < m_Places[i]; ++other) visit(other->first, other->second);
+        if (!IsEmpty(m_Values[i])) visit(m_Places[i], m_Values[i]);
+    }
+    for (; other != m_Others.end(); ++other) visit(other->first, other->second);
+}
 
 // Computes every formula of the book once. Calls that cannot be made (too
 // many arguments) are reported to diagnostics; unknown functions show #NAME?,

@@ -151,6 +151,16 @@ TEST(Evaluate, PassesOmittedArgumentsAsMissingAndRefusesExtraOnes) {
     EXPECT_EQ(run.messages, "ombry: book.tsv: row 1, column D: KIND takes at most 3 arguments but is given 4\n");
 }
 
+// The calls are checked in the order written; an unknown function anywhere
+// shows #NAME? without a message, also after a call with too many arguments.
+TEST(Evaluate, UnknownFunctionWinsOverAnExcessCallBeforeIt) {
+    const Outcome run = Compute("=KIND(1,2,3,4,Nope(1))|=FILL(KIND(1,2,3,4),ECHO(1,2))");
+    EXPECT_EQ(run.At("A1"), CellValue(CellError::Name));
+    EXPECT_EQ(run.At("B1"), CellValue(CellError::Value));
+    EXPECT_EQ(run.messages, "ombry: book.tsv: row 1, column B: KIND takes at most 3 arguments but is given 4\n");
+    EXPECT_EQ(run.calls, 0);
+}
+
 TEST(Evaluate, ShowsCycleOnEveryFormulaOfACycleWithoutCallingIt) {
     // A1 and B1 refer to each other; A2 to itself; A3's range holds A3; C1 only reads the cycle.
     const Outcome run = Compute("=ECHO(B1)|=ECHO(A1)|=ECHO(A1)/=SUM(A2)/=SUM(A1:A5)");
@@ -285,6 +295,16 @@ TEST(FormatNumber, GivesExactlyWhatPrintfGivesWith15Digits) {
     for (int e = -20; e <= 20; ++e) {
         for (int k = 1; k < 1000; k += 7) values.push_back(k * std::pow(10.0, e) + 0.5 * std::pow(10.0, e - 14));
     }
+    // Whole numbers, written as integers below 1e15: small ones, powers of
+    // ten and their neighbours, and both sides of 1e15 and of 2^53.
+    for (int k = 1; k <= 2000; ++k) values.push_back(k);
+    for (double p = 10.0; p <= 1e22; p *= 10.0) {
+        for (const double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) values.push_back(p + d);
+    }
+    for (const double d : {-4.0, -2.0, -1.0, 0.0, 1.0, 2.0, 4.0}) {
+        values.push_back(1e15 + d);
+        values.push_back(9007199254740992.0 + d);
+    }
     int differing = 0;
     for (const double v : values) {
         for (const double x : {v, -v}) {
@@ -309,6 +329,29 @@ TEST(WriteSheet, EndsEachRowAfterItsLastValueAndKeepsTabsOutOfTexts) {
     std::ostringstream out;
     WriteSheet(sheet, out);
     EXPECT_EQ(out.str(), "a b\n\n\t\tTRUE\t\t#N/A\n");
+}
+
+// Cells given room up front and any others, set, cleared and read back, and
+// written in row-major order with the others between them.
+TEST(ComputedSheet, KeepsCellsWithRoomAndOthersInRowMajorOrder) {
+    ComputedSheet sheet({{0, 0}, {0, 2}, {2, 1}, {4, 0}});
+    sheet.Set({0, 2}, 3.0);
+    sheet.Set({0, 1}, std::string("between"));  // not given room
+    sheet.Set({2, 1}, true);
+    sheet.Set({2, 3}, CellError::NA);            // after a cell with room, in its row
+    sheet.Set({1, 5}, 1.5);                      // a row without room
+    sheet.Set({4, 0}, 9.0);
+    sheet.Set({4, 0}, CellValue{});              // cleared again
+    sheet.Set({6, 2}, std::string("last"));      // beyond every row with room
+    EXPECT_EQ(sheet.Read({0, 0}), CellValue{});
+    EXPECT_EQ(sheet.Read({0, 1}), CellValue(std::string("between")));
+    EXPECT_EQ(sheet.Read({0, 2}), CellValue(3.0));
+    EXPECT_EQ(sheet.Read({2, 3}), CellValue(CellError::NA));
+    EXPECT_EQ(sheet.Read({4, 0}), CellValue{});
+    EXPECT_EQ(sheet.Read({9, 9}), CellValue{});
+    std::ostringstream out;
+    WriteSheet(sheet, out);
+    EXPECT_EQ(out.str(), "\tbetween\t3\n\t\t\t\t\t1.5\n\tTRUE\t\t#N/A\n\n\n\n\t\tlast\n");
 }
 
 TEST(DisplayText, NamesEveryError) {

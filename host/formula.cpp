@@ -22,20 +22,20 @@ bool LooksLikeCellName(std::string_view text) {
     return i > digitsFrom && i == text.size();
 }
 
-// Recursive descent over one formula. Positions in messages count from the
+// Recursive descent over one formula, each node parsed in place (a call's
+// arguments straight into its list). Positions in messages count from the
 // "=" as character 1.
 class FormulaParser {
 public:
     FormulaParser(std::string_view text, ParseFailure& failure) : m_Text(text), m_Failure(failure) {}
 
-    std::optional<Expr> Parse() {
+    bool Parse(Expr& expr) {
         SkipBlanks();
         if (AtEnd()) return Fail(CellError::Value, "the formula is empty");
-        std::optional<Expr> expr = ParseOperand(0);
-        if (!expr) return std::nullopt;
+        if (!ParseOperand(0, expr)) return false;
         SkipBlanks();
         if (!AtEnd()) return Fail(CellError::Value, "unexpected " + Here() + " after the formula");
-        return expr;
+        return true;
     }
 
 private:
@@ -49,23 +49,23 @@ private:
                                          : Quoted(m_Text.substr(m_Pos, 1));
         return what + " at character " + std::to_string(m_Pos + 2);
     }
-    std::nullopt_t Fail(CellError error, std::string message) {
+    bool Fail(CellError error, std::string message) {
         m_Failure = ParseFailure{error, std::move(message)};
-        return std::nullopt;
+        return false;
     }
 
-    std::optional<Expr> ParseOperand(int depth) {
+    bool ParseOperand(int depth, Expr& out) {
         SkipBlanks();
         const char c = Peek();
-        if (c == '"') return ParseText();
-        if (c == '{') return ParseArray();
-        if (c == '#') return ParseError();
-        if (IsDigit(c) || c == '.' || c == '+' || c == '-') return ParseNumber();
-        if (IsLetter(c) || c == '_' || c == '$') return ParseWord(depth);
+        if (c == '"') return ParseText(out);
+        if (c == '{') return ParseArray(out);
+        if (c == '#') return ParseError(out);
+        if (IsDigit(c) || c == '.' || c == '+' || c == '-') return ParseNumber(out);
+        if (IsLetter(c) || c == '_' || c == '$') return ParseWord(depth, out);
         return Fail(CellError::Value, "expected a value but found " + Here());
     }
 
-    std::optional<Expr> ParseNumber() {
+    bool ParseNumber(Expr& out) {
         const std::size_t length = NumberLength(m_Text.substr(m_Pos));
         if (length == 0) return Fail(CellError::Value, "expected a number at character " + std::to_string(m_Pos + 2));
         const std::string_view digits = m_Text.substr(m_Pos, length);
@@ -75,13 +75,12 @@ private:
                                             std::to_string(m_Pos + 2) + " is not a finite number");
         }
         m_Pos += length;
-        Expr expr;
-        expr.kind = ExprKind::Number;
-        expr.number = *value;
-        return expr;
+        out.kind = ExprKind::Number;
+        out.number = *value;
+        return true;
     }
 
-    std::optional<Expr> ParseText() {
+    bool ParseText(Expr& out) {
         const std::size_t start = m_Pos;
         ++m_Pos;  // opening quote
         std::string text;
@@ -102,33 +101,31 @@ private:
             return Fail(CellError::Value, "the text starting at character " + std::to_string(start + 2) +
                                               " is longer than 255 characters");
         }
-        Expr expr;
-        expr.kind = ExprKind::Text;
-        expr.text = std::move(text);
-        return expr;
+        out.kind = ExprKind::Text;
+        out.text = std::move(text);
+        return true;
     }
 
-    std::optional<Expr> ParseError() {
+    bool ParseError(Expr& out) {
         // Error literals are "#" and up to six more characters ending in "!", "?" or "A".
         for (int e = 0; e <= static_cast<int>(CellError::Spill); ++e) {
             const auto error = static_cast<CellError>(e);
             const std::string_view name = CellErrorText(error);
             if (EqualsNoCase(m_Text.substr(m_Pos, name.size()), name)) {
                 m_Pos += name.size();
-                Expr expr;
-                expr.kind = ExprKind::Error;
-                expr.error = error;
-                return expr;
+                out.kind = ExprKind::Error;
+                out.error = error;
+                return true;
             }
         }
         return Fail(CellError::Value, "unknown error value at character " + std::to_string(m_Pos + 2));
     }
 
+    static bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '$'; }
+
     std::string_view ReadWord() {
         const std::size_t start = m_Pos;
-        while (!AtEnd() && (IsLetter(Peek()) || IsDigit(Peek()) || Peek() == '_' || Peek() == '.' || Peek() == '$')) {
-            ++m_Pos;
-        }
+        while (m_Pos < m_Text.size() && IsWordChar(m_Text[m_Pos])) ++m_Pos;
         return m_Text.substr(start, m_Pos - start);
     }
 
@@ -143,44 +140,43 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Expr> ParseWord(int depth) {
+    bool ParseWord(int depth, Expr& out) {
         const std::size_t start = m_Pos;
         const std::string_view word = ReadWord();
         if (Peek() == ':') {
             const std::optional<CellAddress> first = CellOf(word, start);
-            if (!first) return std::nullopt;
+            if (!first) return false;
             ++m_Pos;
             const std::size_t secondStart = m_Pos;
             const std::string_view secondWord = ReadWord();
             if (secondWord.empty()) return Fail(CellError::Value, "expected a cell after \":\" but found " + Here());
             const std::optional<CellAddress> second = CellOf(secondWord, secondStart);
-            if (!second) return std::nullopt;
-            return Reference(*first, *second);
+            if (!second) return false;
+            SetReference(*first, *second, out);
+            return true;
         }
         const std::size_t afterWord = m_Pos;
         SkipBlanks();
-        if (Peek() == '(') return ParseCall(word, start, depth);
+        if (Peek() == '(') return ParseCall(word, start, depth, out);
         m_Pos = afterWord;
         if (const std::optional<bool> b = ParseBoolean(word)) {
-            Expr expr;
-            expr.kind = ExprKind::Boolean;
-            expr.boolean = *b;
-            return expr;
+            out.kind = ExprKind::Boolean;
+            out.boolean = *b;
+            return true;
         }
         const std::optional<CellAddress> cell = CellOf(word, start);
-        if (!cell) return std::nullopt;
-        return Reference(*cell, *cell);
+        if (!cell) return false;
+        SetReference(*cell, *cell, out);
+        return true;
     }
 
-    static Expr Reference(CellAddress a, CellAddress b) {
-        Expr expr;
-        expr.kind = ExprKind::Reference;
-        expr.range = CellRect{std::min(a.row, b.row), std::max(a.row, b.row),
-                              std::min(a.column, b.column), std::max(a.column, b.column)};
-        return expr;
+    static void SetReference(CellAddress a, CellAddress b, Expr& out) {
+        out.kind = ExprKind::Reference;
+        out.range = CellRect{std::min(a.row, b.row), std::max(a.row, b.row),
+                             std::min(a.column, b.column), std::max(a.column, b.column)};
     }
 
-    std::optional<Expr> ParseCall(std::string_view name, std::size_t start, int depth) {
+    bool ParseCall(std::string_view name, std::size_t start, int depth, Expr& call) {
         if (name.empty() || IsDigit(name.front()) || name.front() == '.' ||
             name.find('$') != std::string_view::npos) {
             return Fail(CellError::Value, "bad function name " + Quoted(name) + " at character " +
@@ -191,22 +187,19 @@ private:
                                               std::to_string(start + 2));
         }
         ++m_Pos;  // "("
-        Expr call;
         call.kind = ExprKind::Call;
         call.text = std::string(name);
         SkipBlanks();
         if (Peek() == ')') {
             ++m_Pos;
-            return call;
+            return true;
         }
         for (;;) {
             SkipBlanks();
-            if (Peek() == ',' || Peek() == ')') {
-                call.args.emplace_back();  // an omitted argument
-            } else {
-                std::optional<Expr> arg = ParseOperand(depth + 1);
-                if (!arg) return std::nullopt;
-                call.args.push_back(std::move(*arg));
+            // An omitted argument stays Missing.
+            Expr& arg = call.args.emplace_back();
+            if (Peek() != ',' && Peek() != ')') {
+                if (!ParseOperand(depth + 1, arg)) return false;
                 SkipBlanks();
             }
             if (Peek() == ',') {
@@ -215,7 +208,7 @@ private:
             }
             if (Peek() == ')') {
                 ++m_Pos;
-                return call;
+                return true;
             }
             return Fail(CellError::Value, "expected \",\" or \")\" in the arguments of " + Quoted(name) +
                                               " but found " + Here());
@@ -226,33 +219,34 @@ private:
     std::optional<CellValue> ParseArrayElement() {
         SkipBlanks();
         const char c = Peek();
-        std::optional<Expr> element;
+        Expr element;
         if (c == '"') {
-            element = ParseText();
+            if (!ParseText(element)) return std::nullopt;
         } else if (c == '#') {
-            element = ParseError();
+            if (!ParseError(element)) return std::nullopt;
         } else if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
-            element = ParseNumber();
+            if (!ParseNumber(element)) return std::nullopt;
         } else if (IsLetter(c)) {
             const std::size_t start = m_Pos;
             const std::optional<bool> b = ParseBoolean(ReadWord());
             if (!b) {
                 m_Pos = start;
-                return Fail(CellError::Value, "an array holds only numbers, texts, TRUE, FALSE and errors; found " + Here());
+                Fail(CellError::Value, "an array holds only numbers, texts, TRUE, FALSE and errors; found " + Here());
+                return std::nullopt;
             }
             return CellValue(*b);
         } else {
-            return Fail(CellError::Value, "expected an array element but found " + Here());
+            Fail(CellError::Value, "expected an array element but found " + Here());
+            return std::nullopt;
         }
-        if (!element) return std::nullopt;
-        switch (element->kind) {
-            case ExprKind::Number: return CellValue(element->number);
-            case ExprKind::Text: return CellValue(std::move(element->text));
-            default: return CellValue(element->error);
+        switch (element.kind) {
+            case ExprKind::Number: return CellValue(element.number);
+            case ExprKind::Text: return CellValue(std::move(element.text));
+            default: return CellValue(element.error);
         }
     }
 
-    std::optional<Expr> ParseArray() {
+    bool ParseArray(Expr& out) {
         const std::size_t start = m_Pos;
         ++m_Pos;  // "{"
         std::vector<CellValue> cells;
@@ -261,7 +255,7 @@ private:
         std::size_t inRow = 0;
         for (;;) {
             std::optional<CellValue> element = ParseArrayElement();
-            if (!element) return std::nullopt;
+            if (!element) return false;
             cells.push_back(std::move(*element));
             ++inRow;
             SkipBlanks();
@@ -287,10 +281,9 @@ private:
             }
             if (c == '}') break;
         }
-        Expr expr;
-        expr.kind = ExprKind::Array;
-        expr.array = CellBlock{rows, columns, std::move(cells)};
-        return expr;
+        out.kind = ExprKind::Array;
+        out.array = CellBlock{rows, columns, std::move(cells)};
+        return true;
     }
 
     std::string_view m_Text;
@@ -338,20 +331,24 @@ std::size_t NumberLength(std::string_view text) {
 
 
 std::optional<CellAddress> ParseCellName(std::string_view text) {
-    if (!LooksLikeCellName(text)) return std::nullopt;
-    std::size_t i = text.front() == '$' ? 1 : 0;
+    // One pass over the shape LooksLikeCellName checks; the counts stop
+    // growing once they leave the sheet, so that long names cannot overflow.
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '$') ++i;
+    const std::size_t lettersFrom = i;
     long column = 0;
     for (; i < text.size() && IsLetter(text[i]); ++i) {
-        column = column * 26 + (Upper(text[i]) - 'A' + 1);
-        if (column > kMaxColumns) return std::nullopt;
+        if (column <= kMaxColumns) column = column * 26 + (Upper(text[i]) - 'A' + 1);
     }
-    if (text[i] == '$') ++i;
+    if (i == lettersFrom) return std::nullopt;
+    if (i < text.size() && text[i] == '$') ++i;
+    const std::size_t digitsFrom = i;
     long row = 0;
-    for (; i < text.size(); ++i) {
-        row = row * 10 + (text[i] - '0');
-        if (row > kMaxRows) return std::nullopt;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        if (row <= kMaxRows) row = row * 10 + (text[i] - '0');
     }
-    if (row == 0) return std::nullopt;
+    if (i == digitsFrom || i != text.size()) return std::nullopt;
+    if (column > kMaxColumns || row > kMaxRows || row == 0) return std::nullopt;
     return CellAddress{static_cast<int>(row - 1), static_cast<int>(column - 1)};
 }
 
@@ -369,6 +366,8 @@ std::optional<double> ParseNumberText(std::string_view text) {
 }
 
 std::optional<Expr> ParseFormula(std::string_view text, ParseFailure& failure) {
-    return FormulaParser(text, failure).Parse();
+    std::optional<Expr> expr(std::in_place);
+    if (!FormulaParser(text, failure).Parse(*expr)) return std::nullopt;
+    return expr;
 }
 

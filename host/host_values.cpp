@@ -153,20 +153,30 @@ std::optional<CellValue> ScalarFromRecord(const HostValue& value) {
     }
 }
 
-std::optional<CellBlock> BlockFromRecord(const HostValue& value) {
+bool ReadBlock(const HostValue& value, CellBlock& block) {
+    block.cells.clear();
     if (HostBaseType(value) != kHostMulti) {
         std::optional<CellValue> cell = ScalarFromRecord(value);
-        if (!cell) return std::nullopt;
-        return CellBlock::Single(std::move(*cell));
+        if (!cell) return false;
+        block.rows = block.columns = 1;
+        block.cells.push_back(std::move(*cell));
+        return true;
     }
     const HostArray& array = value.val.array;
     const std::size_t count = std::size_t{array.rows} * array.columns;
-    if (array.values == nullptr || count == 0 || count > kMaxBlockCells) return std::nullopt;
-    CellBlock block{array.rows, array.columns, {}};
+    if (array.values == nullptr || count == 0 || count > kMaxBlockCells) return false;
+    block.rows = array.rows;
+    block.columns = array.columns;
     block.cells.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::optional<CellValue> cell = ScalarFromRecord(array.values[i]);
         block.cells.push_back(cell ? std::move(*cell) : CellValue(CellError::Value));
     }
+    return true;
+}
+
+std::optional<CellBlock> BlockFromRecord(const HostValue& value) {
+    CellBlock block;
+    if (!ReadBlock(value, block)) return std::nullopt;
     return block;
 }

@@ -94,3 +94,6 @@ std::optional<CellValue> ScalarFromRecord(const HostValue& value);
 // malformed array (no elements, null pointer, more than kMaxBlockCells cells)
 // or a reference gives the empty answer.
 std::optional<CellBlock> BlockFromRecord(const HostValue& value);
+// The same into block, whose storage is reused; false (block unspecified)
+// where BlockFromRecord gives the empty answer.
+bool ReadBlock(const HostValue& value, CellBlock& block);

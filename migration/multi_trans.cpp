@@ -2,6 +2,7 @@
 
 #include "store/age_table.h"
 #include "store/build_method.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -16,25 +17,6 @@ std::vector<std::string> PopulationColumns(const PropertyTable& table, const std
         if (isCode) found.push_back(column);
     }
     return found;
-}
-
-// Divides the row by its sum: "Negative migration ratio", "MigrationRatios
-// sum to zero".
-bool NormaliseRow(std::vector<double>& row, std::string& err) {
-    double sum = 0.0;
-    for (double v : row) {
-        if (v < 0.0) {
-            err = "Negative migration ratio";
-            return false;
-        }
-        sum += v;
-    }
-    if (sum == 0.0) {
-        err = "MigrationRatios sum to zero";
-        return false;
-    }
-    for (double& v : row) v /= sum;
-    return true;
 }
 
 }  // namespace
@@ -98,7 +80,7 @@ bool ReadMigrationRatios(const Object& obj, MigrationRatiosData& out, std::strin
         return false;
     }
     for (std::vector<double>& row : data.m_Ratios)
-        if (!NormaliseRow(row, err)) return false;
+        if (!NormaliseShares(row, "Negative migration ratio", "MigrationRatios sum to zero", err)) return false;
     // The methods locate ages by bisection over the start ages.
     for (std::size_t i = 1; i < data.m_StartAges.size(); ++i) {
         if (data.m_StartAges[i] < data.m_StartAges[i - 1]) {

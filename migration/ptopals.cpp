@@ -257,7 +257,6 @@ bool PTopalsBase::FitObservations(const std::vector<Observation>& observations, 
         return false;
     }
 
-    const double perDimension = m_Settings.infoType == 1 ? 2.0 : std::log(n);
     int fits = 0;
     double lambda = m_Settings.penalty;
     if (lambda < 0.0) {
@@ -265,8 +264,9 @@ bool PTopalsBase::FitObservations(const std::vector<Observation>& observations, 
             ++fits;
             ScoringFit trial;
             std::string ignored;
-            value = ScoreFit(problem, penalty, trial, ignored) ? trial.deviance + perDimension * trial.dimension
-                                                               : kNaN;
+            value = ScoreFit(problem, penalty, trial, ignored)
+                        ? InformationCriterion(m_Settings.infoType, trial.deviance, trial.dimension, n)
+                        : kNaN;
             return true;
         };
         PenaltyChoice choice;

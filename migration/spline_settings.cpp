@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numeric/bspline.h"
-#include "numeric/difference_penalty.h"
+#include "numeric/penalized_scoring.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -87,12 +86,12 @@ ExtraInfoReader& AddMaxItsKey(ExtraInfoReader& reader, SplineSettings& settings)
 ExtraInfoReader& AddScoringKeys(ExtraInfoReader& reader, SplineSettings& settings) {
     SplineSettings* s = &settings;
     reader.Key("INFOTYPE", Text([s](const std::string& value, std::string& e) {
-        const std::string upper = ToUpper(value);
-        if (upper != "AIC" && upper != "BIC") {
+        const int code = CriterionCode(ToUpper(value), kCriterionAic);
+        if (code < 0) {
             e = "Unknown InfoType: " + value;
             return false;
         }
-        s->infoType = upper == "AIC" ? 1 : 0;
+        s->infoType = code;
         return true;
     }));
     return AddMaxItsKey(reader, settings);
@@ -141,24 +140,3 @@ bool CheckSplineBasisSize(const std::string& method, std::size_t breakpoints, in
     return false;
 }
 
-bool BuildWholeAgeBasis(const std::vector<double>& breakpoints, int degree, int penaltyOrder, int maxAge,
-                        WholeAgeBasis& basis, std::string& err) {
-    BSplines splines(degree);
-    if (!splines.SetKnots(breakpoints, err)) return false;
-    const int k = splines.GetCount();
-    // Checked before the differences are formed, whose work grows with the
-    // square of the order.
-    const int rows = k - penaltyOrder;
-    if (rows <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
-    }
-    WholeAgeBasis result;
-    result.breakpoints = breakpoints;
-    result.rows.assign(maxAge + 1, std::vector<double>(k, 0.0));
-    for (int a = 0; a <= maxAge; ++a)
-        if (!splines.Evaluate(a, result.rows[a], err)) return false;
-    result.penalty = DifferencePenalty(k, penaltyOrder);
-    basis = std::move(result);
-    return true;
-}

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/whole_age_basis.h"
 #include "store/extra_info.h"
 
 struct SplineSettings {
@@ -35,7 +36,7 @@ struct SplineSettings {
     bool knotsGiven = false;    // the KNOTS list is in force
     int penaltyOrder = 1;
     double penalty = -1.0;  // the scoring fits choose a negative one by the criterion
-    int infoType = 0;       // 0 BIC, 1 AIC
+    int infoType = 0;       // kCriterionBic or kCriterionAic (numeric/penalized_scoring.h)
     int maxIts = 5;
 };
 
@@ -70,16 +71,3 @@ bool UniformKnotCount(double span, double spacing, int& count, std::string& err)
 // breakpoints knots of degree d carry breakpoints + d - 1 basis functions;
 // more than kMaxSplineBasis fail with a message naming method.
 bool CheckSplineBasisSize(const std::string& method, std::size_t breakpoints, int degree, std::string& err);
-
-// A B-spline basis evaluated at the whole ages 0 .. MaxAge, and the penalty
-// D'D of its differences of the given order.
-struct WholeAgeBasis {
-    std::vector<double> breakpoints;
-    std::vector<std::vector<double>> rows;     // rows[a][j] = B_j(a)
-    std::vector<std::vector<double>> penalty;  // D'D
-    int Count() const { return static_cast<int>(penalty.size()); }
-};
-// Fails with the basis's messages, and with "Difference order exceeds
-// BSpline basis number" when the basis count is at most the order.
-bool BuildWholeAgeBasis(const std::vector<double>& breakpoints, int degree, int penaltyOrder, int maxAge,
-                        WholeAgeBasis& basis, std::string& err);

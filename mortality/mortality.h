@@ -33,8 +33,8 @@
 //   curve, fitted by maximum likelihood.
 // - ptopals.h: "PTOPALS", penalised Poisson scoring of a B-spline deviation
 //   from a standard schedule on grouped rates, its penalty by BIC or AIC.
-// - ptopals_frame.h: the settings, keys, exposures, basis and parameter
-//   table that the mortality and fertility PTOPALS share.
+// - ptopals_frame.h: the settings and their keys, the exposures and the
+//   parameter table that the mortality and fertility PTOPALS share.
 // - one_year_smoothing.h: the shared frame of the one-year log-rate smoothers.
 // - kernel_regression.h: "KERNEL_REGRESSION", local polynomial log rates.
 // - svr_model.h: SVRModel, one-dimensional support-vector regression (libsvm).

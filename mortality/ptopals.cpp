@@ -21,22 +21,15 @@ constexpr double kFallbackRate = 0.6;
 
 const bool kRegistered = RegisterMortBuildMethod<PTopalsMortBuildMethod>("PTOPALS");
 
-// BIC 0, AIC 1.
-int CriterionCode(const std::string& upper) {
-    if (upper == "BIC") return 0;
-    if (upper == "AIC") return 1;
-    return -1;
-}
-
 }  // namespace
 
 bool PTopalsMortBuildMethod::SetInfoType(const std::string& text, std::string& err) {
-    return SetPTopalsInfoType(text, CriterionCode, m_Settings, err);
+    return SetPTopalsInfoType(text, kCriterionAic, m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::SetExtraInfo(std::string& err) {
-    return ReadPTopalsExtraInfo(m_ExtraInfo, CriterionCode,
-                                AtLeast(0.0, ThenValue("Negative penalty order: ")), m_Settings, err);
+    return ReadPTopalsExtraInfo(m_ExtraInfo, kCriterionAic, AtLeast(0.0, ThenValue("Negative penalty order: ")),
+                                m_Settings, err);
 }
 
 bool PTopalsMortBuildMethod::Prepare(const MortData& data, std::string& err) {
@@ -84,7 +77,7 @@ bool PTopalsMortBuildMethod::Breakpoints(std::vector<double>& breakpoints, std::
 bool PTopalsMortBuildMethod::PrepareBasis(std::string& err) {
     std::vector<double> breakpoints;
     if (!Breakpoints(breakpoints, err) ||
-        !PreparePTopalsBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
+        !BuildWholeAgeBasis(breakpoints, m_Settings.degree, m_Settings.order, m_Settings.maxAge, m_Basis, err)) {
         return false;
     }
     m_Coefficients.assign(m_Basis.Count(), 0.0);
@@ -115,15 +108,15 @@ bool PTopalsMortBuildMethod::StartCoefficients(std::vector<double>& alpha, std::
         err = "Non-positive weighted sum of standard rates";
         return false;
     }
-    alpha.assign(m_Basis.grid.empty() ? 0 : m_Basis.grid[0].size(), std::log(observed / standard));
+    alpha.assign(m_Basis.rows.empty() ? 0 : m_Basis.rows[0].size(), std::log(observed / standard));
     return true;
 }
 
 void PTopalsMortBuildMethod::ModelRates(const std::vector<double>& alpha, std::vector<double>& mu) const {
-    mu.resize(m_Basis.grid.size());
+    mu.resize(m_Basis.rows.size());
     for (std::size_t a = 0; a < mu.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t j = 0; j < alpha.size(); ++j) eta += m_Basis.grid[a][j] * alpha[j];
+        for (std::size_t j = 0; j < alpha.size(); ++j) eta += m_Basis.rows[a][j] * alpha[j];
         mu[a] = std::min(m_StandardRates[a] * std::exp(eta), 1.0);
     }
 }
@@ -159,11 +152,11 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
     const auto uAt = [&u](std::size_t c, std::size_t a) { return a < c ? u[c][a] : 0.0; };
 
     // The columns where each age's basis row is not 0.
-    const std::size_t k = m_Basis.grid.empty() ? 0 : m_Basis.grid[0].size();
+    const std::size_t k = m_Basis.rows.empty() ? 0 : m_Basis.rows[0].size();
     std::vector<std::size_t> first(n, k), last(n, 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t j = 0; j < k; ++j) {
-            if (m_Basis.grid[a][j] == 0.0) continue;
+            if (m_Basis.rows[a][j] == 0.0) continue;
             first[a] = std::min(first[a], j);
             last[a] = j + 1;
         }
@@ -191,7 +184,7 @@ bool PTopalsMortBuildMethod::GroupedRates(const std::vector<double>& mu, std::ve
         for (std::size_t a = 0; a < end; ++a) {
             const double r = (g(d, a) - g(end, a)) / e - deaths / (e * e) * (uAt(end, a) - uAt(d, a));
             if (r == 0.0) continue;
-            for (std::size_t j = first[a]; j < last[a]; ++j) design[i][j] += r * mu[a] * m_Basis.grid[a][j];
+            for (std::size_t j = first[a]; j < last[a]; ++j) design[i][j] += r * mu[a] * m_Basis.rows[a][j];
         }
         for (double& x : design[i]) x /= rates[i];
     }
@@ -233,7 +226,7 @@ double PTopalsMortBuildMethod::InfoCriterion(double lambda) const {
     double deviance = 0.0, edf = 0.0;
     std::string err;
     if (!PenalizedFit(lambda, alpha, deviance, edf, err)) return kNaN;
-    return m_Settings.infoType == 1 ? deviance + 2.0 * edf : std::log(static_cast<double>(m_Count)) * edf + deviance;
+    return InformationCriterion(m_Settings.infoType, deviance, edf, static_cast<double>(m_Count));
 }
 
 bool PTopalsMortBuildMethod::SelectPenalty(std::vector<double>& alpha, double& deviance, double& edf,
@@ -274,9 +267,9 @@ bool PTopalsMortBuildMethod::FitCoefficients(std::string& err) {
 
 bool PTopalsMortBuildMethod::BuildCurve(std::string& err) {
     MortData data;
-    for (std::size_t a = 0; a < m_Basis.grid.size(); ++a) {
+    for (std::size_t a = 0; a < m_Basis.rows.size(); ++a) {
         double eta = 0.0;
-        for (std::size_t j = 0; j < m_Coefficients.size(); ++j) eta += m_Basis.grid[a][j] * m_Coefficients[j];
+        for (std::size_t j = 0; j < m_Coefficients.size(); ++j) eta += m_Basis.rows[a][j] * m_Coefficients[j];
         const double rate = m_StandardRates[a] * std::exp(eta);
         if (!std::isfinite(rate)) {
             err = "Err: PTOPALS: the fitted death rate at age " + std::to_string(a) + " is not a finite number.";
@@ -297,7 +290,7 @@ bool PTopalsMortBuildMethod::BuildCurve(std::string& err) {
 bool PTopalsMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
     m_FitCount = 0;
     if (!Prepare(data, err) || !FitCoefficients(err) || !BuildCurve(err)) return false;
-    m_Basis.Release();
+    ReleaseBasisRows(m_Basis);
     return true;
 }
 

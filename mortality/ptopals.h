@@ -105,12 +105,12 @@ private:
     std::vector<double> m_X;
     std::vector<double> m_Xend;
     int m_Count = 0;
-    // Settings; the criterion code is 0 for BIC, 1 for AIC.
+    // Settings; the criterion BIC or AIC by its code (numeric/penalized_scoring.h).
     PTopalsSettings m_Settings{110, 20};
     // Working state of a build.
     std::vector<double> m_StandardRates;  // at ages 0 .. MaxAge
     std::vector<double> m_Exposure;
-    PTopalsBasis m_Basis;
+    WholeAgeBasis m_Basis;
     std::vector<double> m_Coefficients;
     int m_FitCount = 0;
 

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "numeric/difference_penalty.h"
+#include "numeric/penalized_scoring.h"
 #include "population/pcurve_pool.h"
 #include "store/text.h"
 
-bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTopalsSettings& settings,
-                        std::string& err) {
-    const int type = code(ToUpper(text));
+bool SetPTopalsInfoType(const std::string& text, int highest, PTopalsSettings& settings, std::string& err) {
+    const int type = CriterionCode(ToUpper(text), highest);
     if (type < 0) {
         err = "Unknown InfoType: " + text;
         return false;
@@ -19,17 +18,17 @@ bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTop
     return true;
 }
 
-bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCriterionCode code,
-                          const NumberCheck& order, PTopalsSettings& settings, std::string& err) {
+bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, int highest, const NumberCheck& order,
+                          PTopalsSettings& settings, std::string& err) {
     PTopalsSettings& s = settings;
     const auto automatic = [&s] { s.knotsGiven = false; };
-    const auto penalty = [&s, code](const std::string& value, std::string& e) {
+    const auto penalty = [&s, highest](const std::string& value, std::string& e) {
         double x = 0.0;
         if (ParseDouble(value, x)) {
             s.penalty = x;
             return true;
         }
-        const int type = code(ToUpper(value));
+        const int type = CriterionCode(ToUpper(value), highest);
         if (type < 0) {
             e = "Problem parsing value of Penalty extra info element :" + value;
             return false;
@@ -46,8 +45,8 @@ bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCri
                                                double{std::numeric_limits<int>::max()}));
         return true;
     };
-    const auto infoType = [&s, code](const std::string& value, std::string& e) {
-        return SetPTopalsInfoType(value, code, s, e);
+    const auto infoType = [&s, highest](const std::string& value, std::string& e) {
+        return SetPTopalsInfoType(value, highest, s, e);
     };
     return ExtraInfoReader()
         .Position(HandleOrNumber(s.population, {Above(0.0, "Flat population must be positive")}))
@@ -97,28 +96,15 @@ bool PTopalsExposures(const HandleOrNumberValue& population, const std::vector<d
     return true;
 }
 
-bool PreparePTopalsBasis(const std::vector<double>& breakpoints, int degree, int order, int maxAge,
-                         PTopalsBasis& basis, std::string& err) {
-    basis.splines.emplace(degree);
-    if (!basis.splines->SetKnots(breakpoints, err)) return false;
-    const int k = basis.splines->GetCount();
-    basis.grid.assign(static_cast<std::size_t>(maxAge) + 1, std::vector<double>(static_cast<std::size_t>(k), 0.0));
-    for (int a = 0; a <= maxAge; ++a) {
-        if (!basis.splines->Evaluate(a, basis.grid[a], err)) return false;
-    }
-    if (k - order <= 0) {
-        err = "Difference order exceeds BSpline basis number";
-        return false;
-    }
-    // P = D'D, D the (K - r) x K matrix of the differences of order r.
-    basis.penalty = DifferencePenalty(k, order);
-    return true;
+void ReleaseBasisRows(WholeAgeBasis& basis) {
+    basis.rows.clear();
+    basis.penalty.clear();
 }
 
-void PTopalsParametersTable(const PTopalsSettings& settings, const PTopalsBasis& basis, PropertyTable& table) {
+void PTopalsParametersTable(const PTopalsSettings& settings, const WholeAgeBasis& basis, PropertyTable& table) {
     table.Clear();
     table.At("Penalty") = {PropertyValue(settings.penalty)};
     table.At("Order") = {PropertyValue(settings.order)};
     table.At("Degree") = {PropertyValue(settings.degree)};
-    if (basis.Count() > 0) FromDoubleVector(table.At("Knots"), basis.splines->GetBreakpoints());
+    if (!basis.breakpoints.empty()) FromDoubleVector(table.At("Knots"), basis.breakpoints);
 }

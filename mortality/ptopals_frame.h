@@ -1,7 +1,6 @@
 // What the PTOPALS methods of mortality and fertility share: their settings
-// and the keys that set them, the exposures of the data rows, the B-spline
-// basis at the whole ages with its difference penalty, and the parameter
-// table. Each method keeps its own breakpoints, standard, model rates and
+// and the keys that set them, the exposures of the data rows, the release of
+// the basis after a build, and the parameter table. Each method keeps its own breakpoints, standard, model rates and
 // criterion.
 //
 // Extra info of both: 1st the exposures (a number above 0: that many persons
@@ -16,12 +15,10 @@
 // name, any case) and MAXITS (scoring steps, 1 .. 100).
 #pragma once
 
-#include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "numeric/bspline.h"
+#include "numeric/whole_age_basis.h"
 #include "store/extra_info.h"
 #include "store/object.h"
 
@@ -45,21 +42,17 @@ struct PTopalsSettings {
     bool knotsGiven = false;    // the KNOTS list is in force
     int order = 1;
     double penalty = -1.0;  // negative: chosen by the criterion
-    int infoType = 0;       // the method's criterion code
+    int infoType = 0;       // the criterion's code (numeric/penalized_scoring.h)
     int maxIts;
 };
 
-// The code of an upper-cased criterion name, or -1 for a name the method
-// does not know.
-using PTopalsCriterionCode = int (*)(const std::string& upper);
-
-// INFOTYPE: "Unknown InfoType: " + text for a name code does not know.
-bool SetPTopalsInfoType(const std::string& text, PTopalsCriterionCode code, PTopalsSettings& settings,
-                        std::string& err);
+// The criteria are those of numeric/penalized_scoring.h up to the method's
+// highest code. INFOTYPE: "Unknown InfoType: " + text for another name.
+bool SetPTopalsInfoType(const std::string& text, int highest, PTopalsSettings& settings, std::string& err);
 // The elements into settings; order is the check of ORDER. The first failing
 // element ends the reading; settings made by earlier elements stay.
-bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, PTopalsCriterionCode code,
-                          const NumberCheck& order, PTopalsSettings& settings, std::string& err);
+bool ReadPTopalsExtraInfo(const std::vector<PropertyValue>& elements, int highest, const NumberCheck& order,
+                          PTopalsSettings& settings, std::string& err);
 
 // MaxAge from 0 to 200: "Err: PTOPALS: MaxAge N is above 200, the highest
 // age it fits." or "MaxAge < 0".
@@ -70,26 +63,10 @@ bool CheckPTopalsMaxAge(int maxAge, std::string& err);
 bool PTopalsExposures(const HandleOrNumberValue& population, const std::vector<double>& x,
                       const std::vector<double>& xend, std::vector<double>& exposure, std::string& err);
 
-// The basis of a fit. The splines stay for their breakpoints; the grid and
-// the penalty are released after a build.
-struct PTopalsBasis {
-    std::optional<BSplines> splines;
-    std::vector<std::vector<double>> grid;     // B_j(a) at the ages a = 0 .. MaxAge
-    std::vector<std::vector<double>> penalty;  // D'D
-    std::size_t Count() const { return splines ? static_cast<std::size_t>(splines->GetCount()) : 0; }
-    void Release() {
-        grid.clear();
-        penalty.clear();
-    }
-};
+// The basis of a fit (BuildWholeAgeBasis) after a build: its breakpoints
+// stay, its rows and penalty are released.
+void ReleaseBasisRows(WholeAgeBasis& basis);
 
-// New splines of the degree on the breakpoints (kept even when they fail,
-// with no functions), their grid at the ages 0 .. maxAge, then "Difference
-// order exceeds BSpline basis number" when they number at most order, else
-// the penalty of that order.
-bool PreparePTopalsBasis(const std::vector<double>& breakpoints, int degree, int order, int maxAge,
-                         PTopalsBasis& basis, std::string& err);
-
-// "Penalty", "Order", "Degree" and, once the basis has functions, its
-// breakpoints as "Knots".
-void PTopalsParametersTable(const PTopalsSettings& settings, const PTopalsBasis& basis, PropertyTable& table);
+// "Penalty", "Order", "Degree" and, once a basis is built, its breakpoints
+// as "Knots".
+void PTopalsParametersTable(const PTopalsSettings& settings, const WholeAgeBasis& basis, PropertyTable& table);

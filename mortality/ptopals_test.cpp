@@ -10,6 +10,7 @@
 #include "mortality/measures.h"
 #include "mortality/testing.h"
 #include "mortality/topals_testing.h"
+#include "numeric/bspline.h"
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 

@@ -5,6 +5,7 @@
 
 #include "multi/code_table.h"
 #include "store/age_table.h"
+#include "store/numbers.h"
 #include "store/text.h"
 
 namespace {
@@ -45,23 +46,6 @@ bool CheckRatios(const AgeTable& read, const std::vector<std::string>& codes, co
     return true;
 }
 
-bool NormaliseRow(std::vector<double>& row, std::string& err) {
-    double sum = 0.0;
-    for (double v : row) {
-        if (v < 0.0) {
-            err = "Negative death ratio";
-            return false;
-        }
-        sum += v;
-    }
-    if (sum == 0.0) {
-        err = "DeathRatios sum to zero";
-        return false;
-    }
-    for (double& v : row) v /= sum;
-    return true;
-}
-
 }  // namespace
 
 bool ReadDeathRatios(const Object& obj, DeathRatiosData& out, std::string& err) {
@@ -92,7 +76,7 @@ bool ReadDeathRatios(const Object& obj, DeathRatiosData& out, std::string& err) 
         for (std::size_t i = 0; i < ages.size(); ++i) ratios[i][k] = read.values[k][i];
     }
     for (std::vector<double>& row : ratios)
-        if (!NormaliseRow(row, err)) return false;
+        if (!NormaliseShares(row, "Negative death ratio", "DeathRatios sum to zero", err)) return false;
     for (std::string& code : codes) code = ToUpper(code);
     out.m_Codes = codes;
     out.m_NumRows = static_cast<std::int32_t>(ages.size());

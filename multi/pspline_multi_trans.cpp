@@ -157,20 +157,11 @@ bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, Choi
 }
 
 // The criterion of a fit over n fitted rows; NaN where it is undefined. AICC
-// is +infinity where n - ED - 1 <= 0 (its correction would turn negative
-// and reward the fit with the most dimensions).
+// is +infinity unless n - ED - 1 > 0 (its correction would turn negative and
+// reward the fit with the most dimensions).
 double Criterion(const ChoiceFit& fit, int type, double n) {
-    const double aic = fit.deviance + 2.0 * fit.dimension;
-    switch (type) {
-    case PSplineMultiTransBuildMethod::kAic: return aic;
-    case PSplineMultiTransBuildMethod::kBic: return n > 0.0 ? fit.deviance + fit.dimension * std::log(n) : kNaN;
-    case PSplineMultiTransBuildMethod::kHqc:
-        return n > 0.0 && std::log(n) > 0.0 ? fit.deviance + 2.0 * fit.dimension * std::log(std::log(n)) : kNaN;
-    default: {
-        const double rest = n - fit.dimension - 1.0;
-        return rest > 0.0 ? aic + 2.0 * fit.dimension * (fit.dimension + 1.0) / rest : kInf;
-    }
-    }
+    if (type == kCriterionAicc && !(n - fit.dimension - 1.0 > 0.0)) return kInf;
+    return InformationCriterion(type, fit.deviance, fit.dimension, n);
 }
 
 std::string NotANumber(const std::string& code, double penalty) {
@@ -238,14 +229,12 @@ bool PSplineMultiTransBuildMethod::SetInfoTypes(const std::string& value, std::s
     }
     std::vector<int> types;
     for (const std::string& piece : pieces) {
-        if (piece == "AIC") types.push_back(kAic);
-        else if (piece == "BIC") types.push_back(kBic);
-        else if (piece == "HQC") types.push_back(kHqc);
-        else if (piece == "AICC") types.push_back(kAicc);
-        else {
+        const int type = CriterionCode(piece);
+        if (type < 0) {
             err = "Unknown InfoType: " + piece + " in " + upper;
             return false;
         }
+        types.push_back(type);
     }
     m_InfoTypes = std::move(types);
     return true;

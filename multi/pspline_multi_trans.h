@@ -29,6 +29,7 @@
 
 #include "migration/spline_settings.h"
 #include "multi/ratio_multi_trans.h"
+#include "numeric/penalized_scoring.h"
 #include "store/extra_info.h"
 
 class PSplineMultiTransBuildMethod final : public RatioMultiTransBuildMethod {
@@ -45,8 +46,8 @@ public:
     bool SetMinAge(double value, std::string& err) { return SetSplineMinAge(m_Settings, value, err); }
     bool SetMaxAge(double value, std::string& err) { return SetSplineMaxAge(m_Settings, value, err); }
 
-    // The criteria of the choices.
-    enum InfoType { kBic = 0, kAic = 1, kHqc = 2, kAicc = 3 };
+    // The criteria of the choices, by the codes of numeric/penalized_scoring.h.
+    enum InfoType { kBic = kCriterionBic, kAic = kCriterionAic, kHqc = kCriterionHqc, kAicc = kCriterionAicc };
 
     const SplineSettings& Settings() const { return m_Settings; }
     const std::vector<double>& Penalties() const { return m_Penalties; }

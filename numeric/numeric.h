@@ -4,8 +4,8 @@
 // special functions, interpolation, splines, the hybrid intensity curve with
 // the solvers of its open tail, the node bootstrap of decrement curves, the
 // bootstrap of financial curves, B-splines with the P-spline smoother, the
-// difference penalty of penalised smoothers and the steps of penalised
-// scoring, Beers subdivision, and kernel smoothing (kernel functions,
+// difference penalty of penalised smoothers, their basis at the whole ages
+// and the steps of penalised scoring, Beers subdivision, and kernel smoothing (kernel functions,
 // bandwidth selectors, local polynomial regression, the extra-info keys of
 // the kernel-regression methods); the error policy of the calls into
 // Boost.Math.
@@ -41,3 +41,4 @@
 #include "numeric/special_functions.h"
 #include "numeric/staged_fit.h"
 #include "numeric/tension_spline.h"
+#include "numeric/whole_age_basis.h"

@@ -1,5 +1,7 @@
 #include "numeric/penalized_scoring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,87 @@ TEST(PenalizedScoring, StepFailsWithTheSolversMessage) {
     EXPECT_FALSE(PenalizedScoringStep({{nan, 0}, {0, 1}}, {0, 0}, {0, 0}, 1.0, DifferencePenalty(2, 1), 1e-10, next,
                                       inverse, err));
     EXPECT_EQ(err, "Err: SolveSymmetric: the matrix holds a value that is not a finite number");
+}
+
+}  // namespace
+
+namespace {
+
+// A symmetric matrix by its lower band, b the half-bandwidth.
+BandMatrix Banded(const Matrix& a, int b) {
+    BandMatrix out(static_cast<int>(a.size()), b);
+    for (int i = 0; i < out.n; ++i) {
+        for (int j = std::max(0, i - b); j <= i; ++j) out(i, j) = a[i][j];
+    }
+    return out;
+}
+
+// The banded step gives SolveSymmetric's solution and pseudo-inverse: from
+// the band factors for a well-conditioned positive definite system (a
+// diagonal M plus a second-order penalty), from the eigen-decomposition
+// (dense) for a singular one, where a direction is dropped, and for a
+// positive definite one whose eigenvalues lie 1e12 apart, where the
+// smaller is dropped too.
+TEST(PenalizedScoring, BandedStepAgreesWithTheDenseStep) {
+    Matrix wellConditioned = DifferencePenalty(6, 2);
+    for (int i = 0; i < 6; ++i) wellConditioned[i][i] += 1.0 + i;
+    const Matrix singular = DifferencePenalty(6, 2);
+    const Matrix spread = {{1, 0, 0}, {0, 1e-12, 0}, {0, 0, 2}};
+    struct Case { const char* name; Matrix a; int band; bool dense; };
+    const Case cases[] = {
+        {"well conditioned", wellConditioned, 2, false},
+        {"singular", singular, 2, true},
+        {"eigenvalues 1e12 apart", spread, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> rhs = {1, -2, 0.5, 3, -1, 2};
+        const std::vector<double> b(rhs.begin(), rhs.begin() + c.a.size());
+        std::vector<double> next, expected;
+        ScoringInverse inverse;
+        Matrix expectedInverse;
+        std::string err;
+        ASSERT_TRUE(BandedScoringStep(Banded(c.a, c.band), b, 1e-10, next, inverse, err)) << err;
+        ASSERT_TRUE(SolveSymmetric(c.a, b, 1e-10, expected, expectedInverse, err)) << err;
+        EXPECT_EQ(!inverse.dense.empty(), c.dense);
+        ASSERT_EQ(next.size(), expected.size());
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            EXPECT_NEAR(next[i], expected[i], 1e-12 * (1 + std::abs(expected[i]))) << i;
+            for (std::size_t j = 0; j < next.size(); ++j) {
+                if (std::abs(static_cast<int>(i) - static_cast<int>(j)) > c.band) continue;
+                EXPECT_NEAR(inverse(i, j), expectedInverse[i][j], 1e-12 * (1 + std::abs(expectedInverse[i][j])));
+            }
+        }
+    }
+}
+
+// Deviance 10 and dimension 2 on 20 rows, by hand (python3 math):
+// BIC 10 + 2 ln 20, AIC 14, HQC 10 + 4 ln ln 20, AICc 14 + 2 * 2 * 3 / 17.
+TEST(PenalizedScoring, InformationCriteria) {
+    const struct {
+        const char* name;
+        int code;
+        double value;
+    } cases[] = {
+        {"BIC", kCriterionBic, 15.99146454710798},
+        {"AIC", kCriterionAic, 14.0},
+        {"HQC", kCriterionHqc, 14.388754801459795},
+        {"AICC", kCriterionAicc, 14.705882352941176},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CriterionCode(c.name), c.code);
+        EXPECT_NEAR(InformationCriterion(c.code, 10.0, 2.0, 20.0), c.value, 1e-13);
+    }
+    // Undefined where the rows leave no room: BIC without rows, HQC with
+    // ln n = 0, AICc with n - E - 1 = 0.
+    EXPECT_TRUE(std::isnan(InformationCriterion(kCriterionBic, 10.0, 2.0, 0.0)));
+    EXPECT_TRUE(std::isnan(InformationCriterion(kCriterionHqc, 10.0, 2.0, 1.0)));
+    EXPECT_EQ(InformationCriterion(kCriterionAicc, 10.0, 2.0, 3.0), std::numeric_limits<double>::infinity());
+    // Names in upper case only; a method may know only BIC and AIC.
+    EXPECT_EQ(CriterionCode("aic"), -1);
+    EXPECT_EQ(CriterionCode("HQC", kCriterionAic), -1);
+    EXPECT_EQ(CriterionCode("AIC", kCriterionAic), kCriterionAic);
 }
 
 }  // namespace

@@ -109,12 +109,15 @@ bool SearchPenalty(const LineFunction& criterion, const PenaltySearchRule& rule,
     if (!FiniteOrFail(rule, bracket.a, bracket.fa, error)) return false;
     const double startValue = bracket.fa;
     if (!score(bracket.b, bracket.fb, error)) return false;
-    for (int halvings = 0; halvings < kMaxHalvings && KeepHalving(rule.halving, bracket.fa, bracket.fb);
-         ++halvings) {
+    int halvings = 0;
+    for (; halvings < kMaxHalvings && KeepHalving(rule.halving, bracket.fa, bracket.fb); ++halvings) {
         bracket.b /= 2.0;
         if (!score(bracket.b, bracket.fb, error)) return false;
     }
-    if (KeepHalving(rule.halving, bracket.fa, bracket.fb)) {
+    const bool collapsed = rule.collapse == PenaltyCollapse::kAfterAllHalvings
+                               ? halvings == kMaxHalvings
+                               : KeepHalving(rule.halving, bracket.fa, bracket.fb);
+    if (collapsed) {
         // The criterion never fell from a: the degenerate bracket a, a, a.
         result.penalty = bracket.a;
         result.value = bracket.fa;

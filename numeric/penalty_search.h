@@ -18,12 +18,17 @@
 
 #include "numeric/line_search.h"
 
-// When the second start penalty b is halved (at most 20 times; if the rule
-// still holds after the last halving, the choice is the first penalty a).
+// When the second start penalty b is halved (at most 20 times; see
+// PenaltyCollapse for when the choice is then the first penalty a).
 enum class PenaltyHalving {
     kWhileNotAtOrBelow,  // while not f(a) >= f(b): a NaN at b is halved again
     kWhileAbove,         // while f(b) > f(a): a NaN at b ends the halving
 };
+
+// When the halvings end in the degenerate bracket a, a, a: while the rule
+// still holds after the 20th halving, or whenever all 20 halvings were made
+// (the rule held for b = second * 2^-k, k = 0 .. 19), whatever the 20th gave.
+enum class PenaltyCollapse { kWhileRuleHolds, kAfterAllHalvings };
 
 // The scale on which the bracketing steps are taken.
 enum class PenaltyScale { kLogarithmic, kLinear };
@@ -32,6 +37,7 @@ struct PenaltySearchRule {
     double start = 1.0;   // a; positive on the logarithmic scale
     double second = 50.0; // b
     PenaltyHalving halving = PenaltyHalving::kWhileNotAtOrBelow;
+    PenaltyCollapse collapse = PenaltyCollapse::kWhileRuleHolds;
     PenaltyScale bracketScale = PenaltyScale::kLogarithmic;
     double tolerance = 0.01;  // relative, of the golden-section search
     // Linear scale: a bracket whose lower end a is negative fails with this.

@@ -154,6 +154,28 @@ TEST(PenaltySearch, DegenerateHalvingKeepsTheStart) {
     }
 }
 
+// Collapsing after all 20 halvings decides by their count: f(500 2^-k) >
+// f(100) for k = 0 .. 19 and f(500 2^-20) below it still gives 100, where
+// collapsing while the rule holds goes on to bracket from the lower value.
+TEST(PenaltySearch, CollapseAfterAllHalvingsDecidesByTheirCount) {
+    PenaltySearchRule rule = kRules[1].rule;
+    const double last = 500.0 / (1 << 20);
+    const LineFunction dipAtTheLast = [last](double lambda, double& value, std::string&) {
+        value = lambda == 100.0 ? 0.0 : lambda <= last ? -1.0 - std::log(last / lambda) : 1.0;
+        return true;
+    };
+    PenaltyChoice choice;
+    std::string error;
+    rule.collapse = PenaltyCollapse::kAfterAllHalvings;
+    ASSERT_TRUE(SearchPenalty(dipAtTheLast, rule, choice, error)) << error;
+    EXPECT_EQ(choice.penalty, 100.0);
+    EXPECT_EQ(choice.evaluations, 22);
+    rule.collapse = PenaltyCollapse::kWhileRuleHolds;
+    ASSERT_TRUE(SearchPenalty(dipAtTheLast, rule, choice, error)) << error;
+    EXPECT_LE(choice.penalty, last);
+    EXPECT_GT(choice.evaluations, 22);
+}
+
 // On the linear scale a criterion that falls towards negative penalties
 // drives the bracket below 0: the rule's message.
 TEST(PenaltySearch, LinearBracketBelowZeroFailsWithTheRulesMessage) {

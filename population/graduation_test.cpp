@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using pcurve_testing::At;
+using pcurve_testing::FiveYearRows;
 using pcurve_testing::Rows;
+const auto Build = pcurve_testing::BuildFromText;
 
 using Smoothing = bool (*)(const std::vector<double>&, std::vector<double>&, std::string&);
 
@@ -164,35 +166,10 @@ TEST(FiveYearSmoothing, EdgeCases) {
     }
 }
 
-// A method from a build-method text, built from data; null with the message.
-std::unique_ptr<PCurveBuildMethod> Build(const std::string& text, const PCurveData& data, std::string& err) {
-    std::string name;
-    std::vector<PropertyValue> extraInfo;
-    if (!ParsePCurveBuildMethod(text, name, extraInfo, err)) return nullptr;
-    std::unique_ptr<PCurveBuildMethod> method = CreatePCurveBuildMethod(name);
-    if (!method) {
-        err = "not registered: " + name;
-        return nullptr;
-    }
-    method->m_ExtraInfo = extraInfo;
-    if (!method->BuildFromNumbers(data, err)) return nullptr;
-    return method;
-}
-
 double Total(const PCurveData& data) {
     double total = 0;
     for (double n : data.m_Number) total += n;
     return total;
-}
-
-// Five-year groups from 0, the last one open.
-PCurveData FiveYearRows(const std::vector<double>& numbers) {
-    std::vector<double> x, xend;
-    for (std::size_t g = 0; g < numbers.size(); ++g) {
-        x.push_back(5.0 * g);
-        xend.push_back(g + 1 < numbers.size() ? 5.0 * g + 5 : kInf);
-    }
-    return Rows(x, xend, numbers);
 }
 
 // Single years 0 .. count - 1 of number(age), then an open row.

@@ -207,17 +207,21 @@ bool HybridExponentialPCurveBuildMethod::SolveCurvature(int j, std::string& err)
     const double b = m_Lambda[j + 1];
     const double number = m_Num[j + 1] - m_Num[j];
     const double dLambda = b - a;
-    const double ratio = dLambda == 0.0 ? 1.0 : -std::expm1(-dLambda) / dLambda;
-    const double base = m_n0 * h * std::exp(-a) * ratio;  // the content with C = 0
-    if (base == number) {
+    const auto content = [&](double c) { return IntegrateHybridExponential(a, b, c, x0, x1, x1); };
+    const double target = number / m_n0;
+    // The side of 0 on which the curvature lies, from the content at C = 0
+    // itself: the same figure as n0 h e^(-L_j) (1 - e^(-dL))/dL, but with the
+    // rounding of the content the bisection compares, so that a flat run of
+    // equal groups, where the two agree but for the last bit, still brackets.
+    const double atZero = content(0.0) - target;
+    if (atZero == 0.0) {
         m_C[j] = 0.0;
         return true;
     }
-    const auto content = [&](double c) { return IntegrateHybridExponential(a, b, c, x0, x1, x1); };
-    const double target = number / m_n0;
+    const bool positive = atZero > 0.0;
     double low = 0.0;
     double high = 0.0;
-    if (base > number) {
+    if (positive) {
         // A positive curvature lowers the middle of the interval.
         high = 2.0 * std::abs(dLambda) / (h * h) + 4.0 * m_n0 * std::max(std::exp(-a), std::exp(-b)) / (h * number);
     } else {
@@ -230,7 +234,7 @@ bool HybridExponentialPCurveBuildMethod::SolveCurvature(int j, std::string& err)
             high = c1;
         }
     }
-    WidenBracket(content, target, base > number, low, high);
+    WidenBracket(content, target, positive, low, high);
     BisectionSolver solver;
     return solver.Solve(content, target, low, high, m_C[j], err);
 }

@@ -159,6 +159,34 @@ TEST(HybridExponential, ReproducesEveryGroupAndIsContinuous) {
     }
 }
 
+// Runs of equal single years rising by 3 % from run to run: inside a run the
+// node levels are equal, and the content with no curvature meets the year's
+// number but for the last bit, on either side. About half of these failed
+// with "Root must be bracketed for bisection in rtbis" while the side of the
+// root was taken from a differently rounded formula.
+TEST(HybridExponential, RunsOfEqualYearsBuild) {
+    for (int run = 2; run <= 4; ++run) {
+        for (double first = 100; first < 2000; first += 37.3) {
+            SCOPED_TRACE("runs of " + std::to_string(run) + " from " + std::to_string(first));
+            std::vector<double> start, end, number;
+            for (int g = 0; g < 8; ++g) {
+                for (int r = 0; r < run; ++r) {
+                    start.push_back(static_cast<double>(start.size()));
+                    end.push_back(start.back() + 1);
+                    number.push_back(first * (1 + 0.03 * g));
+                }
+            }
+            HybridExponentialPCurveBuildMethod method;
+            std::string err;
+            ASSERT_TRUE(method.BuildFromNumbers(Rows(start, end, number), err)) << err;
+            for (std::size_t i = 0; i < number.size(); ++i) {
+                const double year = At(method, end[i]).cumulative - At(method, start[i]).cumulative;
+                EXPECT_NEAR(year, number[i], 1e-6 * number[i]) << "year " << i;
+            }
+        }
+    }
+}
+
 TEST(HybridExponential, OneClosedIntervalIsUniform) {
     HybridExponentialPCurveBuildMethod method;
     std::string err;

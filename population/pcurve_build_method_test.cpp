@@ -4,6 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+
+#include "population/density_interpolants.h"
+#include "population/graduation.h"
+#include "population/hybrid_exponential.h"
+#include "population/pclm.h"
 
 namespace {
 
@@ -39,12 +45,39 @@ TEST(ParsePCurveBuildMethod, SplitsNameAndExtraInfo) {
     }
 }
 
+// Each registered name creates its own class ("PCLM2015" the single-age
+// model, "PCLM" the B-spline one).
+template <class Method>
+bool Creates(const char* name) {
+    const std::unique_ptr<PCurveBuildMethod> method = CreatePCurveBuildMethod(name);
+    return dynamic_cast<const Method*>(method.get()) != nullptr;
+}
+
 TEST(PCurveBuildMethodRegistry, CreatesTheRegisteredMethodsByExactName) {
-    for (const char* name : {"HYBRID_EXPONENTIAL", "CONSTANT_DENSITY", "QUADRATIC_DENSITY", "HYBRID_DENSITY"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(IsRegistered(PCurveBuildMethodRegistry(), name));
-        EXPECT_NE(CreatePCurveBuildMethod(name), nullptr);
+    struct Case { const char* name; bool (*creates)(const char*); };
+    const Case cases[] = {
+        {"CONSTANT_DENSITY", Creates<ConstantDensityPCurveBuildMethod>},
+        {"QUADRATIC_DENSITY", Creates<QuadraticDensityPCurveBuildMethod>},
+        {"HYBRID_DENSITY", Creates<HybridDensityPCurveBuildMethod>},
+        {"HYBRID_EXPONENTIAL", Creates<HybridExponentialPCurveBuildMethod>},
+        {"FEENEY", Creates<FeeneyPCurveBuildMethod>},
+        {"SPRAGUE", Creates<SpraguePCurveBuildMethod>},
+        {"WEIGHTED_AVERAGE", Creates<WeightedAveragePCurveBuildMethod>},
+        {"CARRIER_FARRAG", Creates<CarrierFarragPCurveBuildMethod>},
+        {"KARUP_KING_NEWTON", Creates<KarupKingNewtonPCurveBuildMethod>},
+        {"ARRIAGA", Creates<ArriagaPCurveBuildMethod>},
+        {"MOD_ARRIAGA", Creates<ModArriagaPCurveBuildMethod>},
+        {"UNITED_NATIONS", Creates<UnitedNationsPCurveBuildMethod>},
+        {"STRONG", Creates<StrongPCurveBuildMethod>},
+        {"PCLM2015", Creates<PclmPCurveBuildMethod>},
+        {"PCLM", Creates<Pclm2PCurveBuildMethod>},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(IsRegistered(PCurveBuildMethodRegistry(), c.name));
+        EXPECT_TRUE(c.creates(c.name));
     }
+    EXPECT_FALSE(Creates<Pclm2PCurveBuildMethod>("PCLM2015"));
     EXPECT_EQ(CreatePCurveBuildMethod("constant_density"), nullptr);
     EXPECT_EQ(CreatePCurveBuildMethod("CONSTANT_DENSITY "), nullptr);
 }

@@ -17,6 +17,8 @@
 // - graduation.h: the graduation methods "SPRAGUE", "ARRIAGA",
 //   "MOD_ARRIAGA", "KARUP_KING_NEWTON", "CARRIER_FARRAG", "STRONG",
 //   "UNITED_NATIONS", "FEENEY", "WEIGHTED_AVERAGE" and their smoothing steps.
+// - pclm.h: the penalised composite link models "PCLM" and "PCLM2015" and
+//   their information criteria.
 // - pcurve_exceptions.h: the methods allowed a negative density, by name.
 #pragma once
 
@@ -24,6 +26,7 @@
 #include "population/five_year_groups.h"
 #include "population/graduation.h"
 #include "population/hybrid_exponential.h"
+#include "population/pclm.h"
 #include "population/pcurve.h"
 #include "population/pcurve_build_method.h"
 #include "population/pcurve_exceptions.h"

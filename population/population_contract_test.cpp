@@ -74,6 +74,10 @@ constexpr MethodRow kMethods[] = {
     // Moving averages near the open row and the remainder above the last
     // start age change the whole population: 9.6e-4 off here.
     {.name = "WEIGHTED_AVERAGE", .totalTol = 2e-3, .smooths = "single years are averaged", .groupTol = 1e-2},
+    // The converged Poisson fit keeps the whole population; five Newton steps
+    // come within 2.1e-9 of it here.
+    {.name = "PCLM", .totalTol = 1e-12, .smooths = "a penalised fit of smooth single years", .groupTol = 1e-2},
+    {.name = "PCLM2015", .totalTol = 1e-8, .smooths = "a penalised fit of smooth single years", .groupTol = 1e-2},
 };
 
 // Persons by age: a population that shrinks with age, a baby boom at 20 to

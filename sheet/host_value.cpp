@@ -56,6 +56,14 @@ HostResult Adopt(const HostValue& record) {
 
 bool IsRange(std::uint16_t type) { return type == kHostRef || type == kHostSRef; }
 
+// Hands a value the host lent back to it. The coercions and releases of the
+// answer path take the host's array form, which passes the arguments without
+// a variadic list on either side.
+void ReleaseToHost(HostValue& value) noexcept {
+    HostValue* args[] = {&value};
+    HostCallArray(kHostFnFree, nullptr, 1, args);
+}
+
 // The cells of an argument seen as an array: a Multi in place, or the host's
 // coerced copy of a reference, released when this goes out of scope.
 class CellView {
@@ -70,7 +78,7 @@ public:
         }
     }
     ~CellView() {
-        if (m_Coerced) HostCall(kHostFnFree, nullptr, 1, &m_Copy);
+        if (m_Coerced) ReleaseToHost(m_Copy);
     }
     CellView(const CellView&) = delete;
     CellView& operator=(const CellView&) = delete;
@@ -122,9 +130,10 @@ bool CoerceHostValue(const HostValue* source, HostValue& destination, std::uint1
     destination = NilRecord();
     // The host's call takes non-const arguments but does not change the source.
     HostValue* from = const_cast<HostValue*>(source);
-    if (HostCall(kHostFnCoerce, &destination, 2, from, &type) != kHostCallSuccess) return false;
+    HostValue* args[] = {from, &type};
+    if (HostCallArray(kHostFnCoerce, &destination, 2, args) != kHostCallSuccess) return false;
     if (destination.type == wantedType) return true;
-    HostCall(kHostFnFree, nullptr, 1, &destination);
+    ReleaseToHost(destination);
     destination = NilRecord();
     return false;
 }
@@ -143,7 +152,7 @@ bool HostText::ViewOnlyCell(const HostArray& array) {
 }
 
 void HostText::ReleaseCopy() noexcept {
-    HostCall(kHostFnFree, nullptr, 1, &m_Copy);
+    ReleaseToHost(m_Copy);
     m_Copy = NilRecord();
     m_Coerced = false;
 }
@@ -433,5 +442,5 @@ void HostValueFree(HostValue& record) noexcept {
         }
         return;
     }
-    if (record.type & kHostXLFree) HostCall(kHostFnFree, nullptr, 1, &record);
+    if (record.type & kHostXLFree) ReleaseToHost(record);
 }

@@ -34,22 +34,28 @@ bool InOrder(AgeOrder order, double age, double previous, bool first) {
     return order == AgeOrder::Strict ? age > previous : age >= previous;
 }
 
-// The values of row i of each present column, checked when the row is kept.
+// Where a value of row i lies: " at age 5 in row 3 of <where>". Made only
+// for a message.
+std::string At(const AgeTableSpec& spec, std::size_t i, const PropertyValue& age) {
+    return " at age " + age.ToString() + " in row " + Row(i) + " of " + spec.where;
+}
+
+// The values of row i of each present column, checked when the row is kept;
+// age is the row's age as its messages show it.
 bool ReadRowValues(const std::vector<const PropertyVector*>& columns, const AgeTableSpec& spec, std::size_t i,
-                   const std::string& age, bool kept, std::vector<double>& values, std::string& err) {
+                   const PropertyValue& age, bool kept, std::vector<double>& values, std::string& err) {
     values.assign(columns.size(), 0.0);
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (columns[k] == nullptr) continue;
         const PropertyValue& value = (*columns[k])[i];
         const std::string& name = spec.columns[k].name;
-        const std::string at = " at age " + age + " in row " + Row(i) + " of " + spec.where;
         if (kept && !value.IsNumber()) {
-            err = NotANumber(spec, name, i, value, at);
+            err = NotANumber(spec, name, i, value, At(spec, i, age));
             return false;
         }
         values[k] = value.GetDouble();
         if (kept && spec.columns[k].nonNegative && values[k] < 0.0) {
-            err = "Err: " + name + " " + value.ToString() + at + " is negative.";
+            err = "Err: " + name + " " + value.ToString() + At(spec, i, age) + " is negative.";
             return false;
         }
     }
@@ -96,7 +102,7 @@ bool ReadAgeTable(const PropertyTable& table, const AgeTableSpec& spec, AgeTable
         const PropertyValue& age = (*ageColumn)[i];
         if (i == notStated) {
             std::vector<double> values;
-            if (!ReadRowValues(columns, spec, i, age.ToString(), weight > 0.0, values, err)) return false;
+            if (!ReadRowValues(columns, spec, i, age, weight > 0.0, values, err)) return false;
             read.notStatedValues = std::move(values);
             read.notStatedUse = weight;
             continue;
@@ -117,10 +123,11 @@ bool ReadAgeTable(const PropertyTable& table, const AgeTableSpec& spec, AgeTable
         }
     }
     read.values.assign(columns.size(), {});
+    std::vector<double> values;
     for (std::size_t j = 0; j < read.Size(); ++j) {
-        std::vector<double> values;
-        const std::string age = PropertyValue(read.ages[j]).ToString();
-        if (!ReadRowValues(columns, spec, read.rows[j], age, read.Kept(j), values, err)) return false;
+        if (!ReadRowValues(columns, spec, read.rows[j], PropertyValue(read.ages[j]), read.Kept(j), values, err)) {
+            return false;
+        }
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (columns[k] != nullptr) read.values[k].push_back(values[k]);
         }

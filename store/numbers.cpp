@@ -3,3 +3,20 @@
 #include "store/property_value.h"
 
 std::string FormatNumber(double x) { return PropertyValue(x).ToString(); }
+
+bool NormaliseShares(std::vector<double>& row, const char* negative, const char* zero, std::string& err) {
+    double sum = 0.0;
+    for (double v : row) {
+        if (v < 0.0) {
+            err = negative;
+            return false;
+        }
+        sum += v;
+    }
+    if (sum == 0.0) {
+        err = zero;
+        return false;
+    }
+    for (double& v : row) v /= sum;
+    return true;
+}

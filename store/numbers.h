@@ -1,9 +1,10 @@
 // Numbers as every subsystem treats them: the end of an open age interval,
-// and the form a number takes in a message.
+// the form a number takes in a message, and shares that sum to one.
 #pragma once
 
 #include <limits>
 #include <string>
+#include <vector>
 
 // True for +infinity, the end age of an open interval (and nothing else).
 inline bool IsPositiveInfinity(double x) { return x == std::numeric_limits<double>::infinity(); }
@@ -11,3 +12,7 @@ inline bool IsPositiveInfinity(double x) { return x == std::numeric_limits<doubl
 // A number as a property value shows it: the stream's default form (six
 // significant digits).
 std::string FormatNumber(double x);
+
+// Divides the row by its sum, so that its shares sum to one: a negative entry
+// fails with negative, a sum of zero with zero (the row then unchanged).
+bool NormaliseShares(std::vector<double>& row, const char* negative, const char* zero, std::string& err);

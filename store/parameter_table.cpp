@@ -46,23 +46,23 @@ bool IsAges(ParameterValues values) {
 // position in the messages ("" for a single value).
 bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const ParameterTableForm& form,
              const std::function<std::string(std::size_t)>& at, std::vector<double>& out, std::string& err) {
-    const std::string name = RowName(row.name, form);
+    const auto name = [&] { return RowName(row.name, form); };  // for messages only
     std::vector<double> read;
     read.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PropertyValue& entry = entries[i];
         if (entry.IsEmpty()) {
-            err = "Err: " + name + " holds no number" + at(i) + ".";
+            err = "Err: " + name() + " holds no number" + at(i) + ".";
             return false;
         }
         if (!entry.IsNumber()) {
-            err = "Err: " + name + " holds \"" + entry.GetString() + "\"" + at(i) + ", which is not a number.";
+            err = "Err: " + name() + " holds \"" + entry.GetString() + "\"" + at(i) + ", which is not a number.";
             return false;
         }
         const double x = entry.GetDouble();
         const double previous = i == 0 ? 0.0 : read.back();
         const auto fault = [&](const std::string& what) {
-            err = "Err: " + name + " holds " + FormatNumber(x) + at(i) + ", which " + what + ".";
+            err = "Err: " + name() + " holds " + FormatNumber(x) + at(i) + ", which " + what + ".";
             return false;
         };
         if (IsAges(row.values)) {
@@ -77,10 +77,10 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
         } else if (row.values == ParameterValues::Fraction && x > 1.0) {
             return fault("is not from 0 to 1");
         } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous * (1.0 + kFractionRounding)) {
-            err = "Err: " + name + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
+            err = "Err: " + name() + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous) {
-            err = "Err: " + name + " falls from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
+            err = "Err: " + name() + " falls from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         }
         read.push_back(x);
