@@ -45,6 +45,14 @@ bool CheckOpenRate(const MortData& data, std::string& err) {
     return true;
 }
 
+bool CheckClosedLastRow(const MortData& data, std::string& err) {
+    if (data.n == 0 || IsPositiveInfinity(data.xend[data.n - 1]) || data.value[data.n - 1] != 0.0) return true;
+    err = "Err: Nobody dies in the last age interval, from age " + FormatNumber(data.x[data.n - 1]) + " to " +
+          FormatNumber(data.xend[data.n - 1]) +
+          ", and no open interval follows: the person years lived beyond it would be infinite.";
+    return false;
+}
+
 bool IsContiguousFromZero(const MortData& data) { return RowsContiguousFromZero(data); }
 
 
@@ -98,7 +106,7 @@ bool MortBuildMethod::RefineSFFromDP(const MortData& data, double openLifeExp, s
 }
 
 bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
-    if (!CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err) || !CheckClosedLastRow(data, err)) return false;
     return BootstrapNodes(
         data.n,
         [&](auto& xend, auto& sf, double& open, std::string& m) { return InitSFFromDR(data, xend, sf, open, m); },
@@ -110,6 +118,7 @@ bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
 // Rows contiguous from age 0 need no refinement: the running products of
 // 1 - q already reproduce every probability.
 bool MortBuildMethod::BootstrapFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    if (!CheckClosedLastRow(data, err)) return false;
     return BootstrapNodes(
         data.n,
         [&](auto& xend, auto& sf, double& open, std::string& m) {

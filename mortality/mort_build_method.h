@@ -126,6 +126,10 @@ bool CheckMortData(const MortData& data, std::string& err);
 // The rate of an open row must be positive: the person-years lived in the
 // open interval are l(start) / m, infinite for m = 0 and negative below.
 bool CheckOpenRate(const MortData& data, std::string& err);
+// A closed last row (no open interval after it) needs deaths: the curves
+// that go on beyond it at its rate or slope would live for ever. Its rate or
+// probability must not be 0.
+bool CheckClosedLastRow(const MortData& data, std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
 bool IsContiguousFromZero(const MortData& data);
 

@@ -8,6 +8,7 @@
 #include "store/data_directory.h"
 #include "store/extra_info.h"
 #include "store/grid.h"
+#include "store/method_exceptions.h"
 #include "store/method_family.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
