@@ -31,6 +31,7 @@
 //   of their calibration data ("CSDATA").
 // - ptopals_fert.h: "PTOPALS", a standard schedule times smooth relative
 //   risks fitted by penalised Poisson scoring.
+// - fert_exceptions.h: the methods allowed a negative f, by name.
 #pragma once
 
 #include "fertility/beta_fert.h"
@@ -38,6 +39,7 @@
 #include "fertility/calibrated_spline_fert.h"
 #include "fertility/coale_trussell_fert.h"
 #include "fertility/fert_build_method.h"
+#include "fertility/fert_exceptions.h"
 #include "fertility/fert_law.h"
 #include "fertility/fertility_curve.h"
 #include "fertility/fertility_pool.h"

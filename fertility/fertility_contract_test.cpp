@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fertility/fert_build_method.h"
+#include "fertility/fert_exceptions.h"
 #include "fertility/fertility_testing.h"
 #include "store/contract_testing.h"
 
@@ -33,14 +34,14 @@ constexpr const char* kStandard = "ContractStandard";
 // below the end of each row of the five-year and the single-year fixture
 // (a method that regroups the rows only meets the single years at its own
 // group ends). Set parameters = true when GetParametersTable ->
-// SetParametersTable on a new method gives the same curve, and give a
-// reason in mayGoNegative when the method's definition lets f dip below 0.
+// SetParametersTable on a new method gives the same curve. A method whose
+// definition lets f dip below 0 is listed, with the reason, in
+// fertility/fert_exceptions.h.
 struct MethodRow {
     const char* name;
     double fiveYearTol;
     double singleYearTol;
     bool parameters = false;
-    const char* mayGoNegative = nullptr;
     // A reason when the method's curve may have births below the first row
     // (a law fitted to the rows): then only f(-1) = 0 and F(-1) below 1e-8
     // of the total are asked of it.
@@ -59,8 +60,7 @@ constexpr MethodRow kMethods[] = {
     // negative single years covers only the outer ends of the first and the
     // last group with births, so a negative year next to the last group
     // stays (44 on the five-year rows: -0.00035).
-    {.name = "BEERS", .fiveYearTol = 1e-14, .singleYearTol = 7e-3,
-     .mayGoNegative = "only the outer ends of the first and last groups with births are repaired"},
+    {.name = "BEERS", .fiveYearTol = 1e-14, .singleYearTol = 7e-3},
     // The laws take the bell shape of the fixtures only roughly: the births
     // below a row's end, and the total, are within a few per cent of the
     // total (mixtures: a few per mille). Fitted curves have births below
@@ -118,7 +118,6 @@ constexpr MethodRow kMethods[] = {
     // program's "DefaultCSData"): within 0.03% of the total on five-year
     // rows, 0.28% on single years.
     {.name = "CALIBRATED_SPLINE", .fiveYearTol = 4e-4, .singleYearTol = 3e-3,
-     .mayGoNegative = "a penalised spline whose weights are those of the solve",
      .birthsBelowRows = "a spline over the calibration ages fitted to the rows"},
     {.name = "HFC", .fiveYearTol = 4e-4, .singleYearTol = 3e-3,
      .birthsBelowRows = "the calibrated spline's shape by single years from 12"},
@@ -249,7 +248,7 @@ TEST(FertilityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
             double prev = 0;
             for (int k = 100; k <= 600; ++k) {
                 ASSERT_TRUE(m->GetFR(k / 10.0, f, F, err)) << err;
-                if (row->mayGoNegative == nullptr) {
+                if (!BreaksAnywhere(FertMayGoNegative(row->name))) {
                     EXPECT_GE(f, 0.0) << "at age " << k / 10.0;
                     EXPECT_GE(F, prev) << "at age " << k / 10.0;
                 }

@@ -1,29 +1,38 @@
-// The build-method string parser on any text, and the build methods that
-// read its extra info: the bytes are the text of a "BuildMethod" property.
-// A text that parses is written back from its name and elements and must
-// parse to the same name and elements; a text that fails leaves the outputs
-// untouched. Then the text builds a mortality curve from fixed death rates
-// and from fixed survival fractions, a fertility curve from fixed
-// five-year rates, and a population method of that name, if there is one,
-// from fixed grouped numbers, so that each method's reading of its extra
-// info runs on any elements.
+// The build methods of every family on model objects drawn from the input
+// (fuzz/model_input.h: a family, a build-method text, body properties and
+// data tables with any ages, values, Use flags and texts). The build-method
+// text is first checked by the shared parser: a text that parses is written
+// back from its name and elements and must parse to the same name and
+// elements; a text that fails leaves the outputs untouched. Then the object
+// is stored and its curve built through the family's pool, as a worksheet
+// function builds it; a build that fails must say why, and a curve that
+// builds must keep every property of fuzz/model_checks.h. An input without
+// a data table gets the family's fixed rows, so that a bare method text
+// builds too.
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
-#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fertility/fertility_pool.h"
 #include "fuzz/fuzz_support.h"
-#include "mortality/mortality_pool.h"
-#include "population/pcurve_build_method.h"
+#include "fuzz/model_checks.h"
+#include "fuzz/model_input.h"
+#include "mortality/calibration_data_testing.h"
 #include "store/build_method.h"
 #include "store/object_file.h"
 
 namespace {
+
+using model_input::Family;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr const char* kHandle = "FuzzObj";
 
 // The text of one element that reads back as the same value: an empty value
 // as a blank (a lone empty element would otherwise vanish with its text).
@@ -75,102 +84,226 @@ PropertyVector Doubles(std::initializer_list<double> xs) {
     return v;
 }
 
-Object MortalityObject(const std::string& method, const std::string& subtable, const PropertyTable& data) {
+// Gompertz-Makeham rates after an infant rate of 0.01.
+double MakehamRate(double age) { return age < 1 ? 0.01 : 0.0005 + 0.00003 * std::exp(0.1 * age); }
+
+std::vector<double> AbridgedAges() {
+    std::vector<double> ages = {0, 1};
+    for (double a = 5; a <= 100; a += 5) ages.push_back(a);
+    return ages;
+}
+
+Object Body(const char* name, const char* type, const char* population, const char* method) {
     Object obj;
-    obj.m_Name = "FuzzMort";
-    obj.m_Type = "MORTALITY";
-    obj.m_Body.At("Population") = PropertyVector{PropertyValue("Total")};
-    obj.m_Body.At("Date") = PropertyVector{PropertyValue(20230315)};
-    obj.m_Body.At("BuildMethod") = PropertyVector{PropertyValue(method)};
-    obj.m_Body.At("OpenLifeExp") = PropertyVector{PropertyValue(10.0)};
-    obj.m_Subtables.At(subtable) = data;
+    obj.m_Name = name;
+    obj.m_Type = type;
+    obj.SetProperty("Population", {PropertyValue(population)});
+    obj.SetProperty("Date", {PropertyValue(20230315.0)});
+    obj.SetProperty("BuildMethod", {PropertyValue(method)});
     return obj;
 }
 
-// Builds each kind of curve with the method and asks it for survival at a
-// few ages; any result is fine, a crash or sanitizer report is not.
-void BuildMortality(const std::string& method) {
-    PropertyTable rates;
-    rates.At("Age") = Doubles({0, 1, 5, 60});
-    rates.At("Rate") = Doubles({0.01, 0.002, 0.001, 0.02});
-    PropertyTable fractions;
-    fractions.At("Age") = Doubles({1, 5, 60, 100});
-    fractions.At("SurvivalFraction") = Doubles({0.99, 0.98, 0.8, 0.01});
-    const Object objects[] = {MortalityObject(method, "DeathRates", rates),
-                              MortalityObject(method, "SurvivalFractions", fractions)};
-    for (const Object& obj : objects) {
-        std::string err;
-        const std::unique_ptr<Mortality> curve = MortalityPool::CreateMortality(obj, err);
-        if (!curve) {
-            if (err.empty()) FuzzFail("mortality build failed without a message");
-            continue;
-        }
-        for (double x : {0.0, 0.5, 30.0, 99.0, std::numeric_limits<double>::infinity()}) {
-            double sf = 0;
-            double years = 0;
-            curve->GetSF(x, sf, years, err);
-        }
-        PropertyTable parameters;
-        curve->GetParametersTable(parameters, err);
+// The objects that inputs may name in their extra info: a standard mortality
+// curve ("FuzzStd"), its separation factors ("FuzzDur"), calibration data of
+// the mortality ("FuzzCS") and fertility ("DefaultCSData") splines, a
+// standard fertility curve ("FuzzFertStd"), the population curve the births
+// are counted in ("FuzzPop") and a standard migration curve ("FuzzMigStd").
+void StoreStandards() {
+    ObjectPool& pool = ObjectPool::Instance();
+    const std::vector<double> ages = AbridgedAges();
+    PropertyVector age, rate, factor;
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        const bool open = i + 1 == ages.size();
+        age.emplace_back(ages[i]);
+        rate.emplace_back(MakehamRate(ages[i] + 0.5));
+        factor.emplace_back(open ? 1 / MakehamRate(ages[i]) : (ages[i + 1] - ages[i]) / 2);
+    }
+    Object standard = Body("FuzzStd", "MORTALITY", "Total", "CONSTANT_FORCE");
+    standard.m_Subtables.At("DeathRates").At("Age") = age;
+    standard.m_Subtables.At("DeathRates").At("Rate") = rate;
+    pool.Add(standard.m_Name, standard.m_Type, standard);
+
+    Object durations;
+    durations.m_Name = "FuzzDur";
+    durations.m_Type = "RESULTS";
+    durations.m_Subtables.At("SeparationFactors").At("Age") = age;
+    durations.m_Subtables.At("SeparationFactors").At("SeparationFactor") = factor;
+    pool.Add(durations.m_Name, durations.m_Type, durations);
+
+    const Object cs = cs_testing::CSDataObject("FuzzCS", {.breakpointCount = 12, .omega = 110});
+    pool.Add(cs.m_Name, cs.m_Type, cs);
+
+    // Quadratic B-splines on 10, 15, .., 55 under a small ridge.
+    Object fertCS;
+    fertCS.m_Name = "DefaultCSData";
+    fertCS.m_Type = "RESULTS";
+    fertCS.SetProperty("ResultsType", {PropertyValue("CSDATA")});
+    PropertyVector knots;
+    for (int a = 10; a <= 55; a += 5) knots.emplace_back(static_cast<double>(a));
+    fertCS.m_Subtables.At("BSplineKnots").At("COLUMN0000") = knots;
+    fertCS.m_Subtables.At("Age").At("COLUMN0000") = knots;
+    for (std::size_t t = 0; t + 1 < knots.size(); ++t) {
+        PropertyVector column(knots.size() - 1, PropertyValue(0.0));
+        column[t] = PropertyValue(1e-6);
+        fertCS.m_Subtables.At("ShapeMatrix").At("COLUMN000" + std::to_string(t)) = column;
+    }
+    pool.Add(fertCS.m_Name, fertCS.m_Type, fertCS);
+
+    Object fert = Body("FuzzFertStd", "FERTILITY", "NLB/NL", "HYBRID_FERT");
+    fert.m_Subtables.At("FertilityRates").At("Age") = Doubles({15, 20, 25, 30, 35, 40, 45});
+    fert.m_Subtables.At("FertilityRates").At("Rate") = Doubles({0.015, 0.085, 0.125, 0.105, 0.048, 0.012, 0.003});
+    pool.Add(fert.m_Name, fert.m_Type, fert);
+
+    Object population = Body(model_checks::kPopulationHandle, "PCURVE", "NL", "HYBRID_DENSITY");
+    population.m_Subtables.At("Numbers").At("Age") = Doubles({0, 5, 15, 30, 45, 65, 85});
+    population.m_Subtables.At("Numbers").At("Number") = Doubles({500, 1100, 2100, 2000, 2500, 900, 150});
+    pool.Add(population.m_Name, population.m_Type, population);
+
+    Object migration = Body("FuzzMigStd", "MIGRATION", "Out/NL", "HYBRID_INTENSITY");
+    PropertyVector migAge, migProb;
+    for (int a = 0; a < 90; ++a) {
+        migAge.emplace_back(static_cast<double>(a));
+        migProb.emplace_back(0.01 + 0.05 * std::exp(-std::pow((a - 24.0) / 6.0, 2)) + 0.02 * std::exp(-0.3 * a));
+    }
+    migration.m_Subtables.At("MigrationProbabilities").At("Age") = migAge;
+    migration.m_Subtables.At("MigrationProbabilities").At("Probability") = migProb;
+    pool.Add(migration.m_Name, migration.m_Type, migration);
+}
+
+// The family's fixed rows, for an input that gives no table.
+void AddDefaultTable(model_input::ModelInput& input) {
+    PropertyTable& table = input.object.m_Subtables.At(input.info.defaultTable);
+    switch (input.info.family) {
+        case Family::Mortality:
+            table.At("Age") = Doubles({0, 1, 5, 60});
+            table.At("Rate") = Doubles({0.01, 0.002, 0.001, 0.02});
+            break;
+        case Family::Population:
+            table.At("Age") = Doubles({0, 5, 15, 65});
+            table.At("Number") = Doubles({500, 1200, 5000, 900});
+            break;
+        case Family::Fertility:
+            table.At("Age") = Doubles({15, 20, 25, 30, 35, 40, 45});
+            table.At("Rate") = Doubles({0.015, 0.085, 0.125, 0.105, 0.048, 0.012, 0.003});
+            break;
+        case Family::Migration:
+            table.At("Age") = Doubles({0, 5, 15, 20, 30, 50, 70});
+            table.At("Probability") = Doubles({0.1, 0.05, 0.2, 0.25, 0.15, 0.05, 0.03});
+            break;
     }
 }
 
-// The fertility curve of the method text from five-year rates, asked for
-// its rates at a few ages and its parameter table.
-void BuildFertility(const std::string& method) {
-    Object obj;
-    obj.m_Name = "FuzzFert";
-    obj.m_Type = "FERTILITY";
-    obj.m_Body.At("Population") = PropertyVector{PropertyValue("NLB/NL")};
-    obj.m_Body.At("Date") = PropertyVector{PropertyValue(20230315)};
-    obj.m_Body.At("BuildMethod") = PropertyVector{PropertyValue(method)};
-    PropertyTable& rates = obj.m_Subtables.At("FertilityRates");
-    rates.At("Age") = Doubles({15, 20, 25, 30, 35, 40, 45});
-    rates.At("Rate") = Doubles({0.015, 0.085, 0.125, 0.105, 0.048, 0.012, 0.003});
+// The default SetParametersTable's messages.
+bool ReadsNoTables(const std::string& err) {
+    return err.find("not implemented") != std::string::npos || err.find("not yet implemented") != std::string::npos;
+}
+
+// A table the built curve gives, stored as the "Parameters" table of a new
+// object of the bare method, builds the same curve (or the method reads no
+// tables). Mortality and fertility curves build from parameter tables.
+template <class Curve, class Create, class Query>
+void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& input, Create create, Query query) {
+    PropertyTable table;
     std::string err;
-    const std::unique_ptr<Fertility> curve = CreateFertility(obj, err);
-    if (!curve) {
-        if (err.empty()) FuzzFail("fertility build failed without a message");
+    if (!curve.GetParametersTable(table, err)) return;
+    Object obj = input.object;
+    obj.m_Name = "FuzzParams";
+    obj.m_Subtables = NameMap<PropertyTable>();
+    obj.m_Subtables.At("Parameters") = table;
+    obj.SetProperty("BuildMethod", {PropertyValue(input.methodName)});
+    const auto fresh = create(obj, err);
+    if (!fresh) {
+        if (err.empty()) FuzzFail("%s: a build from its parameter table failed without a message", input.methodName.c_str());
+        if (!ReadsNoTables(err)) {
+            FuzzFail("%s: its own parameter table is refused: %s", input.methodName.c_str(), err.c_str());
+        }
         return;
     }
-    for (double x : {0.0, 14.0, 27.5, 49.0, std::numeric_limits<double>::infinity()}) {
-        double f = 0;
-        double F = 0;
-        curve->GetFR(x, f, F, err);
+    for (const double x : {0.5, 1.0, 10.0, 30.0, 60.0, 90.0, kInf}) {
+        double a = 0, b = 0, c = 0, d = 0;
+        std::string e1, e2;
+        const bool ok1 = query(curve, x, a, b, e1);
+        const bool ok2 = query(*fresh, x, c, d, e2);
+        if (ok1 != ok2) FuzzFail("%s at age %g: answered %d from data, %d from its parameter table", input.methodName.c_str(), x, ok1, ok2);
+        if (!ok1) continue;
+        const auto same = [](double u, double v) { return std::abs(u - v) <= 1e-9 * std::max(1.0, std::abs(u)) || (std::isnan(u) && std::isnan(v)); };
+        if (!same(a, c) || !same(b, d)) {
+            FuzzFail("%s at age %g: %.17g, %.17g from data, %.17g, %.17g from its parameter table",
+                     input.methodName.c_str(), x, a, b, c, d);
+        }
     }
-    PropertyTable parameters;
-    curve->GetParametersTable(parameters, err);
 }
 
-void BuildPopulation(const std::string& text) {
-    std::string name;
-    std::vector<PropertyValue> elements;
+// Builds the stored object through the family's pool and checks the curve.
+void BuildAndCheck(const model_input::ModelInput& input) {
     std::string err;
-    if (!ParsePCurveBuildMethod(text, name, elements, err)) return;
-    const std::unique_ptr<PCurveBuildMethod> method = CreatePCurveBuildMethod(name);
-    if (!method) return;
-    method->m_ExtraInfo = elements;
-    PCurveData data;
-    data.m_N = 4;
-    data.m_X = {0, 5, 15, 65};
-    data.m_Xend = {5, 15, 65, std::numeric_limits<double>::infinity()};
-    data.m_Use = {1, 1, 1, 1};
-    data.m_Number = {500, 1200, 5000, 900};
-    if (!method->BuildFromNumbers(data, err)) return;
-    for (double x : {0.0, 2.5, 40.0, 80.0, std::numeric_limits<double>::infinity()}) {
-        double density = 0;
-        double cumulative = 0;
-        method->GetNumber(x, density, cumulative, err);
+    const std::string& method = input.methodName;
+    switch (input.info.family) {
+        case Family::Mortality: {
+            const Mortality* curve = GetMortality(kHandle, err);
+            if (!model_checks::Answered(curve != nullptr, err, method, "the mortality build")) return;
+            model_checks::CheckMortality(kHandle, *curve, method, input.object);
+            CheckTableReadsBack(*curve, input, MortalityPool::CreateMortality,
+                                [](const Mortality& m, double x, double& a, double& b, std::string& e) {
+                                    return m.GetSF(x, a, b, e);
+                                });
+            return;
+        }
+        case Family::Population: {
+            const PCurve* curve = GetPCurve(kHandle, err);
+            if (!model_checks::Answered(curve != nullptr, err, method, "the population build")) return;
+            model_checks::CheckPopulation(kHandle, *curve, method, input.object);
+            return;
+        }
+        case Family::Fertility: {
+            const Fertility* curve = GetFertility(kHandle, err);
+            if (!model_checks::Answered(curve != nullptr, err, method, "the fertility build")) return;
+            model_checks::CheckFertility(kHandle, *curve, method, input.object);
+            CheckTableReadsBack(*curve, input, CreateFertility,
+                                [](const Fertility& f, double x, double& a, double& b, std::string& e) {
+                                    return f.GetFR(x, a, b, e);
+                                });
+            return;
+        }
+        case Family::Migration: {
+            const Migration* curve = GetMigration(kHandle, err);
+            if (!model_checks::Answered(curve != nullptr, err, method, "the migration build")) return;
+            model_checks::CheckMigration(kHandle, *curve, method, input.object);
+            return;
+        }
     }
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    StoreStandards();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    CheckParser(text);
-    BuildMortality(text);
-    BuildFertility(text);
-    BuildPopulation(text);
+    std::optional<model_input::ModelInput> input =
+        model_input::ReadModelInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!input) return 0;
+    CheckParser(input->methodText);
+    if (input->object.m_Subtables.Empty()) AddDefaultTable(*input);
+    input->object.m_Name = kHandle;
+    // FUZZ_VERBOSE=1 shows what an input stands for, to reproduce a finding.
+    static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+    if (verbose) {
+        std::ostringstream text;
+        WriteObject(text, input->object);
+        std::fprintf(stderr, "%s\n", text.str().c_str());
+    }
+    ObjectPool& pool = ObjectPool::Instance();
+    pool.Add(kHandle, input->object.m_Type, input->object);
+    const auto start = std::chrono::steady_clock::now();
+    BuildAndCheck(*input);
+    if (verbose) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "%s %s: %.3f ms\n", input->object.m_Type.c_str(), input->methodName.c_str(), took.count());
+    }
+    pool.Delete(kHandle, input->object.m_Type);
+    pool.ForgetEmptyTypes();
     return 0;
 }

@@ -152,5 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Leave the store empty for the next input.
     ObjectPool& store = ObjectPool::Instance();
     for (const Stored& s : stores) store.Delete(s.handle, s.type);
+    store.ForgetEmptyTypes();
     return 0;
 }

@@ -57,8 +57,37 @@ bool Holds(std::string text, std::string_view word) {
 bool NamesFolder(const std::string& argument) { return Holds(argument, "directory") || Holds(argument, "folder"); }
 bool NamesFile(const std::string& argument) { return Holds(argument, "file") || Holds(argument, "path"); }
 
+bool HoldsNum(const CellValue& value) {
+    const CellError* error = std::get_if<CellError>(&value);
+    return error != nullptr && *error == CellError::Num;
+}
+bool HoldsNum(const CellBlock& block) {
+    for (const CellValue& value : block.cells) {
+        if (HoldsNum(value)) return true;
+    }
+    return false;
+}
+
+// An argument that holds #NUM! (or a range too large to look through).
+bool ArgumentHoldsNum(const CallArgument& arg, const CellReader& sheet) {
+    if (arg.kind == CallArgument::Kind::Value) return HoldsNum(arg.value);
+    if (arg.kind != CallArgument::Kind::Range) return false;
+    if (arg.range.Rows() * arg.range.Columns() > 100000) return true;
+    for (int row = arg.range.rowFirst; row <= arg.range.rowLast; ++row) {
+        for (int column = arg.range.columnFirst; column <= arg.range.columnLast; ++column) {
+            if (HoldsNum(sheet.Read({row, column}))) return true;
+        }
+    }
+    return false;
+}
+
 // The add-in's functions, with every file and folder argument pointed at the
-// sandbox.
+// sandbox. A number the add-in answers that is not finite reaches the sheet
+// as #NUM! (the add-in itself never answers that error): a #NUM! in an answer
+// is a finding, unless the book gave the add-in a #NUM! before, which an
+// object or an array function may hand back, or the function answers a
+// parameter table (GetMortParams and its peers), whose node ages and forces
+// are +infinity at an open interval.
 class SandboxedFunctions final : public FunctionHost {
 public:
     SandboxedFunctions(AddInFunctions& functions, const HostDispatcher& host, const MemoryFile& file)
@@ -78,7 +107,13 @@ public:
                 }
             }
         }
-        return m_Functions.Call(id, sandboxed, sheet);
+        for (const CallArgument& arg : sandboxed) m_NumGiven = m_NumGiven || ArgumentHoldsNum(arg, sheet);
+        CellBlock answer = m_Functions.Call(id, sandboxed, sheet);
+        const std::string name = id < m_Host.Functions().size() ? m_Host.Functions()[id].worksheetName : "";
+        if (!m_NumGiven && name.find("Params") == std::string::npos && HoldsNum(answer)) {
+            FuzzFail("%s answered a number that is not finite", name.c_str());
+        }
+        return answer;
     }
 
 private:
@@ -92,6 +127,7 @@ private:
     AddInFunctions& m_Functions;
     const HostDispatcher& m_Host;
     const MemoryFile& m_File;
+    bool m_NumGiven = false;
 };
 
 // The add-in loaded and opened, its host active for the whole run.

@@ -44,6 +44,7 @@
 // - return_migration.h: ReturnMigrationCalibrator.
 // - migration_rewrite.h: ParseExtraInfoList, CreateOneYearMig and
 //   CalibReturnMigration.
+// - migration_exceptions.h: the methods allowed a rising S, by name.
 #pragma once
 
 #include "migration/constant_intensity.h"
@@ -52,6 +53,7 @@
 #include "migration/kernel_regression.h"
 #include "migration/migration_build_method.h"
 #include "migration/migration_curve.h"
+#include "migration/migration_exceptions.h"
 #include "migration/migration_pool.h"
 #include "migration/migration_queries.h"
 #include "migration/migration_rewrite.h"

@@ -190,28 +190,12 @@ bool MigrationBuildMethod::BuildFromNodes(const std::vector<double>& xend, const
 
 
 bool MigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the migration curve.";
-        return false;
-    }
+    if (!CheckAgeIsNumber(x, "Err: Age is not a number in the migration curve.", err)) return false;
     if (x <= 0.0) {
         S = x < 0.0 ? 0.0 : 1.0;
         SSF = 0.0;
         return true;
     }
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    return DoSF(x, S, SSF, err);
+    return CheckBuilt(err) && DoSF(x, S, SSF, err);
 }
 
-bool MigrationBuildMethod::GetParametersTable(PropertyTable& /*table*/, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool MigrationBuildMethod::SetParametersTable(const PropertyTable& /*table*/, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}

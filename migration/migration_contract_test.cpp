@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "migration/migration_build_method.h"
+#include "migration/migration_exceptions.h"
 #include "migration/migration_testing.h"
 #include "store/contract_testing.h"
 
@@ -26,8 +27,8 @@ using contract_testing::RowsOfRegistered;
 // One row per registered method. A row needs the name and the relative
 // tolerances within which the method gives back each row's probability on
 // the single-year and the five-year fixture; set parameters = true when GetParametersTable ->
-// SetParametersTable on a new method gives the same curve, and give a
-// reason in mayRise when the method's definition lets S rise on them. A
+// SetParametersTable on a new method gives the same curve (a method whose
+// definition lets S rise is listed in migration/migration_exceptions.h). A
 // method that needs extra info to build gets it in extraInfo, the text after
 // the colon of a build-method string (fiveYearExtraInfo, when given, in its
 // place on the five-year fixture); the migration object "contractStandard",
@@ -38,7 +39,6 @@ struct MethodRow {
     double singleYearTol;
     double fiveYearTol;
     bool parameters = false;
-    const char* mayRise = nullptr;
     const char* extraInfo = nullptr;
     const char* fiveYearExtraInfo = nullptr;
 };
@@ -161,7 +161,7 @@ TEST(MigrationContract, BuildsFromProbabilitiesAndKeepsTheSharedProperties) {
                 ASSERT_TRUE(m->SF(k / 10.0, s, ssf, err)) << err;
                 EXPECT_GE(s, 0.0) << "at age " << k / 10.0;
                 EXPECT_GE(ssf, prevSSF) << "at age " << k / 10.0;
-                if (row->mayRise == nullptr) {
+                if (!BreaksAnywhere(MigrationMayRise(row->name))) {
                     EXPECT_LE(s, prevS) << "at age " << k / 10.0;
                 }
                 prevS = s;

@@ -24,10 +24,23 @@ void Segment(double force, double t, double s, double& sf, double& years) {
     years = s * (force == 0.0 ? t : -std::expm1(-force * t) / force);
 }
 
+// Beyond a last finite node the last force goes on: without deaths there
+// the years lived beyond would be infinite.
+bool CheckClosedTail(const std::vector<double>& xend, const std::vector<double>& force,
+                     const std::vector<double>& sf, std::string& err) {
+    const std::size_t n = xend.size();
+    if (n > 0 && !IsPositiveInfinity(xend[n - 1]) && force[n - 1] == 0.0 && sf[n - 1] > 0.0) {
+        err = "Err: The survival fraction does not fall over the last age interval, to age " +
+              FormatNumber(xend[n - 1]) + ": the person years lived beyond it would be infinite.";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ConstantForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) {
-    if (!CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err) || !CheckClosedLastRow(data, err)) return false;
     // Built aside and kept only when every row is accepted, so that a
     // refused build leaves the curve as it was.
     std::vector<double> force(data.n, 0.0), sf(data.n, 0.0), ssf(data.n, 0.0);
@@ -88,6 +101,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         prevSF = sf[i];
         prevSSF = ssf[i];
     }
+    if (!CheckClosedTail(xend, force, sf, err)) return false;
     m_Xend = xend;
     m_SF = sf;
     m_Force = std::move(force);

@@ -99,6 +99,17 @@ TEST(ConstantForce, RowRateCoversAGapButOverlapsFail) {
     EXPECT_EQ(err, "Overlapping age intervals not allowed");
 }
 
+// A closed curve goes on at its last force: a last rate of 0 (a last row
+// dropped by its Use, leaving the row before closed) would give infinite
+// years, and l at +infinity no number.
+TEST(ConstantForce, ClosedCurveWithoutDeathsInItsLastIntervalFails) {
+    ConstantForceMortBuildMethod method;
+    std::string err;
+    EXPECT_FALSE(method.BuildFromDR(Rows({25, 40}, {40, 45}, {0.062, 0.0}), err));
+    EXPECT_EQ(err, "Err: Nobody dies in the last age interval, from age 40 to 45, and no open interval follows: "
+                   "the person years lived beyond it would be infinite.");
+}
+
 TEST(ConstantForce, OpenRowNeedsAPositiveRate) {
     for (const double rate : {0.0, -0.1, std::nan("")}) {
         SCOPED_TRACE(rate);
@@ -115,6 +126,10 @@ const SFFailure kSFFailures[] = {
     {{1, kInf}, {0.9, 0.1}, 5.0, "Non-zero survival factory at infinite age"},
     {{1, kInf}, {0.9, 0.0}, 0.0, "Zero person years lived in open age interval"},
     {{1, kInf}, {0.9, 0.0}, -2.0, "Err: Person years lived in open age interval must be positive, not -2."},
+    // A closed curve goes on at its last force: 0 would give infinite years.
+    {{1, 5}, {0.9, 0.9}, 0.0,
+     "Err: The survival fraction does not fall over the last age interval, to age 5: the person years lived "
+     "beyond it would be infinite."},
 };
 
 TEST(ConstantForce, BuildFromSFRefusesBadOpenInterval) {

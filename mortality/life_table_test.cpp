@@ -316,6 +316,8 @@ TEST(AsdpMortality, RefusesHostileCells) {
     const Case cases[] = {
         {"negative probability", 1, "Probability", PropertyValue(-0.004),
          "Err: Probability -0.004 at age 1 in row 2 of DeathProbabilities table in mortality DP2 is negative."},
+        {"probability above 1", 1, "Probability", PropertyValue(1.0029),
+         "Err: Probability 1.0029 at age 1 in row 2 of DeathProbabilities table in mortality DP2 is above 1."},
         {"decimal comma", 0, "Probability", PropertyValue("0,01"),
          "Err: Probability \"0,01\" at age 0 in row 1 of DeathProbabilities table in mortality DP2 is not a number."},
         {"text age", 1, "Age", PropertyValue("one"),

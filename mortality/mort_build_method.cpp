@@ -1,7 +1,6 @@
 #include "mortality/mort_build_method.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "mortality/life_table.h"
 #include "store/numbers.h"
@@ -46,6 +45,14 @@ bool CheckOpenRate(const MortData& data, std::string& err) {
     return true;
 }
 
+bool CheckClosedLastRow(const MortData& data, std::string& err) {
+    if (data.n == 0 || IsPositiveInfinity(data.xend[data.n - 1]) || data.value[data.n - 1] != 0.0) return true;
+    err = "Err: Nobody dies in the last age interval, from age " + FormatNumber(data.x[data.n - 1]) + " to " +
+          FormatNumber(data.xend[data.n - 1]) +
+          ", and no open interval follows: the person years lived beyond it would be infinite.";
+    return false;
+}
+
 bool IsContiguousFromZero(const MortData& data) { return RowsContiguousFromZero(data); }
 
 
@@ -58,16 +65,9 @@ bool MortBuildMethod::BuildFromDP(const MortData& data, double openLifeExp, std:
 }
 
 bool MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number.";
-        return false;
-    }
+    if (!CheckAgeIsNumber(x, "Err: Age is not a number.", err)) return false;
     if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    return DoSF(x, sf, cumYears, err);
+    return CheckBuilt(err) && DoSF(x, sf, cumYears, err);
 }
 
 bool MortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
@@ -106,7 +106,7 @@ bool MortBuildMethod::RefineSFFromDP(const MortData& data, double openLifeExp, s
 }
 
 bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
-    if (!CheckOpenRate(data, err)) return false;
+    if (!CheckOpenRate(data, err) || !CheckClosedLastRow(data, err)) return false;
     return BootstrapNodes(
         data.n,
         [&](auto& xend, auto& sf, double& open, std::string& m) { return InitSFFromDR(data, xend, sf, open, m); },
@@ -118,6 +118,7 @@ bool MortBuildMethod::BootstrapFromDR(const MortData& data, std::string& err) {
 // Rows contiguous from age 0 need no refinement: the running products of
 // 1 - q already reproduce every probability.
 bool MortBuildMethod::BootstrapFromDP(const MortData& data, double openLifeExp, std::string& err) {
+    if (!CheckClosedLastRow(data, err)) return false;
     return BootstrapNodes(
         data.n,
         [&](auto& xend, auto& sf, double& open, std::string& m) {
@@ -140,12 +141,3 @@ bool MortBuildMethod::BuildFromLifeTable(const LifeTable& table, std::string& er
     return DefaultBuildFromLifeTable(*this, table, err);
 }
 
-bool MortBuildMethod::GetParametersTable(PropertyTable& /*table*/, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool MortBuildMethod::SetParametersTable(const PropertyTable& /*table*/, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "numeric/node_bootstrap.h"
+#include "store/build_method_base.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -48,10 +49,8 @@ struct SurvivalPoint {
     double cumYears = 0.0;
 };
 
-class MortBuildMethod {
+class MortBuildMethod : public BuildMethodBase {
 public:
-    virtual ~MortBuildMethod() = default;
-
     // Builds from survival-fraction nodes: ascending node ages xend (the last
     // may be +infinity, where sf is 0), sf = l at each node, and openYears =
     // person-years lived beyond the last finite node in the same radix.
@@ -91,19 +90,6 @@ public:
         if (x0 > 0.0 && x1 > 0.0 && IsBuilt()) return DoSFPair(x0, x1, at0, at1, err);
         return SF(x0, at0.sf, at0.cumYears, err) && SF(x1, at1.sf, at1.cumYears, err);
     }
-    // Whether the method holds a curve to query, and the text SF fails with
-    // before that (each method's own).
-    virtual bool IsBuilt() const = 0;
-    virtual std::string NotBuiltMessage() const = 0;
-    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
-    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
-
-    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
-
-    // The elements of the build-method string, set by the creator of the
-    // method before the build and interpreted by the method.
-    std::vector<PropertyValue> m_ExtraInfo;
-
 protected:
     MortBuildMethod() = default;
     MortBuildMethod(const MortBuildMethod&) = default;
@@ -140,6 +126,10 @@ bool CheckMortData(const MortData& data, std::string& err);
 // The rate of an open row must be positive: the person-years lived in the
 // open interval are l(start) / m, infinite for m = 0 and negative below.
 bool CheckOpenRate(const MortData& data, std::string& err);
+// A closed last row (no open interval after it) needs deaths: the curves
+// that go on beyond it at its rate or slope would live for ever. Its rate or
+// probability must not be 0.
+bool CheckClosedLastRow(const MortData& data, std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
 bool IsContiguousFromZero(const MortData& data);
 

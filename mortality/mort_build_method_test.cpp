@@ -116,6 +116,22 @@ TEST(DeathRateBootstrap, OpenRowNeedsAPositiveRate) {
     }
 }
 
+// A closed last row without deaths (a last row dropped by its Use leaves
+// the row before it closed): the bootstraps refuse it before any build, by
+// rates and by probabilities; a zero rate before the last row stays valid.
+TEST(DeathRateBootstrap, ClosedLastRowNeedsDeaths) {
+    const char* message = "Err: Nobody dies in the last age interval, from age 40 to 45, and no open interval "
+                          "follows: the person years lived beyond it would be infinite.";
+    LinearTestMethod method;
+    std::string err;
+    EXPECT_FALSE(method.BuildFromDR(Rows({25, 40}, {40, 45}, {0.062, 0.0}), err));
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(method.BuildFromDP(Rows({25, 40}, {40, 45}, {0.6, 0.0}), -1.0, err));
+    EXPECT_EQ(err, message);
+    EXPECT_EQ(method.builds, 0);
+    EXPECT_TRUE(method.BuildFromDR(Rows({25, 40}, {40, 45}, {0.0, 0.062}), err)) << err;
+}
+
 TEST(DeathRateBootstrap, FirstNodesCoverAGapAtTheNextRate) {
     LinearTestMethod method;
     std::vector<double> xend(2), sf(2);

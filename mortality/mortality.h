@@ -54,6 +54,7 @@
 //   they fit, with its derivatives.
 // - calibrated_spline.h: "CALIBRATED_SPLINE", "MOD_CALIBRATED_SPLINE" and
 //   their "MALE_" and "FEMALE_" variants.
+// - mort_exceptions.h: the methods allowed a rising l, by name.
 // - multi_dec.h: the cause-of-death interface a decrement subsystem fills.
 // - mortality_curve.h: Mortality and the curve classes by data subtable.
 // - mortality_pool.h: MortalityPool and GetMortality.
@@ -83,6 +84,7 @@
 #include "mortality/linear_sf.h"
 #include "mortality/measures.h"
 #include "mortality/mort_build_method.h"
+#include "mortality/mort_exceptions.h"
 #include "mortality/mortality_curve.h"
 #include "mortality/mortality_pool.h"
 #include "mortality/multi_dec.h"

@@ -16,6 +16,7 @@
 #include "mortality/constant_force.h"
 #include "mortality/life_table_testing.h"
 #include "mortality/mort_build_method.h"
+#include "mortality/mort_exceptions.h"
 #include "mortality/table_curves.h"
 #include "store/build_method.h"
 #include "store/contract_testing.h"
@@ -35,16 +36,17 @@ using contract_testing::RowsOfRegistered;
 // calibration data, "$STANDARD" for a constant-force curve of the fixture's
 // own rates), parameters = true when
 // GetParametersTable -> SetParametersTable on a new method gives the same
-// curve, and a reason in mayRise when the method's definition lets l rise on
-// these fixtures. lifeTableTol > 0 also builds the method from a life table
-// through each frequency code and compares e(x) within that many years.
+// curve. A method whose definition lets l rise is listed, with the reason,
+// in mortality/mort_exceptions.h; one that may rise only between its nodes
+// keeps l falling on these smooth fixtures. lifeTableTol > 0 also builds the method
+// from a life table through each frequency code and compares e(x) within
+// that many years.
 struct MethodRow {
     const char* name;
     double rateTol;
     const char* extraInfo = "";
     bool parameters = false;
     double openRateTol = 0;  // on the open row's rate; 0 is rateTol
-    const char* mayRise = nullptr;
     double lifeTableTol = 0;
 };
 
@@ -278,7 +280,7 @@ TEST(MortalityContract, BuildsFromRatesAndKeepsTheSharedProperties) {
                 ASSERT_TRUE(m->SF(k / 10.0, s, y, err)) << err;
                 EXPECT_GE(s, 0.0) << "at age " << k / 10.0;
                 EXPECT_GE(y, prevY) << "at age " << k / 10.0;
-                if (c.mayRise == nullptr) {
+                if (!BreaksAnywhere(MortMayRise(c.name))) {
                     EXPECT_LE(s, prevS + 1e-15) << "at age " << k / 10.0;
                 }
                 prevS = s;

@@ -127,6 +127,12 @@ bool QuadraticForceSpline::TailYears(double x, double& years, std::string& err) 
     };
     double perUnit = 0.0;
     if (m_ConstantTail) {
+        // The force at the last node of a closed fit may be negative: l
+        // would then grow without bound beyond it.
+        if (m_TailForce < 0.0) {
+            err = std::string(m_Who) + ": Force is negative in the tail";
+            return false;
+        }
         perUnit = constant(m_TailForce);
     } else {
         const double d = LastForce();
@@ -252,7 +258,11 @@ bool QuadraticForceSpline::Restore(const std::vector<double>& x, const std::vect
     m_D2 = d2;
     m_S = sf;
     m_SSF = ssf;
-    m_ConstantTail = false;
+    // A negative last second derivative is what a closed fit leaves when it
+    // goes on at the force of its last node: the same rule restores that tail
+    // (a linear force of that slope would fall without bound).
+    m_ConstantTail = m_D2.back() < 0.0;
+    if (m_ConstantTail) m_TailForce = LastForce();
     MarkConstantForceIntervals();
     return true;
 }

@@ -79,6 +79,34 @@ TEST(QuadraticForce, ClosedFallingCurvatureGivesAConstantTail) {
     const double r1 = At(m, 45).sf / At(m, 44).sf, r2 = At(m, 60).sf / At(m, 59).sf;
     EXPECT_NEAR(r1, r2, 1e-12);
     EXPECT_TRUE(std::isfinite(At(m, kInf).years));
+    // Its parameter table restores the same constant tail: the falling last
+    // second derivative it holds is what the closed fit continued from.
+    PropertyTable table;
+    QuadraticForceMortBuildMethod restored;
+    ASSERT_TRUE(m.GetParametersTable(table, err) && restored.SetParametersTable(table, err)) << err;
+    for (const double x : {20.0, 45.0, 60.0, kInf}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(At(restored, x).sf, At(m, x).sf, 1e-12);
+        EXPECT_NEAR(At(restored, x).years, At(m, x).years, 1e-12 * At(m, x).years);
+    }
+}
+
+// Nobody dies over the last closed interval after a steep fall: the force at
+// its end, which a constant tail would keep, is below 0, and l would grow
+// without bound beyond it (life expectancy 4.4 with 5.4 years lived by 100).
+TEST(QuadraticForce, ClosedFitWithANegativeLastForceFails) {
+    const std::vector<double> ages = {25, 40, 45};
+    const double s25 = std::exp(-0.062 * 25), s40 = s25 * std::exp(-0.062 * 15);
+    for (const bool modified : {false, true}) {
+        SCOPED_TRACE(modified);
+        QuadraticForceMortBuildMethod plain;
+        ModQuadraticForceMortBuildMethod mod;
+        MortBuildMethod& m = modified ? static_cast<MortBuildMethod&>(mod) : plain;
+        std::string err;
+        EXPECT_FALSE(m.BuildFromSF(ages, {s25, s40, s40}, 0, err));
+        EXPECT_EQ(err, modified ? "ModQuadraticForceMBM: Force is negative in the tail"
+                                : "QuadraticForceMBM: Force is negative in the tail");
+    }
 }
 
 TEST(QuadraticForce, UnmatchableOpenRateFailsPlainAndFallsBackModified) {
@@ -145,8 +173,13 @@ TEST(ModQuadraticForce, FailedChildhoodCheckStaysOff) {
 TEST(ModQuadraticForce, TooFewNodesForTheSplineGoWithoutChildhood) {
     ModQuadraticForceMortBuildMethod m;
     std::string err;
-    ASSERT_TRUE(m.BuildFromSF({1, 5}, {std::pow(0.1 / 1.1, 0.05), std::pow(0.1 / 5.1, 0.05)}, 0, err)) << err;
-    EXPECT_NEAR(At(m, 5).sf, std::pow(0.1 / 5.1, 0.05), 1e-14);
+    // A rising force, so that the constant tail beyond 5 keeps a positive
+    // force (a falling one fails the closed fit: see above).
+    ASSERT_TRUE(m.BuildFromSF({1, 5}, {std::exp(-0.01), std::exp(-0.2)}, 0, err)) << err;
+    EXPECT_NEAR(At(m, 5).sf, std::exp(-0.2), 1e-14);
+    // The childhood law's falling force over two nodes fails for its tail.
+    EXPECT_FALSE(m.BuildFromSF({1, 5}, {std::pow(0.1 / 1.1, 0.05), std::pow(0.1 / 5.1, 0.05)}, 0, err));
+    EXPECT_EQ(err, "ModQuadraticForceMBM: Force is negative in the tail");
     ASSERT_TRUE(m.BuildFromSF({1, kInf}, {0.99, 0}, 50, err)) << err;
     EXPECT_NEAR(At(m, kInf).years - At(m, 1).years, 50, 1e-6 * 50);  // erfc to about 1e-7
 }

@@ -41,6 +41,15 @@ bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, 
             return false;
         }
     }
+    // A probability above 1 would give a negative survival ratio.
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (use[i] > 0.0 && q[i] > 1.0) {
+            err = "Err: Probability " + PropertyValue(q[i]).ToString() + " at age " + PropertyValue(ages[i]).ToString() +
+                  " in row " + std::to_string(i + 1) + " of DeathProbabilities table in mortality " + name +
+                  " is above 1.";
+            return false;
+        }
+    }
     const std::size_t last = ages.size() - 1;
     const auto endAge = [&](std::size_t i) { return i < last ? ages[i + 1] : (q[last] == 1.0 ? kInf : ages[i] + 1.0); };
     data = MortData{};

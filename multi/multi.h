@@ -14,9 +14,12 @@
 //   pspline_multi_trans.h: "PSPLINE".
 // - code_table.h: the code lists of both families; ratio_method.h: the
 //   ratio methods over a split curve, for both families.
+// - multi_exceptions.h: the methods whose causes' or destinations'
+//   survivors may leave [0, l], by name.
 
 #include "multi/code_table.h"
 #include "multi/death_ratios.h"
+#include "multi/multi_exceptions.h"
 #include "multi/pspline_multi_trans.h"
 #include "multi/ratio_curves.h"
 #include "multi/ratio_method.h"

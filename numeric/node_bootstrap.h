@@ -183,6 +183,7 @@ bool RefineNodesFromRates(const Rows& rows, const NodeQuery& query, const NodeRe
                           std::vector<double>& xend, std::vector<double>& sf, double& openYears, std::string& err) {
     double prevEnd = 0.0;
     double prevNode = 1.0;
+    bool waiting = false;  // the node before moved, and the curve does not hold it yet
     for (std::uint32_t i = 0; i < rows.n; ++i) {
         double s0 = 0.0, y0 = 0.0;
         if (!query(rows.x[i], s0, y0, err)) return false;
@@ -198,13 +199,20 @@ bool RefineNodesFromRates(const Rows& rows, const NodeQuery& query, const NodeRe
             const bool gap = prevEnd < rows.x[i];
             const double base = gap ? prevNode : s0;
             const double start = gap ? prevEnd : rows.x[i];
-            const double moved =
-                node_bootstrap::MovedNode(base, start, rows.xend[i], rows.value[i], s0, y0, s1, y1);
+            double moved = node_bootstrap::MovedNode(base, start, rows.xend[i], rows.value[i], s0, y0, s1, y1);
+            // A row that starts at a node whose rebuild waits for it would
+            // rise above that node from the curve's older value there (for
+            // good, with a zero rate): it starts from the node instead.
+            if (waiting && prevEnd == rows.x[i] && moved > prevNode) {
+                moved = node_bootstrap::MovedNode(prevNode, start, rows.xend[i], rows.value[i], s0, y0, s1, y1);
+            }
             change = std::log(sf[i] / moved) / rows.xend[i];
             sf[i] = moved;
         }
         const bool last = i + 1 == rows.n;
-        if (node_bootstrap::RebuildNow(change, sf, i, last) && !rebuild(xend, sf, openYears, err)) return false;
+        const bool now = node_bootstrap::RebuildNow(change, sf, i, last);
+        if (now && !rebuild(xend, sf, openYears, err)) return false;
+        waiting = (waiting || std::abs(change) > node_bootstrap::kNodeMoved) && !now;
         prevEnd = rows.xend[i];
         prevNode = sf[i];
     }

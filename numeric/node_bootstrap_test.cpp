@@ -104,6 +104,39 @@ TEST(NodeBootstrap, RatesAreReproducedThroughARebuildThatFitsOnce) {
     }
 }
 
+// A rebuild that waits for the next node (here the node at 40 falls below
+// the one at 45, which still holds the first guess) leaves the curve behind
+// the nodes. The next row, without deaths, starts from the node all the
+// same: it ends level with it instead of keeping the older value, and the
+// first row's rate comes back.
+TEST(NodeBootstrap, ARowAfterAWaitingRebuildStartsFromTheNode) {
+    const Rows rows = Make({25, 40}, {40, 45}, {0.062, 0.0});
+    LinearCurve curve;
+    const NodeRebuild rebuild = [&](const std::vector<double>& e, const std::vector<double>& s, double,
+                                    std::string&) { return curve.Build(e, s); };
+    BuiltNodes built;
+    const NodeRebuild remembered = [&](const std::vector<double>& e, const std::vector<double>& s, double o,
+                                       std::string& m) { return built.Build(rebuild, e, s, o, m); };
+    std::string err;
+    ASSERT_TRUE(BootstrapNodes(
+        rows.n,
+        [&](auto& xend, auto& sf, double& open, std::string&) {
+            InitNodesFromRates(rows, xend, sf, open);
+            return true;
+        },
+        true,
+        [&](auto& xend, auto& sf, double& open, std::string& m) {
+            return RefineNodesFromRates(rows, curve.QueryFunction(), remembered, xend, sf, open, m);
+        },
+        built, rebuild, kMessages, err))
+        << err;
+    double s40 = 0, s45 = 0, y = 0;
+    curve.Query(40, s40, y);
+    curve.Query(45, s45, y);
+    EXPECT_NEAR(s45, s40, 1e-12);
+    EXPECT_NEAR(RateOver(curve, 25, 40), 0.062, 1e-6 * 0.062);
+}
+
 // Probabilities across a gap: the first node covers [1, 4) at the force of
 // q = 0.2 over [2, 4), l(4) = 0.9 * 0.8^(3/2); refinement then gives the row
 // its probability on the curve.

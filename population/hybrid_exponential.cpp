@@ -6,6 +6,7 @@
 
 #include "numeric/root_finding.h"
 #include "numeric/special_functions.h"
+#include "store/numbers.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ bool HybridExponentialPCurveBuildMethod::SolveCurvature(int j, std::string& err)
 }
 
 bool HybridExponentialPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
-                                                     std::string& /*err*/) const {
+                                                     std::string& err) const {
     if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
     int j = -1;
     if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
@@ -247,8 +248,17 @@ bool HybridExponentialPCurveBuildMethod::DoGetNumber(double x, double& density, 
     const double x1 = m_X[j + 1];
     const double a = m_Lambda[j];
     const double b = m_Lambda[j + 1];
-    density = m_n0 * std::exp(-(a + (b - a) * (x - x0) / (x1 - x0)) + 0.5 * m_C[j] * (x - x0) * (x - x1));
-    cumulative = m_Num[j] + m_n0 * IntegrateHybridExponential(a, b, m_C[j], x0, x1, x);
+    const double d = m_n0 * std::exp(-(a + (b - a) * (x - x0) / (x1 - x0)) + 0.5 * m_C[j] * (x - x0) * (x - x1));
+    const double n = m_Num[j] + m_n0 * IntegrateHybridExponential(a, b, m_C[j], x0, x1, x);
+    // Groups whose numbers lie many orders of magnitude apart overflow the
+    // closed form of an interval's content.
+    if (!std::isfinite(d) || !std::isfinite(n)) {
+        err = "Err: HYBRID_EXPONENTIAL: the population curve is not a finite number at age " + FormatNumber(x) +
+              " (neighbouring groups too far apart).";
+        return false;
+    }
+    density = d;
+    cumulative = n;
     return true;
 }
 

@@ -235,6 +235,21 @@ TEST(HybridExponential, SkipsRowsWithoutPersons) {
     EXPECT_EQ(At(method, 20).density, 0.0);
 }
 
+// Groups nine orders of magnitude apart: the curve of the first interval is
+// not a number there, and the query says so instead of answering NaN.
+TEST(HybridExponential, CurveThatIsNotANumberIsNotAnAnswer) {
+    HybridExponentialPCurveBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromNumbers(Rows({0, 5, 15, 30, 45, 65, 85}, {5, 15, 30, 45, 65, 85, kInf},
+                                             {500, 502023031500, 2100, 2000, 2500, 900, 150}),
+                                        err))
+        << err;
+    double density = 0, cumulative = 0;
+    EXPECT_FALSE(method.GetNumber(4.5, density, cumulative, err));
+    EXPECT_EQ(err, "Err: HYBRID_EXPONENTIAL: the population curve is not a finite number at age 4.5 (neighbouring "
+                   "groups too far apart).");
+}
+
 TEST(HybridExponential, ParameterTableBeforeABuildIsEmpty) {
     HybridExponentialPCurveBuildMethod method;
     PropertyTable table;

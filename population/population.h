@@ -19,6 +19,7 @@
 //   "UNITED_NATIONS", "FEENEY", "WEIGHTED_AVERAGE" and their smoothing steps.
 // - pclm.h: the penalised composite link models "PCLM" and "PCLM2015" and
 //   their information criteria.
+// - pcurve_exceptions.h: the methods allowed a negative density, by name.
 #pragma once
 
 #include "population/density_interpolants.h"
@@ -28,4 +29,5 @@
 #include "population/pclm.h"
 #include "population/pcurve.h"
 #include "population/pcurve_build_method.h"
+#include "population/pcurve_exceptions.h"
 #include "population/pcurve_pool.h"

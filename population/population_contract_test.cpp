@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "population/pcurve_build_method.h"
+#include "population/pcurve_exceptions.h"
 #include "population/pcurve_testing.h"
 #include "store/contract_testing.h"
 
@@ -30,8 +31,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // One row per registered method. A row needs the name and the relative
 // tolerance within which N gives back each group's total on both fixtures;
 // set parameters = true when GetParametersTable -> SetParametersTable on a
-// new method gives the same curve, and give a reason in mayGoNegative when
-// the method's definition lets the density dip below 0. A method that
+// new method gives the same curve (a method whose definition lets the
+// density dip below 0 is listed in population/pcurve_exceptions.h). A method that
 // smooths moves persons between groups: give the reason in smooths and the
 // tolerance (relative to the whole population) within which N still gives
 // back the persons below each group's end; totalTol then bounds the whole
@@ -41,7 +42,6 @@ struct MethodRow {
     const char* name;
     double totalTol;
     bool parameters = false;
-    const char* mayGoNegative = nullptr;
     const char* smooths = nullptr;
     double groupTol = 0.0;
 };
@@ -171,7 +171,7 @@ TEST(PopulationContract, BuildsFromGroupsAndKeepsTheSharedProperties) {
             double prev = 0;
             for (int k = 0; k <= 1200; ++k) {
                 ASSERT_TRUE(m->GetNumber(k / 10.0, d, below, err)) << err;
-                if (row->mayGoNegative == nullptr) {
+                if (!BreaksAnywhere(PCurveMayGoNegative(row->name))) {
                     EXPECT_GE(d, 0.0) << "at age " << k / 10.0;
                     EXPECT_GE(below, prev) << "at age " << k / 10.0;
                 }

@@ -7,11 +7,16 @@
 #
 #   scripts/fuzz.sh                 every target, FUZZ_SECONDS (60) each
 #   scripts/fuzz.sh workbook        one target
+#   FUZZ_JOBS=8 FUZZ_SECONDS=3600 scripts/fuzz.sh build_method
+#                                   the long mode: 8 processes for an hour
 #
 # Environment: FUZZ_SECONDS (run time per target), FUZZ_RUNS (a number of
 # executions instead of a time, e.g. 10000000), FUZZ_TIMEOUT (seconds per
 # input, 5), FUZZ_RSS_MB (memory limit, 2048), FUZZ_SEED (1; a fixed seed
-# makes CI runs repeatable, 0 picks one at random), FUZZ_BUILD_DIR (build/fuzz).
+# makes CI runs repeatable, 0 picks one at random), FUZZ_BUILD_DIR (build/fuzz),
+# FUZZ_JOBS (the long mode: that many fuzzing processes under libFuzzer's
+# -fork, which go on past a finding and save each one; at the end the inputs
+# they found are merged with the seeds into a minimal corpus).
 # Inputs the fuzzer finds go to $FUZZ_BUILD_DIR/corpus/<target>, never into
 # the seed corpus; a failing input is saved in $FUZZ_BUILD_DIR/artifacts.
 set -euo pipefail
@@ -22,6 +27,7 @@ runs=${FUZZ_RUNS:-}
 timeout=${FUZZ_TIMEOUT:-5}
 rss=${FUZZ_RSS_MB:-2048}
 seed=${FUZZ_SEED:-1}
+jobs=${FUZZ_JOBS:-}
 all_targets=(object_file build_method host_value workbook)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
@@ -62,12 +68,26 @@ for target in "${targets[@]}"; do
     budget=(-runs="$runs")
     guard=()
   fi
+  # The long mode: the processes go on past a finding; any artifact fails the run.
+  long=()
+  if [ -n "$jobs" ]; then
+    long=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
+  rm -f "$build/artifacts/$target-"*
   # The first corpus folder takes the new inputs; the seeds are only read.
   status=0
-  (cd "$build" && "${guard[@]}" "$binary" "${budget[@]}" -timeout="$timeout" -rss_limit_mb="$rss" -seed="$seed" \
-    -dict="$here/fuzz/$target.dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
+  (cd "$build" && "${guard[@]}" "$binary" "${budget[@]}" "${long[@]}" -timeout="$timeout" -rss_limit_mb="$rss" \
+    -seed="$seed" -dict="$here/fuzz/$target.dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
     "$work" "$seeds") >"$log" 2>&1 </dev/null || status=$?
-  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
+  if [ -n "$jobs" ]; then
+    if ls "$build/artifacts/$target-"* >/dev/null 2>&1; then status=1; fi
+    # Keep only the inputs that add coverage to the seeds.
+    merged="$build/corpus/$target.merged"
+    rm -rf "$merged" && mkdir -p "$merged"
+    "$binary" -merge=1 -timeout="$timeout" -rss_limit_mb="$rss" "$merged" "$seeds" "$work" >>"$log" 2>&1 </dev/null &&
+      rm -rf "$work" && mv "$merged" "$work"
+  fi
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE|^INFO: fuzzed for|^#[0-9]+: cov' "$log" | tail -1 || true)
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
     echo "fuzz $target: ok, ${done_line:-no summary}"
@@ -75,10 +95,15 @@ for target in "${targets[@]}"; do
     failed=$((failed + 1))
     echo "fuzz $target: FAILED (exit $status); log $log" >&2
     grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)' "$log" | tail -60 >&2
-    artifact=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | sed 's/Test unit written to //' || true)
-    if [ -n "$artifact" ] && [ -f "$artifact" ]; then
-      echo "input ($artifact, $(wc -c <"$artifact") bytes) in hex:" >&2
-      od -An -tx1 -v "$artifact" | head -40 >&2
+    for artifact in $(grep -oE "Test unit written to [^ ]+" "$log" | sed 's/Test unit written to //' | sort -u | tail -5); do
+      if [ -f "$artifact" ]; then
+        echo "input ($artifact, $(wc -c <"$artifact") bytes) in hex:" >&2
+        od -An -tx1 -v "$artifact" | head -40 >&2
+      fi
+    done
+    if [ -n "$jobs" ]; then
+      echo "findings of the long run:" >&2
+      ls "$build/artifacts/$target-"* >&2 || true
     fi
   fi
 done

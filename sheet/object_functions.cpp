@@ -244,6 +244,8 @@ OMBRY_EXPORT HostValue* xlDeleteObjs(HostValue* handles, HostValue* objectType) 
                 const std::vector<std::string> names = pool.ListNames(t);
                 count += DeleteObjs(names, std::vector<std::string>(names.size(), t));
             }
+            // Every object is gone: the store starts again without types.
+            pool.ForgetEmptyTypes();
             return NewHostString(CountText(count) + ".");
         }
         std::vector<std::string> names;

@@ -56,6 +56,25 @@ std::vector<std::string> ObjectPool::ListTypes() const {
     return types;
 }
 
+void ObjectPool::ForgetEmptyTypes() {
+    // Rebuilt rather than erased one by one: NameMap::Erase walks the key order.
+    NameMap<std::map<std::string, Object>> objects;
+    NameMap<std::map<std::string, int>> counters;
+    for (const std::string& type : m_Objects.Keys()) {
+        std::map<std::string, Object>& held = *m_Objects.Find(type);
+        std::map<std::string, int>* counted = m_Counters.Find(type);
+        if (held.empty() && (counted == nullptr || counted->empty())) continue;
+        objects.At(type) = std::move(held);
+        if (counted != nullptr) counters.At(type) = std::move(*counted);
+    }
+    for (const std::string& type : m_Counters.Keys()) {
+        std::map<std::string, int>& counted = *m_Counters.Find(type);
+        if (!counted.empty() && !counters.Contains(type)) counters.At(type) = std::move(counted);
+    }
+    m_Objects = std::move(objects);
+    m_Counters = std::move(counters);
+}
+
 std::vector<std::string> ObjectPool::ListNames(const std::string& type) {
     std::vector<std::string> names;
     for (const auto& entry : m_Objects.At(type)) names.push_back(entry.first);

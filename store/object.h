@@ -69,8 +69,12 @@ public:
     int Delete(const std::string& name, const std::string& type);
     // The replacement counter, or -1 when the name holds none.
     int GetCounter(const std::string& name, const std::string& type);
-    // Every type ever named here, ascending ignoring case.
+    // Every type named here since the last ForgetEmptyTypes, ascending
+    // ignoring case.
     std::vector<std::string> ListTypes() const;
+    // Forgets the types that hold no object and no replacement counter, so
+    // that a store emptied of its objects lists no types (observers stay).
+    void ForgetEmptyTypes();
     // Names stored under the type, ascending by byte value.
     std::vector<std::string> ListNames(const std::string& type);
 

@@ -9,6 +9,10 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// A survival fraction may exceed the one before by rounding: a curve that
+// solves an interval without deaths gives back its start value only to a
+// few units in the last place.
+constexpr double kFractionRounding = 1e-13;
 
 // "The X property in the parameter table[ of METHOD]".
 std::string RowName(const std::string& name, const ParameterTableForm& form) {
@@ -72,7 +76,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
             return fault("is negative");
         } else if (row.values == ParameterValues::Fraction && x > 1.0) {
             return fault("is not from 0 to 1");
-        } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous) {
+        } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous * (1.0 + kFractionRounding)) {
             err = "Err: " + name() + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous) {

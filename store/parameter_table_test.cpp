@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "store/store_testing.h"
@@ -104,6 +105,12 @@ TEST(ReadParameterRows, ReadsATableABuildGives) {
     EXPECT_EQ(values[0], (std::vector<double>{0, 1, 5}));
     EXPECT_EQ(values[1], (std::vector<double>{1, 1, 0.98}));
     EXPECT_EQ(values[3], (std::vector<double>{0, -0.0015, 0}));  // curvatures may be negative
+    // A hybrid-force build over an interval without deaths gives back its
+    // start value only to the last place: 0.982346 then 1 ulp above.
+    const double s = 0.982346;
+    const PropertyTable rounded = Table({{"X", kX}, {"SF", Doubles({1, s, std::nextafter(s, 1.0)})},
+                                         {"Force", kForce}, {"Curvature", kCurvature}, {"SSF", kSSF}});
+    EXPECT_TRUE(ReadParameterRows(rounded, kNodeRows, kNodeForm, values, err)) << err;
 }
 
 TEST(ReadParameterRows, EndAgesAndInfiniteForce) {

@@ -70,6 +70,31 @@ TEST(ObjectPool, ListsNamesByByteOrderAndTypesIgnoringCase) {
     EXPECT_EQ(std::find(last.begin(), last.end(), "COUNTERONLY"), last.end());
 }
 
+// Forgetting the empty types keeps every object, its counter and the
+// spelling of its type, and the observers of a forgotten type.
+TEST(ObjectPool, ForgetsTypesThatHoldNoObject) {
+    ObjectPool& pool = ObjectPool::Instance();
+    RecordingObserver observer;
+    pool.AddObserver("FORGOTTEN_A", &observer);
+    pool.Add("x", "Forgotten_A", Object{});
+    pool.Delete("x", "FORGOTTEN_A");
+    EXPECT_TRUE(pool.ListNames("FORGOTTEN_B").empty());
+    pool.Add("kept", "Kept_Type", Object{});
+    pool.Add("kept", "KEPT_TYPE", Object{});
+    pool.ForgetEmptyTypes();
+    const std::vector<std::string> types = pool.ListTypes();
+    EXPECT_EQ(std::find(types.begin(), types.end(), "Forgotten_A"), types.end());
+    EXPECT_EQ(std::find(types.begin(), types.end(), "FORGOTTEN_B"), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), "Kept_Type"), types.end());
+    EXPECT_EQ(pool.GetCounter("kept", "KEPT_TYPE"), 1);
+    EXPECT_EQ(pool.Add("kept", "kept_type", Object{}), "kept:2");
+    pool.Add("y", "FORGOTTEN_A", Object{});
+    EXPECT_EQ(observer.notices.size(), 3u);  // stored, deleted, stored again
+    pool.Delete("y", "FORGOTTEN_A");
+    pool.Delete("kept", "KEPT_TYPE");
+    pool.RemoveObserver("FORGOTTEN_A", &observer);
+}
+
 TEST(ObjectPool, ObserversSeeEveryStoreAndDeleteInOrder) {
     ObjectPool& pool = ObjectPool::Instance();
     RecordingObserver first;

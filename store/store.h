@@ -4,10 +4,12 @@
 #pragma once
 
 #include "store/build_method.h"
+#include "store/build_method_base.h"
 #include "store/clone.h"
 #include "store/data_directory.h"
 #include "store/extra_info.h"
 #include "store/grid.h"
+#include "store/method_exceptions.h"
 #include "store/method_family.h"
 #include "store/name_map.h"
 #include "store/name_registry.h"
