@@ -461,19 +461,10 @@ bool CarriereMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const
               " survival fractions.";
         return false;
     }
-    const std::size_t n = !xend.empty() && IsPositiveInfinity(xend.back()) ? xend.size() - 1 : xend.size();
-    if (n < static_cast<std::size_t>(kCount)) {
+    const MortData data = ProbabilityRowsFromNodes<MortData>(xend, sf);
+    if (data.n < static_cast<std::uint32_t>(kCount)) {
         err = "CARRIERE: number of points less than 8";
         return false;
-    }
-    MortData data;
-    data.n = static_cast<std::uint32_t>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double before = i == 0 ? 1.0 : sf[i - 1];
-        data.x.push_back(i == 0 ? 0.0 : xend[i - 1]);
-        data.xend.push_back(xend[i]);
-        data.use.push_back(1.0);
-        data.value.push_back(1.0 - sf[i] / before);
     }
     return BuildFromDP(data, 0.0, err);
 }
