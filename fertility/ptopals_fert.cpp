@@ -9,6 +9,7 @@
 #include "mortality/topals.h"
 #include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
+#include "population/pclm.h"
 #include "store/method_family.h"
 #include "store/numbers.h"
 
@@ -216,18 +217,12 @@ double PTopalsFertBuildMethod::CriterionAtPenalty(double lambda) const {
 }
 
 bool PTopalsFertBuildMethod::ChoosePenalty(std::vector<double>& alpha, std::string& err) {
-    PenaltySearchRule rule;
-    rule.start = 100.0;
-    rule.second = 500.0;
-    rule.halving = PenaltyHalving::kWhileAbove;
-    rule.bracketScale = PenaltyScale::kLogarithmic;
-    rule.tolerance = 0.01;
     const LineFunction criterion = [this](double lambda, double& value, std::string&) {
         value = CriterionAtPenalty(lambda);
         return true;
     };
     PenaltyChoice choice;
-    if (!SearchPenalty(criterion, rule, choice, err)) return false;
+    if (!SearchPenalty(criterion, CompositeLinkSearchRule(), choice, err)) return false;
     double dev = 0.0, ed = 0.0;
     m_FitCount = choice.evaluations + 1;
     if (!FitAtPenalty(choice.penalty, alpha, dev, ed, err)) return false;

@@ -93,20 +93,7 @@ bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<doub
         err = "Err: " + where + ": the end ages and survival fractions must be of the same number.";
         return false;
     }
-    std::size_t k = xend.size();
-    if (k > 0 && IsPositiveInfinity(xend[k - 1])) --k;
-    MigrationProbData rows;
-    rows.n = static_cast<std::uint32_t>(k);
-    double previousEnd = 0.0, previousSF = 1.0;
-    for (std::size_t i = 0; i < k; ++i) {
-        rows.x.push_back(previousEnd);
-        rows.xend.push_back(xend[i]);
-        rows.use.push_back(1.0);
-        rows.value.push_back(1.0 - sf[i] / previousSF);
-        previousEnd = xend[i];
-        previousSF = sf[i];
-    }
-    data = std::move(rows);
+    data = ProbabilityRowsFromNodes<MigrationProbData>(xend, sf);
     return true;
 }
 

@@ -207,4 +207,31 @@ TEST(NodeBootstrap, RowsContiguousFromZero) {
     EXPECT_TRUE(RowsContiguousFromZero(Rows{}));
 }
 
+// Hand values: nodes 0.9 at 1 and 0.6 at 5 give q = 1 - 0.9 = 0.1 over
+// [0, 1) and q = 1 - 0.6 / 0.9 = 1/3 over [1, 5); an open last node (sf 0 at
+// +infinity) gives no row.
+TEST(NodeBootstrap, ProbabilityRowsFromNodes) {
+    struct UsedRows {
+        std::uint32_t n = 0;
+        std::vector<double> x, xend, use, value;
+    };
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open last node" : "finite nodes");
+        std::vector<double> xend = {1.0, 5.0}, sf = {0.9, 0.6};
+        if (open) {
+            xend.push_back(kInf);
+            sf.push_back(0.0);
+        }
+        const UsedRows rows = ProbabilityRowsFromNodes<UsedRows>(xend, sf);
+        ASSERT_EQ(rows.n, 2u);
+        EXPECT_EQ(rows.x, (std::vector<double>{0.0, 1.0}));
+        EXPECT_EQ(rows.xend, (std::vector<double>{1.0, 5.0}));
+        EXPECT_EQ(rows.use, (std::vector<double>{1.0, 1.0}));
+        ASSERT_EQ(rows.value.size(), 2u);
+        EXPECT_NEAR(rows.value[0], 0.1, 1e-15);
+        EXPECT_NEAR(rows.value[1], 1.0 / 3.0, 1e-15);
+    }
+    EXPECT_EQ(ProbabilityRowsFromNodes<UsedRows>({}, {}).n, 0u);
+}
+
 }  // namespace
