@@ -153,6 +153,14 @@ TEST(Evaluate, PassesOmittedArgumentsAsMissingAndRefusesExtraOnes) {
 
 // The calls are checked in the order written; an unknown function anywhere
 // shows #NAME? without a message, also after a call with too many arguments.
+TEST(Evaluate, GivesEachCallOnlyItsOwnArguments) {
+    // The argument lists are kept from one call to the next: an array then
+    // a single number in the same place, a value then nothing, a range, an
+    // omitted one and a value after them, and a call nested in an argument.
+    const Outcome run = Compute("=SUM({1,2,3})|=SUM(4)|=ECHO()|=ECHO(\"x\")|=KIND(A1,,5)|=KIND(,2)/=FILL(ECHO(7),2)");
+    EXPECT_EQ(run.Text(), "6\t4\tmissing\tx\tR,M,V\tM,V,M\n7\t7\n");
+}
+
 TEST(Evaluate, UnknownFunctionWinsOverAnExcessCallBeforeIt) {
     const Outcome run = Compute("=KIND(1,2,3,4,Nope(1))|=FILL(KIND(1,2,3,4),ECHO(1,2))");
     EXPECT_EQ(run.At("A1"), CellValue(CellError::Name));
