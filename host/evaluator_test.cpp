@@ -305,6 +305,27 @@ TEST(FormatNumber, GivesExactlyWhatPrintfGivesWith15Digits) {
         values.push_back(1e15 + d);
         values.push_back(9007199254740992.0 + d);
     }
+    // Numbers whose shortest digits are 16 ending in 4, 5 or 6 (the 5 a
+    // halfway point of the 15-digit grid) and their neighbours, and runs
+    // of nines that carry into the next power of ten when rounded.
+    std::mt19937_64 digits(7);
+    for (int k = 0; k < 20000; ++k) {
+        char text[40];
+        const auto mantissa = static_cast<unsigned long long>(digits() % 900000000000000ULL + 100000000000000ULL);
+        const int exponent = static_cast<int>(digits() % 41) - 20;
+        std::snprintf(text, sizeof text, "%llu%de%d", mantissa, 4 + k % 3, exponent - 15);
+        const double x = std::strtod(text, nullptr);
+        values.push_back(x);
+        values.push_back(std::nextafter(x, 0.0));
+        values.push_back(std::nextafter(x, 1e308));
+    }
+    for (int nines = 14; nines <= 17; ++nines) {
+        for (int e = -8; e <= 18; ++e) {
+            const double x = (1.0 - std::pow(10.0, -nines)) * std::pow(10.0, e);
+            values.push_back(x);
+            values.push_back(std::nextafter(x, 0.0));
+        }
+    }
     int differing = 0;
     for (const double v : values) {
         for (const double x : {v, -v}) {
