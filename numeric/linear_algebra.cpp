@@ -677,6 +677,16 @@ bool LSQSolve(const Matrix& a, const std::vector<double>& b, std::vector<double>
     return CHLSolve(normal, rhs, x, error);
 }
 
+int HalfBandwidth(const Matrix& a) {
+    int band = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (a[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
+        }
+    }
+    return band;
+}
+
 bool BandLdlt(BandMatrix& a) {
     for (int i = 0; i < a.n; ++i) {
         const int first = std::max(0, i - a.b);
