@@ -239,7 +239,7 @@ bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
         m_FitCount = 1;
         if (!FitAtPenalty(m_Settings.penalty, alpha, dev, ed, err)) return false;
     }
-    if (!std::all_of(alpha.begin(), alpha.end(), [](double a) { return std::isfinite(a); })) {
+    if (!AllFinite(alpha)) {
         err = "PTOPALS: fit did not give finite coefficients";
         return false;
     }

@@ -197,6 +197,26 @@ void InitNodesFromProbabilities(const Rows& rows, double openLifeExp, std::vecto
     });
 }
 
+// First nodes read off a curve already built from the rows' rates (a
+// constant-intensity curve): its survival at each row's end, and for an open
+// row the person-years l / m from the node before it. Fails with the query's
+// message.
+template <class Rows>
+bool NodesOnRateCurve(const Rows& rows, const NodeQuery& query, std::vector<double>& xend, std::vector<double>& sf,
+                      double& openYears, std::string& err) {
+    xend.assign(rows.n, 0.0);
+    sf.assign(rows.n, 0.0);
+    double previous = 1.0;
+    for (std::uint32_t i = 0; i < rows.n; ++i) {
+        xend[i] = rows.xend[i];
+        double years = 0.0;
+        if (!query(xend[i], sf[i], years, err)) return false;
+        if (IsPositiveInfinity(xend[i])) openYears = previous / rows.value[i];
+        previous = sf[i];
+    }
+    return true;
+}
+
 // One sweep on rates: each finite node moves so that the curve's rate over
 // its row becomes the row's (node_bootstrap::MovedNode; across a gap the
 // move starts from the previous node); an open row's person-years are the

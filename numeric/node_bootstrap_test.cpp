@@ -234,4 +234,29 @@ TEST(NodeBootstrap, ProbabilityRowsFromNodes) {
     EXPECT_EQ(ProbabilityRowsFromNodes<UsedRows>({}, {}).n, 0u);
 }
 
+// A curve S(x) = exp(-x / 10): the node at 10 is e^-1, the open row after it
+// (rate 0.2) lives e^-1 / 0.2 years; a failing query ends with its message.
+TEST(NodeBootstrap, NodesOnRateCurve) {
+    const NodeQuery curve = [](double x, double& s, double& years, std::string&) {
+        s = std::exp(-x / 10.0);
+        years = 10.0 * (1.0 - s);
+        return true;
+    };
+    std::vector<double> xend, sf;
+    double open = 0.0;
+    std::string err;
+    ASSERT_TRUE(NodesOnRateCurve(Make({0, 10}, {10, kInf}, {0.1, 0.2}), curve, xend, sf, open, err)) << err;
+    EXPECT_EQ(xend, (std::vector<double>{10.0, kInf}));
+    EXPECT_DOUBLE_EQ(sf[0], std::exp(-1.0));
+    EXPECT_EQ(sf[1], 0.0);
+    EXPECT_DOUBLE_EQ(open, std::exp(-1.0) / 0.2);
+
+    const NodeQuery failing = [](double, double&, double&, std::string& message) {
+        message = "curve refused";
+        return false;
+    };
+    EXPECT_FALSE(NodesOnRateCurve(Make({0}, {10}, {0.1}), failing, xend, sf, open, err));
+    EXPECT_EQ(err, "curve refused");
+}
+
 }  // namespace
