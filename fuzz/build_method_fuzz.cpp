@@ -274,9 +274,26 @@ void BuildAndCheck(const model_input::ModelInput& input) {
     }
 }
 
+// FUZZ_METHODS=1 lists every registered method name, one a line, to keep the
+// dictionaries of this target and of the workbook target complete.
+void ListMethods() {
+    std::vector<std::string> names = MultiDecBuildMethodFamily::Names();
+    const std::vector<std::string> transitions = MultiTransBuildMethodFamily::Names();
+    names.insert(names.end(), transitions.begin(), transitions.end());
+    for (const model_input::FamilyInfo& f : model_input::kFamilies) {
+        const std::vector<std::string> family = model_input::MethodNames(f.family);
+        names.insert(names.end(), family.begin(), family.end());
+    }
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::getenv("FUZZ_METHODS") != nullptr) {
+        ListMethods();
+        std::exit(0);
+    }
     StoreStandards();
     return 0;
 }

@@ -8,7 +8,8 @@
 // The book may name files: every argument registered as a file name (that of
 // SaveObjs and LoadObjs) is replaced by one file in memory, emptied before
 // each book, and every folder argument (that of LoadObjsFromDataDirectory) by
-// a folder that does not exist, so that no book reads or writes the disk.
+// a folder that does not exist, so that no book reads or writes the disk. A
+// "MAXITS" above kMaxIterations (fuzz/fuzz_support.h) asks for that many.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Session& session = TheSession();
     session.file.Clear();
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::istringstream in(CapIterations(std::string(reinterpret_cast<const char*>(data), size)));
     std::vector<std::string> messages;
     const std::optional<Workbook> book = ReadWorkbook(in, "fuzz.tsv", messages);
     if (!book) return 0;
