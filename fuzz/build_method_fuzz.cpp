@@ -200,9 +200,12 @@ bool ReadsNoTables(const std::string& err) {
 
 // A table the built curve gives, stored as the "Parameters" table of a new
 // object of the bare method, builds the same curve (or the method reads no
-// tables). Mortality and fertility curves build from parameter tables.
+// tables; or, for a method its family lists as one whose table may build
+// another curve, some curve). Mortality and fertility curves build from
+// parameter tables.
 template <class Curve, class Create, class Query>
-void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& input, Create create, Query query) {
+void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& input, bool mayDiffer, Create create,
+                         Query query) {
     PropertyTable table;
     std::string err;
     if (!curve.GetParametersTable(table, err)) return;
@@ -225,7 +228,7 @@ void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& inpu
         const bool ok1 = query(curve, x, a, b, e1);
         const bool ok2 = query(*fresh, x, c, d, e2);
         if (ok1 != ok2) FuzzFail("%s at age %g: answered %d from data, %d from its parameter table", input.methodName.c_str(), x, ok1, ok2);
-        if (!ok1) continue;
+        if (!ok1 || mayDiffer) continue;
         const auto same = [](double u, double v) { return std::abs(u - v) <= 1e-9 * std::max(1.0, std::abs(u)) || (std::isnan(u) && std::isnan(v)); };
         if (!same(a, c) || !same(b, d)) {
             FuzzFail("%s at age %g: %.17g, %.17g from data, %.17g, %.17g from its parameter table",
@@ -243,7 +246,7 @@ void BuildAndCheck(const model_input::ModelInput& input) {
             const Mortality* curve = GetMortality(kHandle, err);
             if (!model_checks::Answered(curve != nullptr, err, method, "the mortality build")) return;
             model_checks::CheckMortality(kHandle, *curve, method, input.object);
-            CheckTableReadsBack(*curve, input, MortalityPool::CreateMortality,
+            CheckTableReadsBack(*curve, input, false, MortalityPool::CreateMortality,
                                 [](const Mortality& m, double x, double& a, double& b, std::string& e) {
                                     return m.GetSF(x, a, b, e);
                                 });
@@ -259,7 +262,7 @@ void BuildAndCheck(const model_input::ModelInput& input) {
             const Fertility* curve = GetFertility(kHandle, err);
             if (!model_checks::Answered(curve != nullptr, err, method, "the fertility build")) return;
             model_checks::CheckFertility(kHandle, *curve, method, input.object);
-            CheckTableReadsBack(*curve, input, CreateFertility,
+            CheckTableReadsBack(*curve, input, FertTableMayDiffer(method) != nullptr, CreateFertility,
                                 [](const Fertility& f, double x, double& a, double& b, std::string& e) {
                                     return f.GetFR(x, a, b, e);
                                 });

@@ -87,8 +87,9 @@ bool ArgumentHoldsNum(const CallArgument& arg, const CellReader& sheet) {
 // as #NUM! (the add-in itself never answers that error): a #NUM! in an answer
 // is a finding, unless the book gave the add-in a #NUM! before, which an
 // object or an array function may hand back, or the function answers a
-// parameter table (GetMortParams and its peers), whose node ages and forces
-// are +infinity at an open interval.
+// parameter table (GetMortParams and its peers) or a node table (SurvFrac
+// without an age), whose node ages and forces are +infinity at an open
+// interval.
 class SandboxedFunctions final : public FunctionHost {
 public:
     SandboxedFunctions(AddInFunctions& functions, const HostDispatcher& host, const MemoryFile& file)
@@ -111,7 +112,10 @@ public:
         for (const CallArgument& arg : sandboxed) m_NumGiven = m_NumGiven || ArgumentHoldsNum(arg, sheet);
         CellBlock answer = m_Functions.Call(id, sandboxed, sheet);
         const std::string name = id < m_Host.Functions().size() ? m_Host.Functions()[id].worksheetName : "";
-        if (!m_NumGiven && name.find("Params") == std::string::npos && HoldsNum(answer)) {
+        // SurvFrac without an age answers the node table, whose last age is
+        // +infinity for an open curve.
+        const bool nodeTable = name == "SurvFrac" && answer.cells.size() > 1;
+        if (!m_NumGiven && name.find("Params") == std::string::npos && !nodeTable && HoldsNum(answer)) {
             FuzzFail("%s answered a number that is not finite", name.c_str());
         }
         return answer;
