@@ -1,7 +1,7 @@
 // Cost of the mortality worksheet functions through the host records: one
 // DeathRate call on a built curve of 101 single-year ages (the last open),
-// against the floor of such a query, and the first call after the object was
-// stored, which builds the curve.
+// against the floor of such a query, the layers below the records alone, and
+// the first call after the object was stored, which builds the curve.
 // Arguments are plain records and arrays, so no host is needed.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mortality/measures.h"
+#include "mortality/mortality_pool.h"
 #include "xll/xll.h"
 
 extern "C" {
@@ -108,6 +110,42 @@ void BM_DeathRateOnBuiltCurve(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeathRateOnBuiltCurve);
+
+// The same query without the host records: the measure by handle (the
+// pool's lookup, the checks and the rate from the pair), and the curve's
+// survival pair alone, so that the cost of each layer shows.
+void BM_DeathRateMeasureOnBuiltCurve(benchmark::State& state) {
+    CreateLife("BenchMeasure");
+    std::string err;
+    double out = 0;
+    DeathRate("BenchMeasure:0", 0, 1, out, err);  // builds the curve
+    double age = 0;
+    for (auto _ : state) {
+        DeathRate("BenchMeasure:0", age, 1, out, err);
+        benchmark::DoNotOptimize(out);
+        age = age < 100 ? age + 1 : 0;
+    }
+}
+BENCHMARK(BM_DeathRateMeasureOnBuiltCurve);
+
+void BM_SurvivalPairOnBuiltCurve(benchmark::State& state) {
+    CreateLife("BenchPair");
+    std::string err;
+    const Mortality* curve = GetMortality("BenchPair", err);
+    if (curve == nullptr) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    SurvivalPoint at0, at1;
+    double age = 0;
+    for (auto _ : state) {
+        curve->GetSFPair(age, age + 1, at0, at1, err);
+        benchmark::DoNotOptimize(at0);
+        benchmark::DoNotOptimize(at1);
+        age = age < 100 ? age + 1 : 0;
+    }
+}
+BENCHMARK(BM_SurvivalPairOnBuiltCurve);
 
 // The floor of a DeathRate query, on the same nodes and ages: one binary
 // search of the node ages (std::upper_bound) and one exp of the force over

@@ -8,26 +8,10 @@
 #include "store/build_method.h"
 
 bool FertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the fertility curve.";
-        return false;
-    }
-    return DoGetFR(x, f, F, err);
+    return CheckBuilt(err) && CheckAgeIsNumber(x, "Err: Age is not a number in the fertility curve.", err) &&
+           DoGetFR(x, f, F, err);
 }
 
-bool FertBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool FertBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}
 
 bool ParseFertBuildMethod(const std::string& text, std::string& name, std::vector<PropertyValue>& extraInfo,
                           std::string& err) {

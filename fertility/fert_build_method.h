@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "store/build_method_base.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -37,10 +38,8 @@ struct FertData {
     std::vector<double> fr;    // observed rate, births per woman per year of age
 };
 
-class FertBuildMethod {
+class FertBuildMethod : public BuildMethodBase {
 public:
-    virtual ~FertBuildMethod() = default;
-
     virtual bool BuildFromFR(const FertData& data, std::string& err) = 0;
     // f = f(x) and F = F(x) of the built curve; x may be +infinity, which
     // gives f = 0 and F = the total. Outputs are written only on success. A
@@ -48,24 +47,10 @@ public:
     // number with "Err: Age is not a number in the fertility curve."; DoGetFR
     // answers the rest.
     bool GetFR(double x, double& f, double& F, std::string& err) const;
-    // Whether the method holds a curve to query, and the text GetFR fails
-    // with before that (each method's own).
-    virtual bool IsBuilt() const = 0;
-    virtual std::string NotBuiltMessage() const = 0;
-    // Defaults fail with "GetParametersTable not implemented for this
-    // buildmethod." and "SetParametersTable not implemented for this buildmethod.".
-    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
-    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
-
-    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
     // The fertile span over which births and the net reproduction rate are
     // integrated: 12 to 55 until a build sets its own.
     double GetMinAge() const { return m_MinAge; }
     double GetMaxAge() const { return m_MaxAge; }
-
-    // The elements of the build-method string, set by the creating curve
-    // before the build and interpreted by the method.
-    std::vector<PropertyValue> m_ExtraInfo;
 
 protected:
     FertBuildMethod() = default;

@@ -22,6 +22,22 @@ bool CheckEpsilon(double epsilon, std::string& err) {
     return false;
 }
 
+// The other curve (a population or a mortality curve) describes the mothers
+// of fert: its population is fert's FromPop and its date fert's date.
+template <class Curve>
+bool DescribesMothers(const Fertility& fert, const Curve& other, const char* populationMismatch,
+                      const char* dateMismatch, std::string& err) {
+    if (other.GetPopulation() != fert.GetFromPop()) {
+        err = populationMismatch;
+        return false;
+    }
+    if (other.GetDate() != fert.GetDate()) {
+        err = dateMismatch;
+        return false;
+    }
+    return true;
+}
+
 // The integral of f(t) g(t) over the fertile span of fert: y' = f g from
 // y = 1, first step half the span. The integrand keeps the first failure of
 // either curve and gives 0 from then on, so the integrator runs to its end
@@ -103,12 +119,8 @@ bool Births(const std::string& fertHandle, const std::string& pcurveHandle, doub
     if (fert == nullptr) return false;
     const PCurve* pop = GetPCurve(pcurveHandle, err);
     if (pop == nullptr) return false;
-    if (pop->GetPopulation() != fert->GetFromPop()) {
-        err = "FromPop in FertHandle does not match Pop in PCurveHandle";
-        return false;
-    }
-    if (pop->GetDate() != fert->GetDate()) {
-        err = "Date mismatch in FertHandle and PCurveHandle";
+    if (!DescribesMothers(*fert, *pop, "FromPop in FertHandle does not match Pop in PCurveHandle",
+                          "Date mismatch in FertHandle and PCurveHandle", err)) {
         return false;
     }
     const Factor density = [pop](double t, double& value, std::string& message) {
@@ -129,12 +141,8 @@ bool NetReproRate(const std::string& fertHandle, const std::string& mortHandle, 
     if (fert == nullptr) return false;
     const Mortality* mort = GetMortality(mortHandle, err);
     if (mort == nullptr) return false;
-    if (mort->GetPopulation() != fert->GetFromPop()) {
-        err = "FromPop in FertHandle does not match Pop in MortHandle";
-        return false;
-    }
-    if (mort->GetDate() != fert->GetDate()) {
-        err = "Date mismatch in FertHandle and MortHandle";
+    if (!DescribesMothers(*fert, *mort, "FromPop in FertHandle does not match Pop in MortHandle",
+                          "Date mismatch in FertHandle and MortHandle", err)) {
         return false;
     }
     const Factor survival = [mort](double t, double& value, std::string& message) {

@@ -9,6 +9,7 @@
 #include "mortality/topals.h"
 #include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
+#include "population/pclm.h"
 #include "store/method_family.h"
 #include "store/numbers.h"
 
@@ -216,18 +217,12 @@ double PTopalsFertBuildMethod::CriterionAtPenalty(double lambda) const {
 }
 
 bool PTopalsFertBuildMethod::ChoosePenalty(std::vector<double>& alpha, std::string& err) {
-    PenaltySearchRule rule;
-    rule.start = 100.0;
-    rule.second = 500.0;
-    rule.halving = PenaltyHalving::kWhileAbove;
-    rule.bracketScale = PenaltyScale::kLogarithmic;
-    rule.tolerance = 0.01;
     const LineFunction criterion = [this](double lambda, double& value, std::string&) {
         value = CriterionAtPenalty(lambda);
         return true;
     };
     PenaltyChoice choice;
-    if (!SearchPenalty(criterion, rule, choice, err)) return false;
+    if (!SearchPenalty(criterion, CompositeLinkSearchRule(), choice, err)) return false;
     double dev = 0.0, ed = 0.0;
     m_FitCount = choice.evaluations + 1;
     if (!FitAtPenalty(choice.penalty, alpha, dev, ed, err)) return false;
@@ -244,7 +239,7 @@ bool PTopalsFertBuildMethod::FitCoefficients(std::string& err) {
         m_FitCount = 1;
         if (!FitAtPenalty(m_Settings.penalty, alpha, dev, ed, err)) return false;
     }
-    if (!std::all_of(alpha.begin(), alpha.end(), [](double a) { return std::isfinite(a); })) {
+    if (!AllFinite(alpha)) {
         err = "PTOPALS: fit did not give finite coefficients";
         return false;
     }

@@ -93,6 +93,8 @@ private:
     // The working weights E mu and the residuals E (y - mu) of the rows
     // j < NFit, both 0 where mu_j = 0.
     void RowWeights(const std::vector<double>& mu, std::vector<double>& weights, std::vector<double>& residuals) const;
+    // The composite link models' penalty search (CompositeLinkSearchRule) of
+    // the criterion, then the fit at the penalty chosen.
     bool ChoosePenalty(std::vector<double>& alpha, std::string& err);
 
     // The prepared data.

@@ -346,34 +346,62 @@ private:
         return block;
     }
 
-    CallArgument Argument(const Expr& expr) {
-        CallArgument arg;
-        if (expr.kind == ExprKind::Missing) return arg;
-        if (expr.kind == ExprKind::Reference) {
-            arg.kind = CallArgument::Kind::Range;
-            arg.range = expr.range;
-            return arg;
+    // Slot k of the argument list of depth, made when it is new; a slot
+    // kept from an earlier call keeps the storage of its value.
+    CallArgument& ArgumentSlot(std::size_t depth, std::size_t k) {
+        std::vector<CallArgument>& list = m_Arguments[depth];
+        if (k == list.size()) list.emplace_back();
+        return list[k];
+    }
+
+    // A single value is written over the slot's cell, reusing its storage.
+    static void SetSingle(CallArgument& slot, CellValue value) {
+        slot.kind = CallArgument::Kind::Value;
+        slot.value.rows = slot.value.columns = 1;
+        slot.value.cells.resize(1);
+        slot.value.cells[0] = std::move(value);
+    }
+
+    // The argument expr into slot k of the list of depth. A nested call is
+    // computed before the slot is looked at, since it may add lists.
+    void SetArgument(const Expr& expr, std::size_t depth, std::size_t k) {
+        switch (expr.kind) {
+            case ExprKind::Missing: ArgumentSlot(depth, k).kind = CallArgument::Kind::Missing; return;
+            case ExprKind::Reference: {
+                CallArgument& slot = ArgumentSlot(depth, k);
+                slot.kind = CallArgument::Kind::Range;
+                slot.range = expr.range;
+                return;
+            }
+            case ExprKind::Number: SetSingle(ArgumentSlot(depth, k), expr.number); return;
+            case ExprKind::Text: SetSingle(ArgumentSlot(depth, k), expr.text); return;
+            case ExprKind::Boolean: SetSingle(ArgumentSlot(depth, k), expr.boolean); return;
+            case ExprKind::Error: SetSingle(ArgumentSlot(depth, k), expr.error); return;
+            case ExprKind::Array:
+            case ExprKind::Call: break;
         }
-        arg.kind = CallArgument::Kind::Value;
-        arg.value = Compute(expr);
-        return arg;
+        CellBlock value = Compute(expr);
+        CallArgument& slot = ArgumentSlot(depth, k);
+        slot.kind = CallArgument::Kind::Value;
+        slot.value = std::move(value);
     }
 
     CellBlock Call(const Expr& call) {
         const std::optional<FunctionSignature> signature = m_Functions.Find(call.text);
         if (!signature) return CellBlock::Single(CellError::Name);
         // The arguments of a call nested at depth d take list d; the lists
-        // keep their storage from one call to the next.
-        if (m_ArgumentDepth == m_Arguments.size()) m_Arguments.emplace_back();
-        m_Arguments[m_ArgumentDepth].clear();
+        // and their values keep their storage from one call to the next.
+        const std::size_t depth = m_ArgumentDepth;
+        if (depth == m_Arguments.size()) m_Arguments.emplace_back();
         ++m_ArgumentDepth;
-        for (const Expr& arg : call.args) {
-            CallArgument argument = Argument(arg);  // may take deeper lists, even new ones
-            m_Arguments[m_ArgumentDepth - 1].push_back(std::move(argument));
-        }
+        std::size_t k = 0;
+        for (const Expr& arg : call.args) SetArgument(arg, depth, k++);  // may take deeper lists, even new ones
         --m_ArgumentDepth;
-        std::vector<CallArgument>& given = m_Arguments[m_ArgumentDepth];
-        given.resize(signature->argumentCount);  // omitted trailing arguments are Missing
+        std::vector<CallArgument>& given = m_Arguments[depth];
+        // Omitted trailing arguments are Missing.
+        given.resize(std::max(k, signature->argumentCount));
+        for (std::size_t i = k; i < given.size(); ++i) given[i].kind = CallArgument::Kind::Missing;
+        given.resize(signature->argumentCount);
         CellBlock result = m_Functions.Call(signature->id, given, m_Sheet);
         if (!IsWellFormed(result)) return CellBlock::Single(CellError::Value);
         return result;
@@ -492,8 +520,11 @@ const CellValue* ComputedSheet::Place(CellAddress cell) const {
     if (cell.row < 0 || static_cast<std::size_t>(cell.row) + 1 >= m_RowStarts.size()) return nullptr;
     const auto first = m_Places.begin() + static_cast<std::ptrdiff_t>(m_RowStarts[static_cast<std::size_t>(cell.row)]);
     const auto last = m_Places.begin() + static_cast<std::ptrdiff_t>(m_RowStarts[static_cast<std::size_t>(cell.row) + 1]);
-    const auto it = std::lower_bound(first, last, cell);
-    return it == last || *it != cell ? nullptr : &m_Values[static_cast<std::size_t>(it - m_Places.begin())];
+    // The places of one row differ only in their columns.
+    const auto it = std::lower_bound(first, last, cell.column,
+                                     [](const CellAddress& place, int column) { return place.column < column; });
+    return it == last || it->column != cell.column ? nullptr
+                                                   : &m_Values[static_cast<std::size_t>(it - m_Places.begin())];
 }
 
 CellValue ComputedSheet::Read(CellAddress cell) const {

@@ -42,7 +42,7 @@ public:
 struct CallArgument {
     enum class Kind { Missing, Value, Range };
     Kind kind = Kind::Missing;
-    CellBlock value{0, 0, {}};  // Value; empty (no storage) for the other kinds
+    CellBlock value{0, 0, {}};  // Value; for the other kinds not meaningful (its storage may be kept for reuse)
     CellRect range;
 };
 

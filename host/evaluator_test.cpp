@@ -153,6 +153,14 @@ TEST(Evaluate, PassesOmittedArgumentsAsMissingAndRefusesExtraOnes) {
 
 // The calls are checked in the order written; an unknown function anywhere
 // shows #NAME? without a message, also after a call with too many arguments.
+TEST(Evaluate, GivesEachCallOnlyItsOwnArguments) {
+    // The argument lists are kept from one call to the next: an array then
+    // a single number in the same place, a value then nothing, a range, an
+    // omitted one and a value after them, and a call nested in an argument.
+    const Outcome run = Compute("=SUM({1,2,3})|=SUM(4)|=ECHO()|=ECHO(\"x\")|=KIND(A1,,5)|=KIND(,2)/=FILL(ECHO(7),2)");
+    EXPECT_EQ(run.Text(), "6\t4\tmissing\tx\tR,M,V\tM,V,M\n7\t7\n");
+}
+
 TEST(Evaluate, UnknownFunctionWinsOverAnExcessCallBeforeIt) {
     const Outcome run = Compute("=KIND(1,2,3,4,Nope(1))|=FILL(KIND(1,2,3,4),ECHO(1,2))");
     EXPECT_EQ(run.At("A1"), CellValue(CellError::Name));
@@ -304,6 +312,27 @@ TEST(FormatNumber, GivesExactlyWhatPrintfGivesWith15Digits) {
     for (const double d : {-4.0, -2.0, -1.0, 0.0, 1.0, 2.0, 4.0}) {
         values.push_back(1e15 + d);
         values.push_back(9007199254740992.0 + d);
+    }
+    // Numbers whose shortest digits are 16 ending in 4, 5 or 6 (the 5 a
+    // halfway point of the 15-digit grid) and their neighbours, and runs
+    // of nines that carry into the next power of ten when rounded.
+    std::mt19937_64 digits(7);
+    for (int k = 0; k < 20000; ++k) {
+        char text[40];
+        const auto mantissa = static_cast<unsigned long long>(digits() % 900000000000000ULL + 100000000000000ULL);
+        const int exponent = static_cast<int>(digits() % 41) - 20;
+        std::snprintf(text, sizeof text, "%llu%de%d", mantissa, 4 + k % 3, exponent - 15);
+        const double x = std::strtod(text, nullptr);
+        values.push_back(x);
+        values.push_back(std::nextafter(x, 0.0));
+        values.push_back(std::nextafter(x, 1e308));
+    }
+    for (int nines = 14; nines <= 17; ++nines) {
+        for (int e = -8; e <= 18; ++e) {
+            const double x = (1.0 - std::pow(10.0, -nines)) * std::pow(10.0, e);
+            values.push_back(x);
+            values.push_back(std::nextafter(x, 0.0));
+        }
     }
     int differing = 0;
     for (const double v : values) {

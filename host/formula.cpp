@@ -194,6 +194,7 @@ private:
             ++m_Pos;
             return true;
         }
+        call.args.reserve(CountArguments());
         for (;;) {
             SkipBlanks();
             // An omitted argument stays Missing.
@@ -213,6 +214,32 @@ private:
             return Fail(CellError::Value, "expected \",\" or \")\" in the arguments of " + Quoted(name) +
                                               " but found " + Here());
         }
+    }
+
+    // The arguments of the call whose "(" was just passed, counted ahead by
+    // the commas outside texts, arrays and inner calls, so that its list is
+    // allocated once. Only a size for the list: a malformed rest is found
+    // by the parse.
+    std::size_t CountArguments() const {
+        std::size_t count = 1;
+        int nesting = 0;
+        bool inText = false;
+        for (std::size_t i = m_Pos; i < m_Text.size(); ++i) {
+            const char c = m_Text[i];
+            if (inText) {
+                inText = c != '"';  // a doubled quote leaves and enters again
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == '(' || c == '{') {
+                ++nesting;
+            } else if (c == ')' || c == '}') {
+                if (nesting == 0) break;
+                --nesting;
+            } else if (c == ',' && nesting == 0) {
+                ++count;
+            }
+        }
+        return count;
     }
 
     // An element of an array literal: a number, a text, a logical or an error.

@@ -39,9 +39,11 @@ public:
     void Clear();
 
 private:
-    std::array<unsigned char, 2 * (kMaxTextLength + 2)> m_TextRoom{};
+    // Left uninitialised: a storage is made for every call, and only what
+    // NewText and NewRecords have written is ever read.
+    std::array<unsigned char, 2 * (kMaxTextLength + 2)> m_TextRoom;
     std::size_t m_TextRoomUsed = 0;
-    std::array<HostValue, 4> m_RecordRoom{};
+    std::array<HostValue, 4> m_RecordRoom;
     std::size_t m_RecordRoomUsed = 0;
     std::vector<std::unique_ptr<unsigned char[]>> m_Texts;
     std::vector<std::unique_ptr<HostValue[]>> m_Records;

@@ -59,13 +59,14 @@ SourceCell ParseQuotedField(std::string_view field, ParseFailure& failure) {
 template <class Field>
 bool ForEachField(std::string_view line, Field field) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Most fields are short or empty, so the tabs are looked for here rather
+    // than by a library search per field.
     std::size_t from = 0;
     for (std::size_t column = 0;; ++column) {
-        const std::size_t tab = line.find('\t', from);
-        if (!field(column, line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from))) {
-            return false;
-        }
-        if (tab == std::string_view::npos) return true;
+        std::size_t tab = from;
+        while (tab < line.size() && line[tab] != '\t') ++tab;
+        if (!field(column, line.substr(from, tab - from))) return false;
+        if (tab == line.size()) return true;
         from = tab + 1;
     }
 }

@@ -115,18 +115,9 @@ bool HybridIntensityMigrationBuildMethod::MRToSF(const MigrationRateData& data, 
         err = "HybridIntensity: MRToSF step 1 (constant intensity curve from the rates). " + message;
         return false;
     }
-    xend.resize(data.n);
-    sf.resize(data.n);
-    double previous = 1.0;
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        xend[i] = data.xend[i];
-        double years = 0.0;
-        if (!constant.SF(xend[i], sf[i], years, message)) {
-            err = "HybridIntensity: MRToSF step 2 (survival fractions at the interval ends). " + message;
-            return false;
-        }
-        if (IsPositiveInfinity(xend[i])) openPersonYears = previous / data.value[i];
-        previous = sf[i];
+    if (!NodesOnRateCurve(data, QueryOf(constant), xend, sf, openPersonYears, message)) {
+        err = "HybridIntensity: MRToSF step 2 (survival fractions at the interval ends). " + message;
+        return false;
     }
     return true;
 }

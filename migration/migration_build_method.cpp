@@ -93,20 +93,7 @@ bool ProbabilitiesFromSF(const std::vector<double>& xend, const std::vector<doub
         err = "Err: " + where + ": the end ages and survival fractions must be of the same number.";
         return false;
     }
-    std::size_t k = xend.size();
-    if (k > 0 && IsPositiveInfinity(xend[k - 1])) --k;
-    MigrationProbData rows;
-    rows.n = static_cast<std::uint32_t>(k);
-    double previousEnd = 0.0, previousSF = 1.0;
-    for (std::size_t i = 0; i < k; ++i) {
-        rows.x.push_back(previousEnd);
-        rows.xend.push_back(xend[i]);
-        rows.use.push_back(1.0);
-        rows.value.push_back(1.0 - sf[i] / previousSF);
-        previousEnd = xend[i];
-        previousSF = sf[i];
-    }
-    data = std::move(rows);
+    data = ProbabilityRowsFromNodes<MigrationProbData>(xend, sf);
     return true;
 }
 
@@ -190,28 +177,12 @@ bool MigrationBuildMethod::BuildFromNodes(const std::vector<double>& xend, const
 
 
 bool MigrationBuildMethod::SF(double x, double& S, double& SSF, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the migration curve.";
-        return false;
-    }
+    if (!CheckAgeIsNumber(x, "Err: Age is not a number in the migration curve.", err)) return false;
     if (x <= 0.0) {
         S = x < 0.0 ? 0.0 : 1.0;
         SSF = 0.0;
         return true;
     }
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    return DoSF(x, S, SSF, err);
+    return CheckBuilt(err) && DoSF(x, S, SSF, err);
 }
 
-bool MigrationBuildMethod::GetParametersTable(PropertyTable& /*table*/, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool MigrationBuildMethod::SetParametersTable(const PropertyTable& /*table*/, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "numeric/node_bootstrap.h"
+#include "store/build_method_base.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -59,10 +60,8 @@ struct GroupedProbData {
     std::string pcurve;  // handle of the population curve that spreads the groups over single ages
 };
 
-class MigrationBuildMethod {
+class MigrationBuildMethod : public BuildMethodBase {
 public:
-    virtual ~MigrationBuildMethod() = default;
-
     // Builds from survival fractions sf at the ends xend of consecutive
     // intervals starting at age 0; an end of +infinity marks an open last
     // interval with openPersonYears person-years lived in it.
@@ -97,19 +96,6 @@ public:
     // S = 1, SSF = 0 (built or not); a method not built fails with
     // NotBuiltMessage(). DoSF answers the rest.
     bool SF(double x, double& S, double& SSF, std::string& err) const;
-    // Whether the method holds a curve to query, and the text SF fails with
-    // before that (each method's own).
-    virtual bool IsBuilt() const = 0;
-    virtual std::string NotBuiltMessage() const = 0;
-    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
-    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
-
-    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
-
-    // The elements of the build-method string, set by the owner of the
-    // method before the build and interpreted by the method.
-    std::vector<PropertyValue> m_ExtraInfo;
-
 protected:
     MigrationBuildMethod() = default;
     MigrationBuildMethod(const MigrationBuildMethod&) = default;

@@ -112,10 +112,7 @@ bool AdjustedUNABRMortBuildMethod::DoSF(double x, double& sf, double& cumYears, 
 }
 
 bool AdjustedUNABRMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& err) const {
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
+    if (!CheckBuilt(err)) return false;
     table.Clear();
     const std::vector<double> v = Values(m_Built.law.p);
     for (int k = 0; k < 8; ++k) table.At(std::string(1, static_cast<char>('A' + k))) = {PropertyValue(v[k])};

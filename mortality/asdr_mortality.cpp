@@ -74,10 +74,9 @@ bool AsdrMortality::SetObj(const Object& obj, std::string& err) {
     }
     MortData data;
     if (!ReadDeathRates(data, err)) return false;
-    if (!m_Builder.SetData(data, err) || !m_Builder.SetBuildMethod(methodName, extraInfo, err) ||
-        !m_Builder.Build(err)) {
-        return false;
-    }
+    if (!m_Builder.SetData(data, err) || !m_Builder.SetBuildMethod(methodName, extraInfo, err)) return false;
+    m_CurveMethod = m_Builder.Method();  // queried from here on, as the builder holds it
+    if (!m_Builder.Build(err)) return false;
     return AttachCauses(obj, err);
 }
 

@@ -123,10 +123,7 @@ bool BrassMortBuildMethod::DoSF(double x, double& sf, double& cumYears, std::str
 }
 
 bool BrassMortBuildMethod::GetParametersTable(PropertyTable& table, std::string& err) const {
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
+    if (!CheckBuilt(err)) return false;
     table.Clear();
     table.At("Alpha") = {PropertyValue(m_Fitted.alpha)};
     table.At("Beta") = {PropertyValue(m_Fitted.beta)};

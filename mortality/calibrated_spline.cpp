@@ -252,10 +252,6 @@ bool AllDiagonalPositive(const CalibratedSplineFrame::Matrix& p) {
     return true;
 }
 
-bool AllFinite(const std::vector<double>& v) {
-    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-}
-
 const bool kCalibratedSpline = RegisterMortBuildMethod<CalibratedSplineMortBuildMethod>("CALIBRATED_SPLINE");
 
 class MaleCalibratedSplineMortBuildMethod final : public CalibratedSplineMortBuildMethod {

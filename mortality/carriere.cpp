@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mortality/parametric_law.h"
 #include "numeric/special_functions.h"
 #include "population/pcurve_pool.h"
 #include "store/extra_info.h"
@@ -29,10 +30,6 @@ constexpr const char* kEverything = "Carriere: Problem fitting everythint: ";
 const std::vector<int> kAll = {Carriere::kPsi1, Carriere::kM1, Carriere::kB1, Carriere::kPsi2,
                                Carriere::kM2,   Carriere::kB2, Carriere::kM3, Carriere::kB3};
 
-// A residual that stands for a trial where the law or the term is not
-// defined: its square is the staged fit's penalty.
-constexpr double kUndefinedResidual = 1e15;
-
 const bool kRegistered = RegisterMortBuildMethod<CarriereMortBuildMethod>("CARRIERE");
 
 // Each parameter one tenth of its default times t^2; B2 from 1.
@@ -53,8 +50,6 @@ std::array<double, kCount> ToArray(const CarriereParams& p) {
 CarriereParams FromArray(std::span<const double> v) {
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
-
-double Defined(double r) { return std::isfinite(r) ? r : kUndefinedResidual; }
 
 }  // namespace
 
@@ -315,7 +310,7 @@ FitStage Carriere::Stage(std::string failure, std::vector<int> parameters) const
     stage.residuals = [this](std::span<const double> p, std::span<double> r) {
         std::vector<double> values;
         ModelValues(FromArray(p), values);
-        for (std::size_t i = 0; i < values.size(); ++i) r[i] = Defined(Residual(values[i], m_Value[i], m_W[i]));
+        for (std::size_t i = 0; i < values.size(); ++i) r[i] = parametric_law::DefinedResidual(Residual(values[i], m_Value[i], m_W[i]));
     };
     return stage;
 }
@@ -466,19 +461,10 @@ bool CarriereMortBuildMethod::BuildFromSF(const std::vector<double>& xend, const
               " survival fractions.";
         return false;
     }
-    const std::size_t n = !xend.empty() && IsPositiveInfinity(xend.back()) ? xend.size() - 1 : xend.size();
-    if (n < static_cast<std::size_t>(kCount)) {
+    const MortData data = ProbabilityRowsFromNodes<MortData>(xend, sf);
+    if (data.n < static_cast<std::uint32_t>(kCount)) {
         err = "CARRIERE: number of points less than 8";
         return false;
-    }
-    MortData data;
-    data.n = static_cast<std::uint32_t>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double before = i == 0 ? 1.0 : sf[i - 1];
-        data.x.push_back(i == 0 ? 0.0 : xend[i - 1]);
-        data.xend.push_back(xend[i]);
-        data.use.push_back(1.0);
-        data.value.push_back(1.0 - sf[i] / before);
     }
     return BuildFromDP(data, 0.0, err);
 }

@@ -240,18 +240,9 @@ bool HybridForceMortBuildMethod::InitSFFromDR(const MortData& data, std::vector<
         err = "HybridForce: Preprocessing failed at step 1. " + message;
         return false;
     }
-    xend.assign(data.n, 0.0);
-    sf.assign(data.n, 0.0);
-    double prevSF = 1.0;
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        xend[i] = data.xend[i];
-        double years = 0.0;
-        if (!constant.SF(xend[i], sf[i], years, message)) {
-            err = "HybridForce: Preprocessing failed at step 2. " + message;
-            return false;
-        }
-        if (IsPositiveInfinity(xend[i])) openYears = prevSF / data.value[i];
-        prevSF = sf[i];
+    if (!NodesOnRateCurve(data, QueryOf(constant), xend, sf, openYears, message)) {
+        err = "HybridForce: Preprocessing failed at step 2. " + message;
+        return false;
     }
     return true;
 }

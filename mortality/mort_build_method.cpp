@@ -1,7 +1,6 @@
 #include "mortality/mort_build_method.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "mortality/life_table.h"
 #include "store/numbers.h"
@@ -66,16 +65,9 @@ bool MortBuildMethod::BuildFromDP(const MortData& data, double openLifeExp, std:
 }
 
 bool MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& err) const {
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number.";
-        return false;
-    }
+    if (!CheckAgeIsNumber(x, "Err: Age is not a number.", err)) return false;
     if (SFAtOrBeforeBirth(x, sf, cumYears)) return true;
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    return DoSF(x, sf, cumYears, err);
+    return CheckBuilt(err) && DoSF(x, sf, cumYears, err);
 }
 
 bool MortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
@@ -149,12 +141,3 @@ bool MortBuildMethod::BuildFromLifeTable(const LifeTable& table, std::string& er
     return DefaultBuildFromLifeTable(*this, table, err);
 }
 
-bool MortBuildMethod::GetParametersTable(PropertyTable& /*table*/, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool MortBuildMethod::SetParametersTable(const PropertyTable& /*table*/, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}

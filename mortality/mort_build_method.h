@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "numeric/node_bootstrap.h"
+#include "store/build_method_base.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -48,10 +49,8 @@ struct SurvivalPoint {
     double cumYears = 0.0;
 };
 
-class MortBuildMethod {
+class MortBuildMethod : public BuildMethodBase {
 public:
-    virtual ~MortBuildMethod() = default;
-
     // Builds from survival-fraction nodes: ascending node ages xend (the last
     // may be +infinity, where sf is 0), sf = l at each node, and openYears =
     // person-years lived beyond the last finite node in the same radix.
@@ -91,19 +90,6 @@ public:
         if (x0 > 0.0 && x1 > 0.0 && IsBuilt()) return DoSFPair(x0, x1, at0, at1, err);
         return SF(x0, at0.sf, at0.cumYears, err) && SF(x1, at1.sf, at1.cumYears, err);
     }
-    // Whether the method holds a curve to query, and the text SF fails with
-    // before that (each method's own).
-    virtual bool IsBuilt() const = 0;
-    virtual std::string NotBuiltMessage() const = 0;
-    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
-    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
-
-    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
-
-    // The elements of the build-method string, set by the creator of the
-    // method before the build and interpreted by the method.
-    std::vector<PropertyValue> m_ExtraInfo;
-
 protected:
     MortBuildMethod() = default;
     MortBuildMethod(const MortBuildMethod&) = default;

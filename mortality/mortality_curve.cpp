@@ -53,6 +53,7 @@ bool Mortality::CreateBuildMethod(const std::string& methodName, const std::vect
         return false;
     }
     m_BuildMethod = std::move(method);
+    m_CurveMethod = m_BuildMethod.get();
     return true;
 }
 

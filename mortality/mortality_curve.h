@@ -58,13 +58,17 @@ protected:
     // The curve's method, or a message when there is none yet.
     const MortBuildMethod* Method(const char* notBuiltMessage, std::string& err) const;
     // The method that answers the survival queries; null before the build.
-    virtual const MortBuildMethod* CurveMethod() const { return m_BuildMethod.get(); }
+    const MortBuildMethod* CurveMethod() const { return m_CurveMethod; }
 
     Object m_Obj;  // a copy: the pool builds from a copy that does not outlive the build
     std::string m_Population;
     double m_Date = 0.0;
     std::unique_ptr<MortBuildMethod> m_BuildMethod;
     std::unique_ptr<MultiDecBuildMethod> m_MultiDec;
+    // The method behind the queries, not owned: m_BuildMethod, or one a
+    // derived class holds elsewhere. Set with the method, so that a query
+    // finds it without a virtual call.
+    const MortBuildMethod* m_CurveMethod = nullptr;
 };
 
 // Holds the death-rate rows of a curve and the method built from them.
@@ -98,9 +102,6 @@ public:
     bool GetParametersTable(PropertyTable& table, std::string& err) const override;
 
     bool ReadDeathRates(MortData& data, std::string& err) const;
-
-protected:
-    const MortBuildMethod* CurveMethod() const override { return m_Builder.Method(); }
 
 private:
     AsdrMortalityBuilder m_Builder;

@@ -57,5 +57,7 @@ std::unique_ptr<Mortality> MortalityPool::CreateMortality(const Object& obj, std
 }
 
 const Mortality* GetMortality(std::string_view handle, std::string& err) {
-    return MortalityPool::Instance().Find(handle, err);
+    // Looked up once, so that a query does not call Instance each time.
+    static MortalityPool& pool = MortalityPool::Instance();
+    return pool.Find(handle, err);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "store/numbers.h"
+
 #ifdef OMBRY_HAVE_LIBSVM
 #include <fcntl.h>
 #include <libsvm/svm.h>
@@ -31,13 +33,6 @@ void Standardisation(const std::vector<double>& v, double& mean, double& sd) {
 }
 
 #ifdef OMBRY_HAVE_LIBSVM
-bool AllFinite(const std::vector<double>& v) {
-    for (double value : v) {
-        if (!std::isfinite(value)) return false;
-    }
-    return true;
-}
-
 // libsvm reports its progress through this hook; inside the add-in nothing
 // may write to the host's standard output.
 void Silent(const char*) {}

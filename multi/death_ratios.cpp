@@ -18,10 +18,7 @@ std::string NotANumber(const std::string& column) {
 // ages that never fall (they locate ages by bisection and split each
 // interval's deaths).
 bool CheckRatios(const AgeTable& read, const std::vector<std::string>& codes, const Object& obj, std::string& err) {
-    const auto finite = [](const std::vector<double>& v) {
-        return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-    };
-    if (!finite(read.ages)) {
+    if (!AllFinite(read.ages)) {
         err = NotANumber("Age");
         return false;
     }
@@ -38,7 +35,7 @@ bool CheckRatios(const AgeTable& read, const std::vector<std::string>& codes, co
         return false;
     }
     for (std::size_t k = 0; k < codes.size(); ++k) {
-        if (!finite(read.values[k])) {
+        if (!AllFinite(read.values[k])) {
             err = NotANumber(codes[k]);
             return false;
         }

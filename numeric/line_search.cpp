@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "store/numbers.h"
+
 namespace {
 
 constexpr double kParabolicLimit = 100.0;  // largest parabolic step, in last intervals
@@ -14,9 +16,6 @@ constexpr int kBrentMaxIterations = 100;
 // were tuned with; distinct from kGoldenSmall on purpose.
 constexpr double kBrentGolden = 0.381966;
 constexpr double kZeps = 2.220446049250313e-19;
-
-// |a| with the sign of b, b = 0 counting as positive.
-double WithSignOf(double a, double b) { return b >= 0.0 ? std::abs(a) : -std::abs(a); }
 
 }  // namespace
 

@@ -251,30 +251,22 @@ void ZeroSmallSingularValues(std::vector<double>& w, double threshold) {
     }
 }
 
-// A system with rows, and a right-hand side of one value per row.
-bool CheckSystemRows(const Matrix& a, const std::vector<double>& b, std::string& error) {
-    if (a.empty()) {
-        error = "Solve: Matrix has zero size";
-        return false;
-    }
-    if (b.size() != a.size()) {
-        error = "Solve: Matrix and RHS must have same number of rows";
-        return false;
-    }
-    return true;
-}
+enum class Shape { kAny, kSquare };
 
-bool CheckSquareSystem(const Matrix& a, const std::vector<double>& b, std::string& error) {
+// A system with rows (square when asked) and a right-hand side of one value
+// per row; the messages are headed by who.
+bool CheckSystem(const Matrix& a, const std::vector<double>& b, Shape shape, const std::string& who,
+                 std::string& error) {
     if (a.empty()) {
-        error = "Solve: Matrix has zero size";
+        error = who + ": Matrix has zero size";
         return false;
     }
-    if (!IsSquare(a)) {
-        error = "Solve: Matrix is not square";
+    if (shape == Shape::kSquare && !IsSquare(a)) {
+        error = who + ": Matrix is not square";
         return false;
     }
     if (b.size() != a.size()) {
-        error = "Solve: Matrix and RHS must have same number of rows";
+        error = who + ": Matrix and RHS must have same number of rows";
         return false;
     }
     return true;
@@ -543,18 +535,7 @@ bool gaussj(Matrix& a, Matrix& b, std::string& error) {
 
 bool CHLSolve(Matrix& a, const std::vector<double>& b, std::vector<double>& x,
               std::string& error) {
-    if (a.empty()) {
-        error = "CHLSolve: Matrix has zero size";
-        return false;
-    }
-    if (!IsSquare(a)) {
-        error = "CHLSolve: Matrix is not square";
-        return false;
-    }
-    if (b.size() != a.size()) {
-        error = "CHLSolve: Matrix and RHS must have same number of rows";
-        return false;
-    }
+    if (!CheckSystem(a, b, Shape::kSquare, "CHLSolve", error)) return false;
     if (x.size() != b.size()) {
         error = "CHLSolve: x and RHS must have same number of rows";
         return false;
@@ -564,7 +545,7 @@ bool CHLSolve(Matrix& a, const std::vector<double>& b, std::vector<double>& x,
 }
 
 bool Solve(Matrix& a, std::vector<double>& b, std::string& error, int improvePasses) {
-    if (!CheckSquareSystem(a, b, error)) return false;
+    if (!CheckSystem(a, b, Shape::kSquare, "Solve", error)) return false;
     Matrix original;
     std::vector<double> rhs;
     if (improvePasses > 0) {
@@ -582,7 +563,7 @@ bool Solve(Matrix& a, std::vector<double>& b, std::string& error, int improvePas
 }
 
 bool SolveSvd(Matrix& a, std::vector<double>& b, double threshold, std::string& error) {
-    if (!CheckSquareSystem(a, b, error)) return false;
+    if (!CheckSystem(a, b, Shape::kSquare, "Solve", error)) return false;
     std::vector<double> w;
     Matrix v;
     if (!svdcmp(a, w, v, error)) return false;
@@ -592,7 +573,7 @@ bool SolveSvd(Matrix& a, std::vector<double>& b, double threshold, std::string& 
 
 bool SolveSvdGeneral(Matrix& a, std::vector<double>& b, double threshold,
                      std::vector<double>& x, Matrix& ainv, std::string& error) {
-    if (!CheckSystemRows(a, b, error)) return false;
+    if (!CheckSystem(a, b, Shape::kAny, "Solve", error)) return false;
     if (!IsRectangular(a)) {
         error = "Err: SolveSvdGeneral: rows of the matrix differ in length";
         return false;
@@ -631,7 +612,7 @@ bool SolveSvdGeneral(Matrix& a, std::vector<double>& b, double threshold,
 
 bool SolveSymmetric(const Matrix& a, const std::vector<double>& b, double threshold, std::vector<double>& x,
                     Matrix& ainv, std::string& error) {
-    if (!CheckSystemRows(a, b, error)) return false;
+    if (!CheckSystem(a, b, Shape::kAny, "Solve", error)) return false;
     const std::size_t n = a.size();
     Eigen::MatrixXd m(n, n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -694,6 +675,16 @@ bool LSQSolve(const Matrix& a, const std::vector<double>& b, std::vector<double>
         }
     }
     return CHLSolve(normal, rhs, x, error);
+}
+
+int HalfBandwidth(const Matrix& a) {
+    int band = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (a[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
+        }
+    }
+    return band;
 }
 
 bool BandLdlt(BandMatrix& a) {

@@ -137,6 +137,11 @@ private:
     }
 };
 
+// The half-bandwidth of a square matrix: the largest i - j with a non-zero
+// element (i, j) below the diagonal (0 for a diagonal matrix); the upper
+// triangle is not read.
+int HalfBandwidth(const std::vector<std::vector<double>>& a);
+
 // A = L D L' in place, L unit lower triangular with A's band (below the
 // diagonal) and D on the diagonal, in O(n b^2). False when a pivot is not
 // positive: A is not positive definite (to rounding); a is then undefined.

@@ -619,6 +619,22 @@ BandMatrix ToBand(const Matrix& a, int b) {
     return band;
 }
 
+// The random band matrices have exactly their half-bandwidth; the upper
+// triangle is not read, and a lone element at (3, 0) sets the band to 3.
+TEST(HalfBandwidth, LargestDistanceBelowTheDiagonal) {
+    for (const int b : {0, 1, 3, 5}) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(HalfBandwidth(RandomBand(9, b, 11u + b)), b);
+    }
+    Matrix upper(4, Vector(4, 0.0));
+    upper[0][3] = 1.0;
+    EXPECT_EQ(HalfBandwidth(upper), 0);
+    Matrix corner(4, Vector(4, 0.0));
+    corner[3][0] = -2.0;
+    EXPECT_EQ(HalfBandwidth(corner), 3);
+    EXPECT_EQ(HalfBandwidth(Matrix{}), 0);
+}
+
 TEST(BandLdlt, SolvesAndInvertsWithinTheBandAsTheDenseInverse) {
     for (const int b : {0, 1, 3, 5}) {
         SCOPED_TRACE(b);

@@ -125,6 +125,29 @@ bool RowsContiguousFromZero(const Rows& rows) {
     return true;
 }
 
+// The rows of the consecutive intervals [xend[i-1], xend[i]) from age 0
+// (xend[-1] = 0) with the probabilities 1 - sf[i] / sf[i-1] (sf[-1] = 1) and
+// use 1: nodes turned back into the rows a fitted method builds from. A last
+// node at +infinity (the open interval) is dropped; xend and sf are of the
+// same length.
+template <class Rows>
+Rows ProbabilityRowsFromNodes(const std::vector<double>& xend, const std::vector<double>& sf) {
+    std::size_t k = xend.size();
+    if (k > 0 && IsPositiveInfinity(xend[k - 1])) --k;
+    Rows rows;
+    rows.n = static_cast<std::uint32_t>(k);
+    double previousEnd = 0.0, previousSF = 1.0;
+    for (std::size_t i = 0; i < k; ++i) {
+        rows.x.push_back(previousEnd);
+        rows.xend.push_back(xend[i]);
+        rows.use.push_back(1.0);
+        rows.value.push_back(1.0 - sf[i] / previousSF);
+        previousEnd = xend[i];
+        previousSF = sf[i];
+    }
+    return rows;
+}
+
 namespace node_bootstrap {
 
 // First nodes row by row: sf[i] = node(i, previous end, previous node).
@@ -172,6 +195,26 @@ void InitNodesFromProbabilities(const Rows& rows, double openLifeExp, std::vecto
         const double force = -std::log1p(-q) / (rows.xend[i] - rows.x[i]);
         return s * std::exp(-force * (rows.xend[i] - prevEnd));
     });
+}
+
+// First nodes read off a curve already built from the rows' rates (a
+// constant-intensity curve): its survival at each row's end, and for an open
+// row the person-years l / m from the node before it. Fails with the query's
+// message.
+template <class Rows>
+bool NodesOnRateCurve(const Rows& rows, const NodeQuery& query, std::vector<double>& xend, std::vector<double>& sf,
+                      double& openYears, std::string& err) {
+    xend.assign(rows.n, 0.0);
+    sf.assign(rows.n, 0.0);
+    double previous = 1.0;
+    for (std::uint32_t i = 0; i < rows.n; ++i) {
+        xend[i] = rows.xend[i];
+        double years = 0.0;
+        if (!query(xend[i], sf[i], years, err)) return false;
+        if (IsPositiveInfinity(xend[i])) openYears = previous / rows.value[i];
+        previous = sf[i];
+    }
+    return true;
 }
 
 // One sweep on rates: each finite node moves so that the curve's rate over

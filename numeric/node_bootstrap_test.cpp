@@ -207,4 +207,56 @@ TEST(NodeBootstrap, RowsContiguousFromZero) {
     EXPECT_TRUE(RowsContiguousFromZero(Rows{}));
 }
 
+// Hand values: nodes 0.9 at 1 and 0.6 at 5 give q = 1 - 0.9 = 0.1 over
+// [0, 1) and q = 1 - 0.6 / 0.9 = 1/3 over [1, 5); an open last node (sf 0 at
+// +infinity) gives no row.
+TEST(NodeBootstrap, ProbabilityRowsFromNodes) {
+    struct UsedRows {
+        std::uint32_t n = 0;
+        std::vector<double> x, xend, use, value;
+    };
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open last node" : "finite nodes");
+        std::vector<double> xend = {1.0, 5.0}, sf = {0.9, 0.6};
+        if (open) {
+            xend.push_back(kInf);
+            sf.push_back(0.0);
+        }
+        const UsedRows rows = ProbabilityRowsFromNodes<UsedRows>(xend, sf);
+        ASSERT_EQ(rows.n, 2u);
+        EXPECT_EQ(rows.x, (std::vector<double>{0.0, 1.0}));
+        EXPECT_EQ(rows.xend, (std::vector<double>{1.0, 5.0}));
+        EXPECT_EQ(rows.use, (std::vector<double>{1.0, 1.0}));
+        ASSERT_EQ(rows.value.size(), 2u);
+        EXPECT_NEAR(rows.value[0], 0.1, 1e-15);
+        EXPECT_NEAR(rows.value[1], 1.0 / 3.0, 1e-15);
+    }
+    EXPECT_EQ(ProbabilityRowsFromNodes<UsedRows>({}, {}).n, 0u);
+}
+
+// A curve S(x) = exp(-x / 10): the node at 10 is e^-1, the open row after it
+// (rate 0.2) lives e^-1 / 0.2 years; a failing query ends with its message.
+TEST(NodeBootstrap, NodesOnRateCurve) {
+    const NodeQuery curve = [](double x, double& s, double& years, std::string&) {
+        s = std::exp(-x / 10.0);
+        years = 10.0 * (1.0 - s);
+        return true;
+    };
+    std::vector<double> xend, sf;
+    double open = 0.0;
+    std::string err;
+    ASSERT_TRUE(NodesOnRateCurve(Make({0, 10}, {10, kInf}, {0.1, 0.2}), curve, xend, sf, open, err)) << err;
+    EXPECT_EQ(xend, (std::vector<double>{10.0, kInf}));
+    EXPECT_DOUBLE_EQ(sf[0], std::exp(-1.0));
+    EXPECT_EQ(sf[1], 0.0);
+    EXPECT_DOUBLE_EQ(open, std::exp(-1.0) / 0.2);
+
+    const NodeQuery failing = [](double, double&, double&, std::string& message) {
+        message = "curve refused";
+        return false;
+    };
+    EXPECT_FALSE(NodesOnRateCurve(Make({0}, {10}, {0.1}), failing, xend, sf, open, err));
+    EXPECT_EQ(err, "curve refused");
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "store/numbers.h"
+
 namespace {
 
 constexpr int kMaxSteps = 10000;
@@ -29,9 +31,6 @@ constexpr double kC1 = 37.0 / 378.0, kC3 = 250.0 / 621.0, kC4 = 125.0 / 594.0,
                  kC6 = 512.0 / 1771.0;
 constexpr double kDC1 = kC1 - 2825.0 / 27648.0, kDC3 = kC3 - 18575.0 / 48384.0,
                  kDC4 = kC4 - 13525.0 / 55296.0, kDC5 = -277.0 / 14336.0, kDC6 = kC6 - 0.25;
-
-// |a| with the sign of b, b = 0 counting as positive.
-double WithSignOf(double a, double b) { return b >= 0.0 ? std::abs(a) : -std::abs(a); }
 
 }  // namespace
 

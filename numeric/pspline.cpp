@@ -40,15 +40,6 @@ std::string Number(double value) {
 // SVD's by more than 1e-6, and the SVD decides.
 constexpr double kMaxBandCondition = 1e10;
 
-// The largest |i - j| with a non-zero element in a or b.
-int HalfBandwidth(const Matrix& a, const Matrix& b) {
-    int band = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (a[i][j] != 0.0 || b[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
-    return band;
-}
-
 // Downhill bracketing of the criterion's minimum from the penalties 0 and 1:
 // 1 is halved up to 20 times while the criterion rises from 0; if it still
 // does, the bracket is 0, 0, 0.
@@ -187,7 +178,7 @@ bool PSpline::Prepare(const std::vector<double>& x, const std::vector<double>& y
     m_BtB = std::move(btb);
     m_Bty = std::move(bty);
     m_DtD = DifferencePenalty(count, m_DiffOrder);
-    m_Band = HalfBandwidth(m_BtB, m_DtD);
+    m_Band = std::max(HalfBandwidth(m_BtB), HalfBandwidth(m_DtD));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric/optimizer.h"
+#include "store/numbers.h"
 
 double FitTransform::Value(double y) const {
     switch (m_Kind) {
@@ -35,10 +36,6 @@ double FitTransform::Derivative(double y) const {
 namespace {
 
 double Penalised(double value) { return std::isfinite(value) ? std::min(value, StagedFit::kPenalty) : StagedFit::kPenalty; }
-
-bool AllFinite(const std::vector<double>& values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
 
 }  // namespace
 

@@ -130,17 +130,6 @@ bool AtRoundingFloor(double moved, double previous) {
     return moved <= 1e-12 || (moved <= 1e-6 && moved >= previous);
 }
 
-// The largest |i - j| with a non-zero element.
-int HalfBandwidth(const Matrix& a) {
-    int band = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (a[i][j] != 0.0) band = std::max(band, static_cast<int>(i - j));
-        }
-    }
-    return band;
-}
-
 double Deviance(const CompositeLinkModel& model, const std::vector<double>& mu) {
     const std::vector<double>& y = model.groups.y;
     double dev = 0.0;

@@ -10,26 +10,10 @@ bool PCurveBuildMethod::BuildFromNumbers(const PCurveData& data, std::string& er
 }
 
 bool PCurveBuildMethod::GetNumber(double x, double& density, double& cumulative, std::string& err) const {
-    if (!IsBuilt()) {
-        err = NotBuiltMessage();
-        return false;
-    }
-    if (std::isnan(x)) {
-        err = "Err: Age is not a number in the population curve.";
-        return false;
-    }
-    return DoGetNumber(x, density, cumulative, err);
+    return CheckBuilt(err) && CheckAgeIsNumber(x, "Err: Age is not a number in the population curve.", err) &&
+           DoGetNumber(x, density, cumulative, err);
 }
 
-bool PCurveBuildMethod::GetParametersTable(PropertyTable&, std::string& err) const {
-    err = "GetParametersTable not implemented for this buildmethod.";
-    return false;
-}
-
-bool PCurveBuildMethod::SetParametersTable(const PropertyTable&, std::string& err) {
-    err = "SetParametersTable not implemented for this buildmethod.";
-    return false;
-}
 
 bool CheckPCurveData(const PCurveData& data, std::string& err) {
     const auto holds = [&data](const std::vector<double>& v) {

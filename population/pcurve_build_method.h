@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "store/build_method_base.h"
 #include "store/method_family.h"
 #include "store/object.h"
 #include "store/property_value.h"
@@ -34,10 +35,8 @@ struct PCurveData {
     std::vector<double> m_Number;  // persons in the row
 };
 
-class PCurveBuildMethod {
+class PCurveBuildMethod : public BuildMethodBase {
 public:
-    virtual ~PCurveBuildMethod() = default;
-
     // Checks the record's sizes (CheckPCurveData), then DoBuildFromNumbers.
     bool BuildFromNumbers(const PCurveData& data, std::string& err);
     // density = n(x), cumulative = N(x) of the built curve; x may be
@@ -46,19 +45,6 @@ public:
     // NotBuiltMessage(), an age that is not a number with "Err: Age is not a
     // number in the population curve."; DoGetNumber answers the rest.
     bool GetNumber(double x, double& density, double& cumulative, std::string& err) const;
-    // Whether the method holds a curve to query, and the text GetNumber
-    // fails with before that (each method's own).
-    virtual bool IsBuilt() const = 0;
-    virtual std::string NotBuiltMessage() const = 0;
-    virtual bool GetParametersTable(PropertyTable& table, std::string& err) const;
-    virtual bool SetParametersTable(const PropertyTable& table, std::string& err);
-
-    std::vector<PropertyValue> GetExtraInfo() const { return m_ExtraInfo; }
-
-    // The elements of the build-method string, set by the creating curve
-    // before the build and interpreted by the method.
-    std::vector<PropertyValue> m_ExtraInfo;
-
 protected:
     PCurveBuildMethod() = default;
     PCurveBuildMethod(const PCurveBuildMethod&) = default;

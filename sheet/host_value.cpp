@@ -118,7 +118,8 @@ void FillCell(HostValue& cell, const PropertyValue& value) { PropertyValueToHost
 
 void HostValueDeleter::operator()(HostValue* value) const noexcept {
     if (value == nullptr) return;
-    HostValueFree(*value);
+    // A number result, the common one, points to nothing.
+    if (value->type != (kHostNum | kHostDLLFree)) HostValueFree(*value);
     RecordSpare::Instance().Give(value);
 }
 

@@ -28,15 +28,16 @@ HostResult NumberFrom(Measure&& measure) {
     return measure(out) ? NewHostNumber(out) : nullptr;
 }
 
-using AgeMeasure = bool (*)(std::string_view, double, double&, std::string&);
+// The measures are template arguments, so that each worksheet function calls
+// its own directly rather than through a pointer held at run time.
 using CauseAgeMeasure = bool (*)(std::string_view, const std::string&, double, double&, std::string&);
 using IntervalMeasure = bool (*)(std::string_view, double, double, double&, std::string&);
 using CauseIntervalMeasure = bool (*)(std::string_view, const std::string&, double, double, double&, std::string&);
 
 // MortHandle, Age, AgeInterval (default 1), Cause (optional): the plain
 // measure without a cause, the cause form with one.
-HostValue* AnswerIntervalWithCause(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause,
-                                   IntervalMeasure plain, CauseIntervalMeasure byCause) {
+template <IntervalMeasure plain, CauseIntervalMeasure byCause>
+HostValue* AnswerIntervalWithCause(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause) {
     return AnswerCell([&](std::string& message) -> HostResult {
         HostText h;
         double x = 0.0, n = 0.0;
@@ -52,7 +53,8 @@ HostValue* AnswerIntervalWithCause(HostValue* handle, HostValue* age, HostValue*
 }
 
 // MortHandle, Age, AgeInterval (default 1).
-HostValue* AnswerInterval(HostValue* handle, HostValue* age, HostValue* interval, IntervalMeasure measure) {
+template <IntervalMeasure measure>
+HostValue* AnswerInterval(HostValue* handle, HostValue* age, HostValue* interval) {
     return AnswerCell([&](std::string& message) -> HostResult {
         HostText h;
         double x = 0.0, n = 0.0;
@@ -65,8 +67,8 @@ HostValue* AnswerInterval(HostValue* handle, HostValue* age, HostValue* interval
 }
 
 // MortHandle, Cause (required), Age.
-HostValue* AnswerCauseAge(HostValue* handle, HostValue* cause, HostValue* age, const char* causeMessage,
-                          CauseAgeMeasure measure) {
+template <CauseAgeMeasure measure>
+HostValue* AnswerCauseAge(HostValue* handle, HostValue* cause, HostValue* age, const char* causeMessage) {
     return AnswerCell([&](std::string& message) -> HostResult {
         HostText h;
         std::string causes;
@@ -108,23 +110,23 @@ OMBRY_EXPORT HostValue* xlSurvFrac(HostValue* handle, HostValue* age, HostValue*
 }
 
 OMBRY_EXPORT HostValue* xlDeathRate(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause) {
-    return AnswerIntervalWithCause(handle, age, interval, cause, &DeathRate, &DeathRateByCause);
+    return AnswerIntervalWithCause<&DeathRate, &DeathRateByCause>(handle, age, interval, cause);
 }
 
 OMBRY_EXPORT HostValue* xlDeaths(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause) {
-    return AnswerIntervalWithCause(handle, age, interval, cause, &Deaths, &DeathsByCause);
+    return AnswerIntervalWithCause<&Deaths, &DeathsByCause>(handle, age, interval, cause);
 }
 
 OMBRY_EXPORT HostValue* xlDeathProb(HostValue* handle, HostValue* age, HostValue* interval, HostValue* cause) {
-    return AnswerIntervalWithCause(handle, age, interval, cause, &DeathProb, &DeathProbByCause);
+    return AnswerIntervalWithCause<&DeathProb, &DeathProbByCause>(handle, age, interval, cause);
 }
 
 OMBRY_EXPORT HostValue* xlSurvProb(HostValue* handle, HostValue* age, HostValue* interval) {
-    return AnswerInterval(handle, age, interval, &SurvProb);
+    return AnswerInterval<&SurvProb>(handle, age, interval);
 }
 
 OMBRY_EXPORT HostValue* xlYearsLived(HostValue* handle, HostValue* age, HostValue* interval) {
-    return AnswerInterval(handle, age, interval, &YearsLived);
+    return AnswerInterval<&YearsLived>(handle, age, interval);
 }
 
 OMBRY_EXPORT HostValue* xlYearsLivedAfter(HostValue* handle, HostValue* age) {
@@ -174,11 +176,11 @@ OMBRY_EXPORT HostValue* xlDeathDist(HostValue* handle, HostValue* age, HostValue
 }
 
 OMBRY_EXPORT HostValue* xlDyingProb(HostValue* handle, HostValue* cause, HostValue* age) {
-    return AnswerCauseAge(handle, cause, age, kCauseMessageMisspelt, &DyingProb);
+    return AnswerCauseAge<&DyingProb>(handle, cause, age, kCauseMessageMisspelt);
 }
 
 OMBRY_EXPORT HostValue* xlSDSurvFrac(HostValue* handle, HostValue* cause, HostValue* age) {
-    return AnswerCauseAge(handle, cause, age, kCauseMessageMisspelt, &SDSurvFrac);
+    return AnswerCauseAge<&SDSurvFrac>(handle, cause, age, kCauseMessageMisspelt);
 }
 
 OMBRY_EXPORT HostValue* xlSDYearsLived(HostValue* handle, HostValue* cause, HostValue* age, HostValue* interval) {
@@ -195,7 +197,7 @@ OMBRY_EXPORT HostValue* xlSDYearsLived(HostValue* handle, HostValue* cause, Host
 }
 
 OMBRY_EXPORT HostValue* xlSDYearsLivedAfter(HostValue* handle, HostValue* cause, HostValue* age) {
-    return AnswerCauseAge(handle, cause, age, kCauseMessageStop, &SDYearsLivedAfter);
+    return AnswerCauseAge<&SDYearsLivedAfter>(handle, cause, age, kCauseMessageStop);
 }
 
 OMBRY_EXPORT HostValue* xlCreateScenarioMort(HostValue* newHandle, HostValue* handle, HostValue* scenario) {

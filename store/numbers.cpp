@@ -1,6 +1,13 @@
 #include "store/numbers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "store/property_value.h"
+
+bool AllFinite(std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 std::string FormatNumber(double x) { return PropertyValue(x).ToString(); }
 

@@ -2,12 +2,20 @@
 // the form a number takes in a message, and shares that sum to one.
 #pragma once
 
+#include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 // True for +infinity, the end age of an open interval (and nothing else).
 inline bool IsPositiveInfinity(double x) { return x == std::numeric_limits<double>::infinity(); }
+
+// |a| with the sign of b: +|a| for b >= 0 (0 and -0 included), else -|a|.
+inline double WithSignOf(double a, double b) { return b >= 0.0 ? std::abs(a) : -std::abs(a); }
+
+// True when every value is a finite number (also for no values).
+bool AllFinite(std::span<const double> values);
 
 // A number as a property value shows it: the stream's default form (six
 // significant digits).

@@ -1,5 +1,7 @@
 #include "store/numbers.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,31 @@ TEST(Numbers, NormaliseShares) {
         EXPECT_FALSE(NormaliseShares(kept, "negative", "zero", err));
         EXPECT_EQ(err, c.message);
         EXPECT_EQ(kept, c.row);
+    }
+}
+
+TEST(Numbers, AllFinite) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::vector<double> values;
+        bool finite;
+    } cases[] = {{{}, true},           {{1.0, -2.5, 0.0}, true}, {{1.0, std::nan("")}, false},
+                 {{kInf, 1.0}, false}, {{-kInf}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.values));
+        EXPECT_EQ(AllFinite(c.values), c.finite);
+    }
+}
+
+// The sign of b goes to |a|; b = -0 compares equal to 0 and counts as positive.
+TEST(Numbers, WithSignOf) {
+    const struct {
+        double a, b, expected;
+    } cases[] = {{3.0, 2.0, 3.0}, {-3.0, 2.0, 3.0}, {3.0, -1.0, -3.0}, {-3.0, -1.0, -3.0},
+                 {3.0, 0.0, 3.0}, {3.0, -0.0, 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a << " with the sign of " << c.b);
+        EXPECT_EQ(WithSignOf(c.a, c.b), c.expected);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "store/build_method.h"
+#include "store/build_method_base.h"
 #include "store/clone.h"
 #include "store/data_directory.h"
 #include "store/extra_info.h"
