@@ -8,7 +8,8 @@
 // function builds it; a build that fails must say why, and a curve that
 // builds must keep every property of fuzz/model_checks.h. An input without
 // a data table gets the family's fixed rows, so that a bare method text
-// builds too.
+// builds too. Last, the same object with a negative value in a kept row of
+// its data tables must not build.
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -277,6 +278,61 @@ void BuildAndCheck(const model_input::ModelInput& input) {
     }
 }
 
+// The object with one positive value in a kept row (a Use above 0, or no
+// Use column) of each data table's value column made negative, the row
+// picked by seed; false when no table holds such a value. Ratio and
+// parameter tables are left alone.
+bool NegateOneValue(Object& object, std::uint32_t seed) {
+    bool negated = false;
+    for (const model_input::TableColumns& t : model_input::DefaultColumns()) {
+        const std::string columnName = t.columns[1];
+        if (columnName != "Rate" && columnName != "Probability" && columnName != "SurvivalFraction" &&
+            columnName != "DeathProb" && columnName != "Number") {
+            continue;
+        }
+        PropertyTable* table = object.m_Subtables.Find(t.table);
+        PropertyVector* values = table == nullptr ? nullptr : table->Find(columnName);
+        if (values == nullptr) continue;
+        const PropertyVector* use = table->Find("Use");
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            const PropertyValue& v = (*values)[i];
+            const bool kept = use == nullptr || i >= use->size() || !(*use)[i].IsNumber() || (*use)[i].GetDouble() > 0;
+            if (kept && v.IsNumber() && std::isfinite(v.GetDouble()) && v.GetDouble() > 0) rows.push_back(i);
+        }
+        if (rows.empty()) continue;
+        PropertyValue& v = (*values)[rows[seed % rows.size()]];
+        v = PropertyValue(-v.GetDouble());
+        negated = true;
+    }
+    return negated;
+}
+
+// What a worksheet user may not do: a negative rate, probability, fraction
+// or count in a kept row of a data table never builds, whatever the method
+// (the readers refuse it before any method sees it). Objects built from a
+// parameter table read no data table and are not probed.
+void CheckNegativeRefused(const model_input::ModelInput& input, std::uint32_t seed) {
+    if (input.object.HasSubtable("Parameters")) return;
+    Object negative = input.object;
+    if (!NegateOneValue(negative, seed)) return;
+    constexpr const char* kNegative = "FuzzNegative";
+    negative.m_Name = kNegative;
+    ObjectPool& pool = ObjectPool::Instance();
+    pool.Add(kNegative, negative.m_Type, negative);
+    std::string err;
+    bool built = false;
+    switch (input.info.family) {
+        case Family::Mortality: built = GetMortality(kNegative, err) != nullptr; break;
+        case Family::Population: built = GetPCurve(kNegative, err) != nullptr; break;
+        case Family::Fertility: built = GetFertility(kNegative, err) != nullptr; break;
+        case Family::Migration: built = GetMigration(kNegative, err) != nullptr; break;
+    }
+    pool.Delete(kNegative, negative.m_Type);
+    if (built) FuzzFail("%s built from a table with a negative value in a kept row", input.methodName.c_str());
+    if (err.empty()) FuzzFail("%s refused a negative value without a message", input.methodName.c_str());
+}
+
 // FUZZ_METHODS=1 lists every registered method name, one a line, to keep the
 // dictionaries of this target and of the workbook target complete.
 void ListMethods() {
@@ -319,6 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pool.Add(kHandle, input->object.m_Type, input->object);
     const auto start = std::chrono::steady_clock::now();
     BuildAndCheck(*input);
+    CheckNegativeRefused(*input, model_input::Hash(std::string_view(reinterpret_cast<const char*>(data), size)));
     if (verbose) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fprintf(stderr, "%s %s: %.3f ms\n", input->object.m_Type.c_str(), input->methodName.c_str(), took.count());
