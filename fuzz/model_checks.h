@@ -160,7 +160,8 @@ inline void CheckMortalityMeasures(const std::string& handle, double x, double n
         FuzzFail("%s over %g years: %.17g", At(method, "DeathRate", x).c_str(), n, m);
     }
     if (Answered(YearsLived(handle, x, n, years, err), err, method, "YearsLived", x) &&
-        (!std::isfinite(years) || (!mayRise && (years < -kShareTol || years > n * s * (1 + kShareTol) + kShareTol)))) {
+        (!std::isfinite(years) ||
+         (!mayRise && (years < -kYearsTol * n || years > n * s * (1 + kYearsTol) + kShareTol)))) {
         FuzzFail("%s over %g years: %.17g with l = %.17g", At(method, "YearsLived", x).c_str(), n, years, s);
     }
     if (Answered(SurvProb(handle, x, n, p, err), err, method, "SurvProb", x) &&
