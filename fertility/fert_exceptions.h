@@ -1,7 +1,10 @@
 // The fertility build methods whose definition lets f dip below 0. The
 // contract test skips the checks of a non-negative f and a never-falling F
 // for a method that may dip anywhere, the fuzz targets for every method
-// listed (and then also the sign of the total and of the births).
+// listed (and then also the sign of the total and of the births). Then the
+// methods whose parameter table, read back, may build another curve than
+// the data did: the fuzz targets compare the two curves for every other
+// method.
 #pragma once
 
 #include <array>
@@ -21,4 +24,16 @@ inline constexpr std::array kFertMayGoNegative{
 
 inline const MethodException* FertMayGoNegative(std::string_view name) {
     return FindMethodException(kFertMayGoNegative, name);
+}
+
+inline constexpr std::array kFertTableMayDiffer{
+    MethodException{.name = "BRASS",
+                    .reason = "a fit takes the standard's Gompits relative to its cumulative rate at the data's last "
+                              "end age, a parameter table relative to its total: the curves differ where the data end "
+                              "before the standard",
+                    .scope = MethodException::Scope::kOnSomeData},
+};
+
+inline const MethodException* FertTableMayDiffer(std::string_view name) {
+    return FindMethodException(kFertTableMayDiffer, name);
 }

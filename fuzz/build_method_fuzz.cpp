@@ -8,7 +8,8 @@
 // function builds it; a build that fails must say why, and a curve that
 // builds must keep every property of fuzz/model_checks.h. An input without
 // a data table gets the family's fixed rows, so that a bare method text
-// builds too.
+// builds too. Last, the same object with a negative value in a kept row of
+// its data tables must not build.
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -200,9 +201,12 @@ bool ReadsNoTables(const std::string& err) {
 
 // A table the built curve gives, stored as the "Parameters" table of a new
 // object of the bare method, builds the same curve (or the method reads no
-// tables). Mortality and fertility curves build from parameter tables.
+// tables; or, for a method its family lists as one whose table may build
+// another curve, some curve). Mortality and fertility curves build from
+// parameter tables.
 template <class Curve, class Create, class Query>
-void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& input, Create create, Query query) {
+void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& input, bool mayDiffer, Create create,
+                         Query query) {
     PropertyTable table;
     std::string err;
     if (!curve.GetParametersTable(table, err)) return;
@@ -225,7 +229,7 @@ void CheckTableReadsBack(const Curve& curve, const model_input::ModelInput& inpu
         const bool ok1 = query(curve, x, a, b, e1);
         const bool ok2 = query(*fresh, x, c, d, e2);
         if (ok1 != ok2) FuzzFail("%s at age %g: answered %d from data, %d from its parameter table", input.methodName.c_str(), x, ok1, ok2);
-        if (!ok1) continue;
+        if (!ok1 || mayDiffer) continue;
         const auto same = [](double u, double v) { return std::abs(u - v) <= 1e-9 * std::max(1.0, std::abs(u)) || (std::isnan(u) && std::isnan(v)); };
         if (!same(a, c) || !same(b, d)) {
             FuzzFail("%s at age %g: %.17g, %.17g from data, %.17g, %.17g from its parameter table",
@@ -243,7 +247,7 @@ void BuildAndCheck(const model_input::ModelInput& input) {
             const Mortality* curve = GetMortality(kHandle, err);
             if (!model_checks::Answered(curve != nullptr, err, method, "the mortality build")) return;
             model_checks::CheckMortality(kHandle, *curve, method, input.object);
-            CheckTableReadsBack(*curve, input, MortalityPool::CreateMortality,
+            CheckTableReadsBack(*curve, input, false, MortalityPool::CreateMortality,
                                 [](const Mortality& m, double x, double& a, double& b, std::string& e) {
                                     return m.GetSF(x, a, b, e);
                                 });
@@ -259,7 +263,7 @@ void BuildAndCheck(const model_input::ModelInput& input) {
             const Fertility* curve = GetFertility(kHandle, err);
             if (!model_checks::Answered(curve != nullptr, err, method, "the fertility build")) return;
             model_checks::CheckFertility(kHandle, *curve, method, input.object);
-            CheckTableReadsBack(*curve, input, CreateFertility,
+            CheckTableReadsBack(*curve, input, FertTableMayDiffer(method) != nullptr, CreateFertility,
                                 [](const Fertility& f, double x, double& a, double& b, std::string& e) {
                                     return f.GetFR(x, a, b, e);
                                 });
@@ -274,9 +278,81 @@ void BuildAndCheck(const model_input::ModelInput& input) {
     }
 }
 
+// The object with one positive value in a kept row (a Use above 0, or no
+// Use column) of each data table's value column made negative, the row
+// picked by seed; false when no table holds such a value. Ratio and
+// parameter tables are left alone.
+bool NegateOneValue(Object& object, std::uint32_t seed) {
+    bool negated = false;
+    for (const model_input::TableColumns& t : model_input::DefaultColumns()) {
+        const std::string columnName = t.columns[1];
+        if (columnName != "Rate" && columnName != "Probability" && columnName != "SurvivalFraction" &&
+            columnName != "DeathProb" && columnName != "Number") {
+            continue;
+        }
+        PropertyTable* table = object.m_Subtables.Find(t.table);
+        PropertyVector* values = table == nullptr ? nullptr : table->Find(columnName);
+        if (values == nullptr) continue;
+        const PropertyVector* use = table->Find("Use");
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            const PropertyValue& v = (*values)[i];
+            const bool kept = use == nullptr || i >= use->size() || !(*use)[i].IsNumber() || (*use)[i].GetDouble() > 0;
+            if (kept && v.IsNumber() && std::isfinite(v.GetDouble()) && v.GetDouble() > 0) rows.push_back(i);
+        }
+        if (rows.empty()) continue;
+        PropertyValue& v = (*values)[rows[seed % rows.size()]];
+        v = PropertyValue(-v.GetDouble());
+        negated = true;
+    }
+    return negated;
+}
+
+// What a worksheet user may not do: a negative rate, probability, fraction
+// or count in a kept row of a data table never builds, whatever the method
+// (the readers refuse it before any method sees it). Objects built from a
+// parameter table read no data table and are not probed.
+void CheckNegativeRefused(const model_input::ModelInput& input, std::uint32_t seed) {
+    if (input.object.HasSubtable("Parameters")) return;
+    Object negative = input.object;
+    if (!NegateOneValue(negative, seed)) return;
+    constexpr const char* kNegative = "FuzzNegative";
+    negative.m_Name = kNegative;
+    ObjectPool& pool = ObjectPool::Instance();
+    pool.Add(kNegative, negative.m_Type, negative);
+    std::string err;
+    bool built = false;
+    switch (input.info.family) {
+        case Family::Mortality: built = GetMortality(kNegative, err) != nullptr; break;
+        case Family::Population: built = GetPCurve(kNegative, err) != nullptr; break;
+        case Family::Fertility: built = GetFertility(kNegative, err) != nullptr; break;
+        case Family::Migration: built = GetMigration(kNegative, err) != nullptr; break;
+    }
+    pool.Delete(kNegative, negative.m_Type);
+    if (built) FuzzFail("%s built from a table with a negative value in a kept row", input.methodName.c_str());
+    if (err.empty()) FuzzFail("%s refused a negative value without a message", input.methodName.c_str());
+}
+
+// FUZZ_METHODS=1 lists every registered method name, one a line, to keep the
+// dictionaries of this target and of the workbook target complete.
+void ListMethods() {
+    std::vector<std::string> names = MultiDecBuildMethodFamily::Names();
+    const std::vector<std::string> transitions = MultiTransBuildMethodFamily::Names();
+    names.insert(names.end(), transitions.begin(), transitions.end());
+    for (const model_input::FamilyInfo& f : model_input::kFamilies) {
+        const std::vector<std::string> family = model_input::MethodNames(f.family);
+        names.insert(names.end(), family.begin(), family.end());
+    }
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::getenv("FUZZ_METHODS") != nullptr) {
+        ListMethods();
+        std::exit(0);
+    }
     StoreStandards();
     return 0;
 }
@@ -299,6 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pool.Add(kHandle, input->object.m_Type, input->object);
     const auto start = std::chrono::steady_clock::now();
     BuildAndCheck(*input);
+    CheckNegativeRefused(*input, model_input::Hash(std::string_view(reinterpret_cast<const char*>(data), size)));
     if (verbose) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fprintf(stderr, "%s %s: %.3f ms\n", input->object.m_Type.c_str(), input->methodName.c_str(), took.count());

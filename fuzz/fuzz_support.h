@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "store/property_value.h"
 
@@ -83,4 +85,36 @@ inline std::string Describe(const PropertyValue& v) {
         case PropertyKind::String: return "String \"" + v.GetString() + "\"";
     }
     return "?";
+}
+
+// The most steps an input's "MAXITS" may ask for. The methods take up to 100
+// and each step costs the same again: at 100 one PCLM2015 build of 131 single
+// ages takes 3 s in a release build but 40 s under the sanitizers, and one of
+// fertility PTOPALS on 64 B-splines 0.5 s and 6 s, past the per-input limit.
+// Steps beyond the first few run the same code on nearly the same numbers,
+// so the cap costs no coverage; the methods' own bound is tested beside them.
+inline constexpr int kMaxIterations = 10;
+
+// The text with every "MAXITS=<number>" (any case, spaces around "=") above
+// kMaxIterations asking for kMaxIterations instead.
+inline std::string CapIterations(std::string text) {
+    static constexpr std::string_view kKey = "MAXITS";
+    for (std::size_t at = 0; at + kKey.size() <= text.size(); ++at) {
+        bool key = true;
+        for (std::size_t k = 0; k < kKey.size() && key; ++k) {
+            key = std::toupper(static_cast<unsigned char>(text[at + k])) == kKey[k];
+        }
+        if (!key) continue;
+        std::size_t from = at + kKey.size();
+        while (from < text.size() && text[from] == ' ') ++from;
+        if (from == text.size() || text[from] != '=') continue;
+        ++from;
+        while (from < text.size() && text[from] == ' ') ++from;
+        const std::string rest = text.substr(from);
+        char* end = nullptr;
+        const double value = std::strtod(rest.c_str(), &end);
+        if (end == rest.c_str() || !(value > kMaxIterations)) continue;
+        text.replace(from, static_cast<std::size_t>(end - rest.c_str()), std::to_string(kMaxIterations));
+    }
+    return text;
 }

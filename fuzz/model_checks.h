@@ -9,7 +9,10 @@
 //   between two grid ages between 0 and the interval's length times l at its
 //   start; life expectancy finite and not negative at every grid age; the
 //   worksheet's death probabilities in [0, 1], death rates and years lived
-//   not negative; the causes' survivors sum to l.
+//   not negative; the causes' survivors sum to l. A curve whose method lets
+//   l rise or leave [0, 1] between its nodes keeps l falling at its nodes and
+//   every answer finite (its years, and so its life expectancy, may then be
+//   negative).
 // - Population: the density and every count not negative, N never falling,
 //   the total equal to the sum of the counts over a partition of the ages.
 // - Fertility: f not negative, F never falling, the total fertility rate and
@@ -157,14 +160,16 @@ inline void CheckMortalityMeasures(const std::string& handle, double x, double n
         FuzzFail("%s over %g years: %.17g", At(method, "DeathRate", x).c_str(), n, m);
     }
     if (Answered(YearsLived(handle, x, n, years, err), err, method, "YearsLived", x) &&
-        (!std::isfinite(years) || years < -kShareTol || (!mayRise && years > n * s * (1 + kShareTol) + kShareTol))) {
+        (!std::isfinite(years) ||
+         (!mayRise && (years < -kYearsTol * n || years > n * s * (1 + kYearsTol) + kShareTol)))) {
         FuzzFail("%s over %g years: %.17g with l = %.17g", At(method, "YearsLived", x).c_str(), n, years, s);
     }
     if (Answered(SurvProb(handle, x, n, p, err), err, method, "SurvProb", x) &&
         (!std::isfinite(p) || p < -kShareTol || (!mayRise && p > 1 + kShareTol))) {
         FuzzFail("%s over %g years: %.17g", At(method, "SurvProb", x).c_str(), n, p);
     }
-    if (s > 0 && Answered(LifeExp(handle, x, e, err), err, method, "LifeExp", x) && (!std::isfinite(e) || e * s < -kYearsTol)) {
+    if (s > 0 && Answered(LifeExp(handle, x, e, err), err, method, "LifeExp", x) &&
+        (!std::isfinite(e) || (!mayRise && e * s < -kYearsTol))) {
         FuzzFail("%s: %.17g", At(method, "LifeExp", x).c_str(), e);
     }
 }
@@ -221,9 +226,13 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         if (!mayRise && s > prevS + 1e-12 + 1e-9 * prevS) {
             FuzzFail("%s: l rises from %.17g at %.17g to %.17g", At(method, "SF", x).c_str(), prevS, prevX, s);
         }
+        // A curve that may leave [0, 1] between its nodes may live negative
+        // years there, as many as l is below 0.
         const double lived = y - prevY;
         const double most = (x - prevX) * (mayRise ? 2 * std::max({1.0, prevS, s}) : std::max(prevS, s));
-        if (lived < -kYearsTol * std::max(1.0, y) || lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y)) {
+        const double least = mayRise ? -most : 0.0;
+        if (lived < least * (1 + kYearsTol) - kYearsTol * std::max(1.0, std::abs(y)) ||
+            lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y)) {
             FuzzFail("%s: %.17g years lived from %.17g, interval %.17g times l = %.17g", At(method, "SF", x).c_str(),
                      lived, prevX, x - prevX, std::max(prevS, s));
         }
@@ -231,7 +240,7 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         // against rounding: where l is tiny their quotient magnifies it.
         if (open && s > 0) {
             const double e = (yInf - y) / s;
-            if (!std::isfinite(e) || yInf - y < -kYearsTol * std::max(1.0, yInf)) {
+            if (!std::isfinite(e) || (!mayRise && yInf - y < -kYearsTol * std::max(1.0, yInf))) {
                 FuzzFail("%s: life expectancy %.17g (years %.17g of %.17g, l = %.17g)",
                          At(method, "SF", x).c_str(), e, y, yInf, s);
             }

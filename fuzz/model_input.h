@@ -14,7 +14,8 @@
 // registered stands for one that it has (by a hash of the name), so that every
 // registered method is reached whatever the input, including methods added
 // later; the decrement ("MultiDecBuildMethod") and destination
-// ("MultiTransBuildMethod") method names of a body property likewise.
+// ("MultiTransBuildMethod") method names of a body property likewise. A
+// "MAXITS" above kMaxIterations (fuzz/fuzz_support.h) asks for that many.
 #pragma once
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "fertility/fert_build_method.h"
+#include "fuzz/fuzz_support.h"
 #include "migration/migration_build_method.h"
 #include "migration/multi_trans.h"
 #include "mortality/mort_build_method.h"
@@ -225,7 +227,7 @@ inline std::optional<ModelInput> ReadModelInput(std::string_view text) {
     std::string method(header.empty() ? header : header.substr(1));
     const std::size_t start = method.find_first_not_of(" \t");
     method = start == std::string::npos ? std::string() : method.substr(start);
-    input.methodText = RegisteredMethod(method, MethodNames(input.info.family), input.methodName);
+    input.methodText = CapIterations(RegisteredMethod(method, MethodNames(input.info.family), input.methodName));
 
     Object& object = input.object;
     object.m_Type = input.info.type;

@@ -8,7 +8,8 @@
 // The book may name files: every argument registered as a file name (that of
 // SaveObjs and LoadObjs) is replaced by one file in memory, emptied before
 // each book, and every folder argument (that of LoadObjsFromDataDirectory) by
-// a folder that does not exist, so that no book reads or writes the disk.
+// a folder that does not exist, so that no book reads or writes the disk. A
+// "MAXITS" above kMaxIterations (fuzz/fuzz_support.h) asks for that many.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +87,9 @@ bool ArgumentHoldsNum(const CallArgument& arg, const CellReader& sheet) {
 // as #NUM! (the add-in itself never answers that error): a #NUM! in an answer
 // is a finding, unless the book gave the add-in a #NUM! before, which an
 // object or an array function may hand back, or the function answers a
-// parameter table (GetMortParams and its peers), whose node ages and forces
-// are +infinity at an open interval.
+// parameter table (GetMortParams and its peers) or a node table (SurvFrac
+// without an age), whose node ages and forces are +infinity at an open
+// interval.
 class SandboxedFunctions final : public FunctionHost {
 public:
     SandboxedFunctions(AddInFunctions& functions, const HostDispatcher& host, const MemoryFile& file)
@@ -110,7 +112,10 @@ public:
         for (const CallArgument& arg : sandboxed) m_NumGiven = m_NumGiven || ArgumentHoldsNum(arg, sheet);
         CellBlock answer = m_Functions.Call(id, sandboxed, sheet);
         const std::string name = id < m_Host.Functions().size() ? m_Host.Functions()[id].worksheetName : "";
-        if (!m_NumGiven && name.find("Params") == std::string::npos && HoldsNum(answer)) {
+        // SurvFrac without an age answers the node table, whose last age is
+        // +infinity for an open curve.
+        const bool nodeTable = name == "SurvFrac" && answer.cells.size() > 1;
+        if (!m_NumGiven && name.find("Params") == std::string::npos && !nodeTable && HoldsNum(answer)) {
             FuzzFail("%s answered a number that is not finite", name.c_str());
         }
         return answer;
@@ -186,7 +191,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Session& session = TheSession();
     session.file.Clear();
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::istringstream in(CapIterations(std::string(reinterpret_cast<const char*>(data), size)));
     std::vector<std::string> messages;
     const std::optional<Workbook> book = ReadWorkbook(in, "fuzz.tsv", messages);
     if (!book) return 0;

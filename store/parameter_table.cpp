@@ -1,5 +1,6 @@
 #include "store/parameter_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -42,6 +43,18 @@ bool IsAges(ParameterValues values) {
            values == ParameterValues::EndAges;
 }
 
+// A force or rate may fall below 0 by rounding where a curve solves a node
+// between an interval with deaths and one without: the hybrid-force build
+// of a rate of 0.062 gave a node force of -1.2e-17. A value counts as
+// negative only below kFractionRounding times the row's largest magnitude.
+double LargestMagnitude(const PropertyVector& entries) {
+    double largest = 0.0;
+    for (const PropertyValue& entry : entries) {
+        if (entry.IsNumber() && std::isfinite(entry.GetDouble())) largest = std::max(largest, std::abs(entry.GetDouble()));
+    }
+    return largest;
+}
+
 // The entries of one row, each converted and checked. at(i) names the
 // position in the messages ("" for a single value).
 bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const ParameterTableForm& form,
@@ -49,6 +62,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
     const auto name = [&] { return RowName(row.name, form); };  // for messages only
     std::vector<double> read;
     read.reserve(entries.size());
+    const double belowZero = -kFractionRounding * LargestMagnitude(entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PropertyValue& entry = entries[i];
         if (entry.IsEmpty()) {
@@ -72,7 +86,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
             }
         } else if (!std::isfinite(x) && !(row.values == ParameterValues::NonNegativeOrInfinite && x == kInf)) {
             return fault("is not a finite number");
-        } else if (row.values != ParameterValues::Any && x < 0.0) {
+        } else if (row.values != ParameterValues::Any && x < belowZero) {
             return fault("is negative");
         } else if (row.values == ParameterValues::Fraction && x > 1.0) {
             return fault("is not from 0 to 1");

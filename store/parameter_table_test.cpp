@@ -111,6 +111,20 @@ TEST(ReadParameterRows, ReadsATableABuildGives) {
     const PropertyTable rounded = Table({{"X", kX}, {"SF", Doubles({1, s, std::nextafter(s, 1.0)})},
                                          {"Force", kForce}, {"Curvature", kCurvature}, {"SSF", kSSF}});
     EXPECT_TRUE(ReadParameterRows(rounded, kNodeRows, kNodeForm, values, err)) << err;
+    // The node between a rate of 0.062 and an interval without deaths, as a
+    // hybrid-force build wrote it: -1.2e-17 is 2e-16 of the largest force.
+    const PropertyTable roundedForce =
+        Table({{"X", kX}, {"SF", kSF}, {"Force", Doubles({0.062, -1.1855e-17, 0})}, {"Curvature", kCurvature},
+               {"SSF", kSSF}});
+    ASSERT_TRUE(ReadParameterRows(roundedForce, kNodeRows, kNodeForm, values, err)) << err;
+    EXPECT_EQ(values[2], (std::vector<double>{0.062, -1.1855e-17, 0}));
+    // Beyond rounding of that force it is a negative force, refused.
+    const PropertyTable negativeForce =
+        Table({{"X", kX}, {"SF", kSF}, {"Force", Doubles({0.062, -1e-14, 0})}, {"Curvature", kCurvature},
+               {"SSF", kSSF}});
+    EXPECT_FALSE(ReadParameterRows(negativeForce, kNodeRows, kNodeForm, values, err));
+    EXPECT_EQ(err, "Err: The Force property in the parameter table of HYBRID_FORCE holds -1e-14 at position 2, which "
+                   "is negative.");
 }
 
 TEST(ReadParameterRows, EndAgesAndInfiniteForce) {
