@@ -138,7 +138,8 @@ bool ConstantForceMortBuildMethod::DoSF(double x, double& sf, double& cumYears, 
 }
 
 bool ConstantForceMortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
-                                            std::string& /*err*/) const {
+                                            std::string& err) const {
+    if (m_Xend.empty()) return CheckBuilt(err);
     int j = -1;
     LocateIndex(m_Xend, x0, j);
     SFInInterval(j, x0, at0.sf, at0.cumYears);

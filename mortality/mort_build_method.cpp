@@ -72,7 +72,7 @@ bool MortBuildMethod::SF(double x, double& sf, double& cumYears, std::string& er
 
 bool MortBuildMethod::DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1,
                                std::string& err) const {
-    return DoSF(x0, at0.sf, at0.cumYears, err) && DoSF(x1, at1.sf, at1.cumYears, err);
+    return CheckBuilt(err) && DoSF(x0, at0.sf, at0.cumYears, err) && DoSF(x1, at1.sf, at1.cumYears, err);
 }
 
 bool MortBuildMethod::DoBuildFromDR(const MortData& data, std::string& err) { return BootstrapFromDR(data, err); }

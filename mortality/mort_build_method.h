@@ -83,11 +83,11 @@ public:
     // not built fails with NotBuiltMessage(). DoSF answers the rest.
     bool SF(double x, double& sf, double& cumYears, std::string& err) const;
     // SF at two ages, with the answers and the message of SF(x0) followed by
-    // SF(x1); when both ages are above birth and the method is built, the
-    // shared checks are made once and DoSFPair answers both.
+    // SF(x1); when both ages are above birth, DoSFPair answers both with one
+    // virtual call, the built check included.
     bool SFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const {
-        // x > 0 is false for NaN, so both ages pass every shared check here.
-        if (x0 > 0.0 && x1 > 0.0 && IsBuilt()) return DoSFPair(x0, x1, at0, at1, err);
+        // x > 0 is false for NaN, so both ages pass the age checks here.
+        if (x0 > 0.0 && x1 > 0.0) return DoSFPair(x0, x1, at0, at1, err);
         return SF(x0, at0.sf, at0.cumYears, err) && SF(x1, at1.sf, at1.cumYears, err);
     }
 protected:
@@ -97,9 +97,10 @@ protected:
 
     // SF of a built method at an age x > 0 (+infinity included).
     virtual bool DoSF(double x, double& sf, double& cumYears, std::string& err) const = 0;
-    // DoSF at two ages x0, x1 > 0, answering as DoSF(x0) then DoSF(x1) do;
-    // a method overrides it where the second age can reuse the first one's
-    // work (its interval search).
+    // SF at two ages x0, x1 > 0, built or not: CheckBuilt, then as DoSF(x0)
+    // then DoSF(x1) answer; a method overrides it where the second age can
+    // reuse the first one's work (its interval search), and then makes the
+    // built check itself, failing with CheckBuilt's message.
     virtual bool DoSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const;
     // The builds behind BuildFromDR and BuildFromDP, on a record whose sizes
     // agree; the defaults are the bootstraps below.

@@ -75,22 +75,14 @@ constexpr const char* kCurveNotBuilt = "Mortality curve has not been built";
 
 }  // namespace
 
-bool Mortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
-    const MortBuildMethod* method = CurveMethod();
-    if (method == nullptr) {
-        err = kCurveNotBuilt;
-        return false;
-    }
-    return method->SF(x, sf, cumYears, err);
+bool Mortality::CurveNotBuilt(std::string& err) {
+    err = kCurveNotBuilt;
+    return false;
 }
 
-bool Mortality::GetSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const {
+bool Mortality::GetSF(double x, double& sf, double& cumYears, std::string& err) const {
     const MortBuildMethod* method = CurveMethod();
-    if (method == nullptr) {
-        err = kCurveNotBuilt;
-        return false;
-    }
-    return method->SFPair(x0, x1, at0, at1, err);
+    return method != nullptr ? method->SF(x, sf, cumYears, err) : CurveNotBuilt(err);
 }
 
 bool Mortality::GetParametersTable(PropertyTable& table, std::string& err) const {

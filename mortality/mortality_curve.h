@@ -26,8 +26,11 @@ public:
     // birth, from the curve's method (MortBuildMethod::SF).
     bool GetSF(double x, double& sf, double& cumYears, std::string& err) const;
     // GetSF at x0 and then at x1, with the checks shared by both made once
-    // (MortBuildMethod::SFPair).
-    bool GetSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const;
+    // (MortBuildMethod::SFPair). Inline: it is on the path of every interval
+    // measure.
+    bool GetSFPair(double x0, double x1, SurvivalPoint& at0, SurvivalPoint& at1, std::string& err) const {
+        return m_CurveMethod != nullptr ? m_CurveMethod->SFPair(x0, x1, at0, at1, err) : CurveNotBuilt(err);
+    }
     // Node ages with l and the cumulative years at each.
     virtual bool GetSFCurve(std::vector<double>& ages, std::vector<double>& sf, std::vector<double>& cumYears,
                             std::string& err) const = 0;
@@ -59,6 +62,8 @@ protected:
     const MortBuildMethod* Method(const char* notBuiltMessage, std::string& err) const;
     // The method that answers the survival queries; null before the build.
     const MortBuildMethod* CurveMethod() const { return m_CurveMethod; }
+    // False with the message of a query before the build.
+    static bool CurveNotBuilt(std::string& err);
 
     Object m_Obj;  // a copy: the pool builds from a copy that does not outlive the build
     std::string m_Population;

@@ -154,20 +154,14 @@ double Sign(double x) {
     return 1.0;
 }
 
-void LocateIndex(const std::vector<double>& grid, double x, int& j) {
+void LocateIndexByBisection(const std::vector<double>& grid, double x, int& j) {
     const int n = Size(grid);
     if (n == 0) {
         j = -1;
         return;
     }
-    const bool ascending = grid[0] <= grid[n - 1];
-    // On an ascending grid the last node at or below x; the library's search
-    // branches where the bisection's dependent selections would not, which
-    // is faster when queries move steadily along the grid (a column of ages).
     // NaN compares false: the bisection gives -1 for it.
-    const int jl = ascending && !std::isnan(x)
-                       ? static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin()) - 1
-                       : BisectIndex(grid, x, -1, n, ascending);
+    const int jl = BisectIndex(grid, x, -1, n, grid[0] <= grid[n - 1]);
     if (x == grid[0]) {
         j = 0;
     } else if (x == grid[n - 1]) {
@@ -177,14 +171,8 @@ void LocateIndex(const std::vector<double>& grid, double x, int& j) {
     }
 }
 
-void HuntIndex(const std::vector<double>& grid, double x, int& j) {
+void HuntIndexFar(const std::vector<double>& grid, double x, int& j) {
     const int n = Size(grid);
-    // On an ascending grid, x in the guess's interval or the next one, away
-    // from both end points (whose rules are applied below), needs no hunt.
-    if (j >= 0 && j + 2 < n && grid[j] <= x && x < grid[j + 2] && grid[0] < x) {
-        if (!(x < grid[j + 1])) ++j;
-        return;
-    }
     if (n == 0) {
         j = -1;
         return;

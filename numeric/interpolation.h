@@ -7,6 +7,9 @@
 // into the caller's string; their outputs are written only on success.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,44 @@ double Sign(double x);
 // Interval index j of x in grid: grid[j] <= x < grid[j+1] on an ascending grid
 // (the mirror on a descending one); -1 below the grid, n-1 above it. x equal
 // to the first point gives 0, equal to the last n-2 (n = 1: 0). An empty grid
-// gives -1.
-void LocateIndex(const std::vector<double>& grid, double x, int& j);
+// gives -1. Inline for an ascending grid and an age that is a number;
+// LocateIndexByBisection answers the rest.
+void LocateIndexByBisection(const std::vector<double>& grid, double x, int& j);
+inline void LocateIndex(const std::vector<double>& grid, double x, int& j) {
+    const std::size_t n = grid.size();
+    // NaN compares false, so a NaN age or end point goes to the bisection.
+    if (n == 0 || !(grid[0] <= grid[n - 1]) || std::isnan(x)) {
+        LocateIndexByBisection(grid, x, j);
+        return;
+    }
+    // The last node at or below x; the library's search branches where the
+    // bisection's dependent selections would not, which is faster when
+    // queries move steadily along the grid (a column of ages).
+    const int jl = static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin()) - 1;
+    if (x == grid[0]) {
+        j = 0;
+    } else if (x == grid[n - 1]) {
+        j = static_cast<int>(n) - 2;
+    } else {
+        j = jl;
+    }
+}
 // The same index, searched outward from the guess held in j (any value is
 // accepted; out of range starts a plain bisection). Cheap when successive
 // points are close. A guess of n-1 with x at or above the last point returns
-// n-1 at once, also when x equals the last point.
-void HuntIndex(const std::vector<double>& grid, double x, int& j);
+// n-1 at once, also when x equals the last point. Inline for the common
+// guess; HuntIndexFar hunts for the rest.
+void HuntIndexFar(const std::vector<double>& grid, double x, int& j);
+inline void HuntIndex(const std::vector<double>& grid, double x, int& j) {
+    const int n = static_cast<int>(grid.size());
+    // On an ascending grid, x in the guess's interval or the next one, away
+    // from both end points (whose rules the hunt applies), needs no hunt.
+    if (j >= 0 && j + 2 < n && grid[j] <= x && x < grid[j + 2] && grid[0] < x) {
+        if (!(x < grid[j + 1])) ++j;
+        return;
+    }
+    HuntIndexFar(grid, x, j);
+}
 
 // Neville's polynomial through all (xa, ya) evaluated at x; dy is the last
 // correction, an estimate of the error (not written for a single point).

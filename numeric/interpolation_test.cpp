@@ -28,6 +28,9 @@ const LocateCase kLocateCases[] = {
     {{3, 2, 1}, 2.5, 0},  {{3, 2, 1}, 3.5, -1}, {{3, 2, 1}, 0.5, 2}, {{3, 2, 1}, 1, 1},
     {{5}, 5, 0},          {{5}, 4, -1},     {{5}, 6, 0},
     {{}, 1, -1},
+    // An age that is not a number lies below every node (a search for the
+    // last node at or below it would give the last interval).
+    {{1, 2, 3}, kNaN, -1},
 };
 
 TEST(LocateIndex, IntervalIndexOnAscendingAndDescendingGrids) {
