@@ -304,9 +304,16 @@ bool NegateOneValue(Object& object, Family family, std::uint32_t seed) {
         PropertyVector* values = table == nullptr ? nullptr : table->Find(columnName);
         if (values == nullptr) continue;
         const PropertyVector* use = table->Find("Use");
+        const PropertyVector* ages = table->Find("Age");
+        // A survival fraction at age 0 is never read: l(0) = 1.
+        const bool readsAgeZero = std::string(t.table) != "SurvivalFractions";
         std::vector<std::size_t> rows;
         for (std::size_t i = 0; i < values->size(); ++i) {
             const PropertyValue& v = (*values)[i];
+            if (!readsAgeZero && ages != nullptr && i < ages->size() && ages->at(i).IsNumber() &&
+                !(ages->at(i).GetDouble() > 0)) {
+                continue;
+            }
             const bool kept = use == nullptr || i >= use->size() || !(*use)[i].IsNumber() || (*use)[i].GetDouble() > 0;
             if (kept && v.IsNumber() && std::isfinite(v.GetDouble()) && v.GetDouble() > 0) rows.push_back(i);
         }
