@@ -2,7 +2,8 @@
 // with the real add-in and printed, in process. A book of 10,000 DeathRate
 // cells, each on a built curve of 101 single-year rates with its age in a
 // cell beside it, against a book of 10,000 =Ombry() cells, the host's floor
-// for a cell that calls the add-in.
+// for a cell that calls the add-in; between them, the DeathRate book's sheet
+// with =Ombry() queries and DeathRate queries without references.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,9 +22,23 @@ namespace {
 constexpr int kCells = 10000;
 constexpr int kAges = 101;
 
+// The query of row `row` in column H: a DeathRate on the handle in A5 and
+// the age in G, and for comparison the same without references, and the
+// floor call in the same sheet.
+enum class Query { DeathRate, DeathRateOfLiterals, Ombry };
+
+std::string QueryText(Query query, int row, int age) {
+    switch (query) {
+        case Query::DeathRate: return "=DeathRate($A$5,G" + std::to_string(row) + ")";
+        case Query::DeathRateOfLiterals: return "=DeathRate(\"Life:0\"," + std::to_string(age) + ")";
+        case Query::Ombry: break;
+    }
+    return "=Ombry()";
+}
+
 // Rows 1-3 of A:B describe the object, A5 creates it from the table in
 // D1:E102; column G holds the ages and column H the queries.
-std::string DeathRateBook() {
+std::string DeathRateBook(Query query = Query::DeathRate) {
     std::string text;
     for (int row = 1; row <= kCells; ++row) {
         std::string a, b, d, e;
@@ -40,8 +55,8 @@ std::string DeathRateBook() {
             e = rate;
         }
         const int age = (row - 1) % kAges;
-        text += a + '\t' + b + "\t\t" + d + '\t' + e + "\t\t" + std::to_string(age) + "\t=DeathRate($A$5,G" +
-                std::to_string(row) + ")\n";
+        text += a + '\t' + b + "\t\t" + d + '\t' + e + "\t\t" + std::to_string(age) + '\t' +
+                QueryText(query, row, age) + '\n';
     }
     return text;
 }
@@ -112,6 +127,18 @@ BENCHMARK(BM_BookOf10000DeathRateCells)->Unit(benchmark::kMillisecond);
 
 void BM_BookOf10000OmbryCells(benchmark::State& state) { RunBook(state, OmbryBook()); }
 BENCHMARK(BM_BookOf10000OmbryCells)->Unit(benchmark::kMillisecond);
+
+// What the DeathRate book costs beyond the floor, layer by layer: the same
+// sheet with =Ombry() for each query (the object, the tables and the ages
+// read and written), and DeathRate with its handle and age written in the
+// formula (no reference coerced).
+void BM_BookOf10000OmbryCellsBesideAges(benchmark::State& state) { RunBook(state, DeathRateBook(Query::Ombry)); }
+BENCHMARK(BM_BookOf10000OmbryCellsBesideAges)->Unit(benchmark::kMillisecond);
+
+void BM_BookOf10000DeathRateCellsOfLiterals(benchmark::State& state) {
+    RunBook(state, DeathRateBook(Query::DeathRateOfLiterals));
+}
+BENCHMARK(BM_BookOf10000DeathRateCellsOfLiterals)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

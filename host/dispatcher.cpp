@@ -223,6 +223,11 @@ bool HostDispatcher::CellsOf(const HostValue& source, CellBlock& cells) const {
     const CellRect range{rect.rowFirst, rect.rowLast, rect.columnFirst, rect.columnLast};
     cells.rows = range.Rows();
     cells.columns = range.Columns();
+    if (cells.IsSingle()) {  // the usual argument, written over the kept cell
+        cells.cells.resize(1);
+        cells.cells[0] = m_Sheet->Read({range.rowFirst, range.columnFirst});
+        return true;
+    }
     cells.cells.clear();
     cells.cells.reserve(cells.rows * cells.columns);
     for (int r = range.rowFirst; r <= range.rowLast; ++r) {

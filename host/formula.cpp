@@ -69,7 +69,7 @@ private:
         const std::size_t length = NumberLength(m_Text.substr(m_Pos));
         if (length == 0) return Fail(CellError::Value, "expected a number at character " + std::to_string(m_Pos + 2));
         const std::string_view digits = m_Text.substr(m_Pos, length);
-        const std::optional<double> value = ParseNumberText(digits);
+        const std::optional<double> value = NumberOfWholeText(digits);
         if (!value) {
             return Fail(CellError::Num, "the number " + Quoted(digits) + " at character " +
                                             std::to_string(m_Pos + 2) + " is not a finite number");
@@ -84,6 +84,26 @@ private:
         const std::size_t start = m_Pos;
         ++m_Pos;  // opening quote
         std::string text;
+        // A text without doubled quotes, the usual one, is taken in one piece.
+        const std::size_t close = m_Text.find('"', m_Pos);
+        if (close != std::string_view::npos && (close + 1 >= m_Text.size() || m_Text[close + 1] != '"')) {
+            text.assign(m_Text.substr(m_Pos, close - m_Pos));
+            m_Pos = close + 1;
+        } else if (!ReadQuotedRest(start, text)) {
+            return false;
+        }
+        if (text.size() > kMaxTextLength) {
+            return Fail(CellError::Value, "the text starting at character " + std::to_string(start + 2) +
+                                              " is longer than 255 characters");
+        }
+        out.kind = ExprKind::Text;
+        out.text = std::move(text);
+        return true;
+    }
+
+    // The characters of a text from m_Pos to its closing quote, "" standing
+    // for one quote.
+    bool ReadQuotedRest(std::size_t start, std::string& text) {
         for (;;) {
             if (AtEnd()) return Fail(CellError::Value, "the text starting at character " +
                                                            std::to_string(start + 2) + " has no closing quote");
@@ -94,16 +114,9 @@ private:
                 text += '"';
                 ++m_Pos;
             } else {
-                break;
+                return true;
             }
         }
-        if (text.size() > kMaxTextLength) {
-            return Fail(CellError::Value, "the text starting at character " + std::to_string(start + 2) +
-                                              " is longer than 255 characters");
-        }
-        out.kind = ExprKind::Text;
-        out.text = std::move(text);
-        return true;
     }
 
     bool ParseError(Expr& out) {
@@ -381,6 +394,10 @@ std::optional<CellAddress> ParseCellName(std::string_view text) {
 
 std::optional<double> ParseNumberText(std::string_view text) {
     if (text.empty() || NumberLength(text) != text.size()) return std::nullopt;
+    return NumberOfWholeText(text);
+}
+
+std::optional<double> NumberOfWholeText(std::string_view text) {
     bool negative = false;
     if (text.front() == '+' || text.front() == '-') {
         negative = text.front() == '-';

@@ -45,6 +45,9 @@ std::optional<CellAddress> ParseCellName(std::string_view text);
 // ".5"); surrounding blanks are not allowed. Empty when the text is not a
 // finite number.
 std::optional<double> ParseNumberText(std::string_view text);
+// ParseNumberText of a non-empty text that NumberLength takes whole, without
+// measuring it again.
+std::optional<double> NumberOfWholeText(std::string_view text);
 
 // The formula after its "=". On failure the answer is empty and failure says why.
 std::optional<Expr> ParseFormula(std::string_view text, ParseFailure& failure);

@@ -125,7 +125,7 @@ SourceCell ParseField(std::string_view field, ParseFailure& failure) {
     if (const std::optional<bool> b = ParseBoolean(text)) return ConstantCell(*b);
     if (const std::optional<CellError> e = ParseErrorLiteral(text)) return ConstantCell(*e);
     if (NumberLength(text) == text.size()) {
-        if (const std::optional<double> x = ParseNumberText(text)) return ConstantCell(*x);
+        if (const std::optional<double> x = NumberOfWholeText(text)) return ConstantCell(*x);
         failure = {CellError::Num, "the number " + Quoted(text) + " is not a finite number"};
         return BadCell(failure.error);
     }

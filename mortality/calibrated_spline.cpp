@@ -6,7 +6,7 @@
 
 #include "mortality/constant_force.h"
 #include "numeric/linear_algebra.h"
-#include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/extra_info.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -76,13 +76,10 @@ bool ReadSettings(const std::vector<PropertyValue>& elements, const std::string&
 // The persons of the population curve in each interval [start, end).
 bool PopulationExposures(const std::string& handle, const std::vector<double>& start, const std::vector<double>& end,
                          std::vector<double>& exposure, std::string& err) {
-    const PCurve* curve = GetPCurve(handle, err);
-    if (curve == nullptr) return false;
+    if (!CheckPopulationCurve(handle, err)) return false;
     for (std::size_t i = 0; i < start.size(); ++i) {
-        double density = 0.0, below = 0.0, upTo = 0.0;
-        if (!curve->GetNumber(start[i], density, below, err) || !curve->GetNumber(end[i], density, upTo, err)) {
-            return false;
-        }
+        double below = 0.0, upTo = 0.0;
+        if (!PersonsBelow(handle, start[i], below, err) || !PersonsBelow(handle, end[i], upTo, err)) return false;
         exposure[i] = std::max(upTo - below, kLeastExposure);
     }
     return true;

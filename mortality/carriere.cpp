@@ -6,7 +6,7 @@
 
 #include "mortality/parametric_law.h"
 #include "numeric/special_functions.h"
-#include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/extra_info.h"
 #include "store/numbers.h"
 #include "store/parameter_table.h"
@@ -428,7 +428,7 @@ bool CarriereMortBuildMethod::Weights(const MortData& data, bool rates, std::vec
     weights.assign(data.n, 1.0);
     if (!m_UsePCurve) return true;
     for (std::uint32_t i = 0; i < data.n; ++i) {
-        if (!Number(m_PCurve, data.x[i], rates ? data.xend[i] - data.x[i] : 1.0, weights[i], err)) return false;
+        if (!PersonsBetween(m_PCurve, data.x[i], rates ? data.xend[i] - data.x[i] : 1.0, weights[i], err)) return false;
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -158,7 +158,7 @@ bool HeligmanPollard8Law::ComputeWeights(std::string& err) {
     for (std::size_t i = 0; i < m_X.size(); ++i) {
         const double width = m_Observed == Observed::kProbabilities ? 1.0 : m_N[i];
         double persons = 0.0;
-        if (!Number(m_PCurve, m_X[i], width, persons, err)) return false;
+        if (!PersonsBetween(m_PCurve, m_X[i], width, persons, err)) return false;
         if (!(persons >= 0.0 && std::isfinite(persons))) {
             err = "Err: " + m_Name + ": the population curve " + m_PCurve + " gives " + FormatNumber(persons) +
                   " persons from age " + FormatNumber(m_X[i]) + ", not a weight of 0 or more.";
@@ -423,7 +423,7 @@ bool UNABRMortBuildMethod::SetExtraInfo(const std::vector<PropertyValue>& elemen
                              true})
         .Key("ERRTYPE", Text([&model](const std::string& text, std::string& e) { return model.SetErrType(text, e); }))
         .Key("PCURVE", Text([&model](const std::string& handle, std::string& e) {
-                 if (GetPCurve(handle, e) == nullptr) return false;
+                 if (!CheckPopulationCurve(handle, e)) return false;
                  model.SetPCurve(handle);
                  return true;
              }));

@@ -93,6 +93,7 @@
 #include "mortality/one_year_smoothing.h"
 #include "mortality/open_interval.h"
 #include "mortality/parametric_law.h"
+#include "mortality/population_counts.h"
 #include "mortality/pspline_mortality.h"
 #include "mortality/ptopals.h"
 #include "mortality/ptopals_frame.h"

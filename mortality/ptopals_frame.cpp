@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "numeric/penalized_scoring.h"
-#include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/text.h"
 
 bool SetPTopalsInfoType(const std::string& text, int highest, PTopalsSettings& settings, std::string& err) {
@@ -91,7 +91,7 @@ bool PTopalsExposures(const HandleOrNumberValue& population, const std::vector<d
     exposure.assign(x.size(), population.number);
     if (population.isNumber) return true;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!Number(population.handle, x[i], xend[i] - x[i], exposure[i], err)) return false;
+        if (!PersonsBetween(population.handle, x[i], xend[i] - x[i], exposure[i], err)) return false;
     }
     return true;
 }

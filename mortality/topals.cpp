@@ -6,7 +6,7 @@
 #include "mortality/constant_force.h"
 #include "mortality/measures.h"
 #include "numeric/optimizer.h"
-#include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -208,7 +208,7 @@ bool TopalsMortBuildMethod::ComputeExposures(const MortData* data, const std::ve
     if (m_WeightKind == Exposure::Population) {
         for (std::size_t i = 0; i < m_X.size(); ++i) {
             double persons = 0.0;
-            if (!Number(m_PopulationHandle, m_X[i], m_Xend[i] - m_X[i], persons, err)) return false;
+            if (!PersonsBetween(m_PopulationHandle, m_X[i], m_Xend[i] - m_X[i], persons, err)) return false;
             m_Exposure[i] = std::max(persons, 1.0);
         }
     }

@@ -1,4 +1,5 @@
 #include "population/pcurve_pool.h"
+#include "mortality/population_counts.h"
 #include "store/parameter_table.h"
 
 #include <limits>
@@ -45,6 +46,21 @@ bool Number(const std::string& handle, double x, double h, double& out, std::str
     out = upTo - below;
     return true;
 }
+
+namespace {
+
+bool BuildsCurve(const std::string& handle, std::string& err) { return GetPCurve(handle, err) != nullptr; }
+
+bool NumberBelow(const std::string& handle, double x, double& out, std::string& err) {
+    const PCurve* curve = GetPCurve(handle, err);
+    double density = 0.0;
+    return curve != nullptr && curve->GetNumber(x, density, out, err);
+}
+
+// The mortality methods that weigh by exposure read the persons through these.
+const bool kCountsSupplied = (SupplyPopulationCounts({BuildsCurve, NumberBelow, Number}), true);
+
+}  // namespace
 
 bool TotalNumber(const std::string& handle, double& out, std::string& err) {
     const PCurve* curve = GetPCurve(handle, err);
