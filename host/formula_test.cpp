@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,35 @@ Expr MustParse(const std::string& text) {
     std::optional<Expr> expr = ParseFormula(text, failure);
     EXPECT_TRUE(expr.has_value()) << text << ": " << failure.message;
     return expr ? std::move(*expr) : Expr{};
+}
+
+// Texts with and without doubled quotes (each "" one quote), and texts that
+// hold the commas, brackets and braces that separate and nest arguments.
+TEST(ParseFormula, ReadsTextsWithDoubledQuotesAndSeparators) {
+    struct TextCase {
+        const char* formula;
+        std::vector<std::string> texts;
+    };
+    const TextCase cases[] = {
+        {"F(\"plain\")", {"plain"}},
+        {"F(\"\")", {""}},
+        {"F(\"a\"\"b\")", {"a\"b"}},
+        {"F(\"\"\"\")", {"\""}},
+        {"F(\"x\"\"\", \"y\")", {"x\"", "y"}},
+        {"F(\"a,b\", \"(\", \")\", \"{;}\")", {"a,b", "(", ")", "{;}"}},
+        {"F(\"\"\"(,\"\"\", G(\")\"), \"z\")", {"\"(,\"", ")", "z"}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const Expr call = MustParse(c.formula);
+        ASSERT_EQ(call.args.size(), c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            // A nested call stands for its one text argument.
+            const Expr& arg = call.args[i].kind == ExprKind::Call ? call.args[i].args.at(0) : call.args[i];
+            EXPECT_EQ(arg.kind, ExprKind::Text);
+            EXPECT_EQ(arg.text, c.texts[i]);
+        }
+    }
 }
 
 TEST(ParseFormula, ReadsEveryKindOfArgument) {
