@@ -10,6 +10,7 @@
 // a data table gets the family's fixed rows, so that a bare method text
 // builds too. Last, the same object with a negative value in a kept row of
 // its data tables must not build.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -278,25 +279,41 @@ void BuildAndCheck(const model_input::ModelInput& input) {
     }
 }
 
+// The data tables a curve of the family may be built from.
+std::vector<std::string> DataTables(Family family) {
+    switch (family) {
+        case Family::Mortality: return {"DeathRates", "DeathProbabilities", "SurvivalFractions", "LifeTable"};
+        case Family::Population: return {"Numbers"};
+        case Family::Fertility: return {"FertilityRates"};
+        case Family::Migration: return {"MigrationProbabilities", "GroupedProbabilities"};
+    }
+    return {};
+}
+
 // The object with one positive value in a kept row (a Use above 0, or no
-// Use column) of each data table's value column made negative, the row
-// picked by seed; false when no table holds such a value. Ratio and
-// parameter tables are left alone.
-bool NegateOneValue(Object& object, std::uint32_t seed) {
+// Use column) of the value column of each data table its family builds
+// from made negative, the row picked by seed; false when no such table holds
+// such a value.
+bool NegateOneValue(Object& object, Family family, std::uint32_t seed) {
     bool negated = false;
+    const std::vector<std::string> tables = DataTables(family);
     for (const model_input::TableColumns& t : model_input::DefaultColumns()) {
+        if (std::find(tables.begin(), tables.end(), t.table) == tables.end()) continue;
         const std::string columnName = t.columns[1];
-        if (columnName != "Rate" && columnName != "Probability" && columnName != "SurvivalFraction" &&
-            columnName != "DeathProb" && columnName != "Number") {
-            continue;
-        }
         PropertyTable* table = object.m_Subtables.Find(t.table);
         PropertyVector* values = table == nullptr ? nullptr : table->Find(columnName);
         if (values == nullptr) continue;
         const PropertyVector* use = table->Find("Use");
+        const PropertyVector* ages = table->Find("Age");
+        // A survival fraction at age 0 is never read: l(0) = 1.
+        const bool readsAgeZero = std::string(t.table) != "SurvivalFractions";
         std::vector<std::size_t> rows;
         for (std::size_t i = 0; i < values->size(); ++i) {
             const PropertyValue& v = (*values)[i];
+            if (!readsAgeZero && ages != nullptr && i < ages->size() && ages->at(i).IsNumber() &&
+                !(ages->at(i).GetDouble() > 0)) {
+                continue;
+            }
             const bool kept = use == nullptr || i >= use->size() || !(*use)[i].IsNumber() || (*use)[i].GetDouble() > 0;
             if (kept && v.IsNumber() && std::isfinite(v.GetDouble()) && v.GetDouble() > 0) rows.push_back(i);
         }
@@ -315,7 +332,7 @@ bool NegateOneValue(Object& object, std::uint32_t seed) {
 void CheckNegativeRefused(const model_input::ModelInput& input, std::uint32_t seed) {
     if (input.object.HasSubtable("Parameters")) return;
     Object negative = input.object;
-    if (!NegateOneValue(negative, seed)) return;
+    if (!NegateOneValue(negative, input.info.family, seed)) return;
     constexpr const char* kNegative = "FuzzNegative";
     negative.m_Name = kNegative;
     ObjectPool& pool = ObjectPool::Instance();

@@ -29,12 +29,8 @@ void Segment(double force, double t, double s, double& sf, double& years) {
 bool CheckClosedTail(const std::vector<double>& xend, const std::vector<double>& force,
                      const std::vector<double>& sf, std::string& err) {
     const std::size_t n = xend.size();
-    if (n > 0 && !IsPositiveInfinity(xend[n - 1]) && force[n - 1] == 0.0 && sf[n - 1] > 0.0) {
-        err = "Err: The survival fraction does not fall over the last age interval, to age " +
-              FormatNumber(xend[n - 1]) + ": the person years lived beyond it would be infinite.";
-        return false;
-    }
-    return true;
+    if (n == 0 || IsPositiveInfinity(xend[n - 1]) || force[n - 1] != 0.0) return true;
+    return CheckClosedCurveFalls(xend[n - 1], sf[n - 1], sf[n - 1], err);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "mortality/mortality_pool.h"
 #include "mortality/sf_testing.h"
+#include "mortality/testing.h"
 
 namespace {
 
@@ -73,6 +77,41 @@ TEST(CubicSF, WithoutChildhoodTheSplineStartsAtZero) {
     ASSERT_TRUE(m->BuildFromSF(xend, sf, 0, err)) << err;
     EXPECT_EQ(At(*m, 0).sf, 1.0);
     EXPECT_NEAR(At(*m, 1).sf, sf[0], 1e-10);
+}
+
+// Probabilities with a skipped row (15) after a steep one (1 to 5), no
+// open life expectancy: the bootstrap's last sweep read the start of the
+// row from 25 from the curve before the rebuild that held the node at 25,
+// and l rose at 30 (0.5817 after 0.5736). Every node after the gap now
+// keeps its row's probability on the node before, and no node rises.
+TEST(CubicSF, ProbabilitiesAcrossAGapKeepFallingNodes) {
+    const std::vector<double> ages = {0,  1,  5,  10, 15, 20, 25, 30, 35, 40, 45,
+                                      50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100};
+    const std::vector<double> q = {0.00995017, 0.40213713, 0.00275618, 0.00292436, 0.00320158, 0.00365848,
+                                   0.00441131, 0.00565127, 0.00769226, 0.0110481,  0.0165563,  0.0255708,
+                                   0.0402531,  0.0639786,  0.101822,   0.160903,   0.249947,   0.376601,
+                                   0.540453,   0.722041,   0.878666,   0.501012};
+    std::vector<double> use(ages.size(), 1.0);
+    use[4] = 0.0;
+    const Object obj = mortality_testing::MortalityObject("CubicGap", "CUBIC_SF", "DeathProbabilities",
+                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
+    std::string err;
+    const auto curve = MortalityPool::CreateMortality(obj, err);
+    ASSERT_TRUE(curve) << err;
+    std::vector<double> x, l, years;
+    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        SCOPED_TRACE(x[i]);
+        EXPECT_LE(l[i], l[i - 1]);
+        // The nodes 30 .. 100 end rows that start at the node before; the
+        // sweeps end once no node's log moves by 1e-9 per year of its age
+        // (1e-7 by age 100).
+        for (std::size_t k = 6; k + 1 < ages.size(); ++k) {
+            if (x[i] == ages[k + 1] && x[i - 1] == ages[k]) {
+                EXPECT_NEAR(l[i] / l[i - 1], 1.0 - q[k], 1e-7);
+            }
+        }
+    }
 }
 
 TEST(CubicSF, ExtraInfoRefusals) {

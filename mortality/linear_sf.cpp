@@ -146,6 +146,7 @@ bool LinearSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xend,
     const std::size_t n = m_X.size();
     const double d = m_X[n - 1] - m_X[n - 2];
     const double s0 = m_SF[n - 2], s1 = m_SF[n - 1];
+    if (!open && !CheckClosedCurveFalls(m_X[n - 1], s0, s1, err)) return false;
     if (open) {
         m_OpenForce = s1 / openYears;
     } else if (Exponential(n - 2)) {
@@ -199,6 +200,7 @@ bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     }
     const std::size_t n = m_X.size();
     const double s0 = m_SF[n - 2], s1 = m_SF[n - 1];
+    if (!open && !CheckClosedCurveFalls(m_X[n - 1], s0, s1, err)) return false;
     m_OpenForce = open ? s1 / openYears : (1.0 - s1 / s0) / (m_X[n - 1] - m_X[n - 2]);
     return true;
 }

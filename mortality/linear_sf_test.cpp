@@ -93,6 +93,32 @@ TEST(LinearSF, Refusals) {
     EXPECT_FALSE(m.BuildFromSF({1, 2}, {0.9, 0.95}, 0, err));
 }
 
+// A closed curve goes on beyond its last node at its last interval's force:
+// an l that does not fall there would give infinite years, as for
+// CONSTANT_FORCE. A probability of 5e-52 leaves l at 1 in double precision.
+TEST(LinearSF, AClosedCurveWhoseLastIntervalDoesNotFallIsRefused) {
+    const char* message =
+        "Err: The survival fraction does not fall over the last age interval, to age 5: the person years lived "
+        "beyond it would be infinite.";
+    const char* fromProbability =
+        "Err: The survival fraction does not fall over the last age interval, to age 1: the person years lived "
+        "beyond it would be infinite.";
+    LinearSurvFracMortBuildMethod linear;
+    LinearInvSurvFracMortBuildMethod inverse;
+    for (MortBuildMethod* m : {static_cast<MortBuildMethod*>(&linear), static_cast<MortBuildMethod*>(&inverse)}) {
+        std::string err;
+        EXPECT_FALSE(m->BuildFromSF({1, 5}, {0.9, 0.9}, 0, err));
+        EXPECT_EQ(err, message);
+        EXPECT_FALSE(m->BuildFromDP(MortData{1, {0}, {1}, {1}, {5.01012e-52}}, -1, err));
+        EXPECT_EQ(err, fromProbability);
+        // Falling by one unit in the last place is a fall, and the curve ends.
+        ASSERT_TRUE(m->BuildFromSF({1, 5}, {0.9, std::nextafter(0.9, 0.0)}, 0, err)) << err;
+        double sf = 0, years = 0;
+        ASSERT_TRUE(m->SF(kInf, sf, years, err)) << err;
+        EXPECT_TRUE(std::isfinite(years));
+    }
+}
+
 TEST(LinearInvSF, ReciprocalIsLinearAndZeroDeathsStayFinite) {
     LinearInvSurvFracMortBuildMethod m;
     std::string err;

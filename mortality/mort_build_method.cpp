@@ -53,6 +53,13 @@ bool CheckClosedLastRow(const MortData& data, std::string& err) {
     return false;
 }
 
+bool CheckClosedCurveFalls(double lastAge, double lBefore, double lastL, std::string& err) {
+    if (!(lastL > 0.0) || lastL < lBefore) return true;
+    err = "Err: The survival fraction does not fall over the last age interval, to age " + FormatNumber(lastAge) +
+          ": the person years lived beyond it would be infinite.";
+    return false;
+}
+
 bool IsContiguousFromZero(const MortData& data) { return RowsContiguousFromZero(data); }
 
 

@@ -131,6 +131,11 @@ bool CheckOpenRate(const MortData& data, std::string& err);
 // that go on beyond it at its rate or slope would live for ever. Its rate or
 // probability must not be 0.
 bool CheckClosedLastRow(const MortData& data, std::string& err);
+// A closed curve whose l does not fall over its last interval, to lastAge,
+// while l > 0 there: the curves that go on beyond at that interval's force
+// would live for ever. A probability too small to move l in double
+// precision (5e-52) passes CheckClosedLastRow and ends here.
+bool CheckClosedCurveFalls(double lastAge, double lBefore, double lastL, std::string& err);
 // Rows contiguous from age 0: x[0] = 0 and each x[i] = xend[i-1] (true for no rows).
 bool IsContiguousFromZero(const MortData& data);
 

@@ -268,6 +268,7 @@ template <class Rows>
 bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const NodeQuery& query,
                                   const NodeRebuild& rebuild, std::vector<double>& xend, std::vector<double>& sf,
                                   double& openYears, std::string& err) {
+    bool waiting = false;  // the node before moved, and the curve does not hold it yet
     for (std::uint32_t i = 0; i < rows.n; ++i) {
         double s0 = 0.0, y0 = 0.0;
         if (!query(rows.x[i], s0, y0, err)) return false;
@@ -276,12 +277,20 @@ bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const No
             sf[i] = 0.0;
             openYears = s0 * openLifeExp;
         } else {
-            const double moved = s0 * (1.0 - rows.value[i]);
+            double moved = s0 * (1.0 - rows.value[i]);
+            // As for rates: a row that starts at a node whose rebuild waits
+            // for it would rise above that node from the curve's older value
+            // there; it starts from the node instead.
+            if (waiting && i > 0 && rows.xend[i - 1] == rows.x[i] && moved > sf[i - 1]) {
+                moved = sf[i - 1] * (1.0 - rows.value[i]);
+            }
             change = std::log(sf[i] / moved) / rows.xend[i];
             sf[i] = moved;
         }
         const bool last = i + 1 == rows.n;
-        if (node_bootstrap::RebuildNow(change, sf, i, last) && !rebuild(xend, sf, openYears, err)) return false;
+        const bool now = node_bootstrap::RebuildNow(change, sf, i, last);
+        if (now && !rebuild(xend, sf, openYears, err)) return false;
+        waiting = (waiting || std::abs(change) > node_bootstrap::kNodeMoved) && !now;
     }
     return true;
 }
