@@ -304,11 +304,6 @@ void SetHostString(const std::string& text, HostValue& record) {
     record.type = kHostStr | kHostDLLFree;
 }
 
-void SetHostNumber(double x, HostValue& record) {
-    record.val.num = x;
-    record.type = kHostNum;
-}
-
 void PropertyValueToHostValue(const PropertyValue& value, HostValue& record) {
     switch (value.GetKind()) {
         case PropertyKind::Int:

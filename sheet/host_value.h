@@ -133,7 +133,10 @@ bool CheckHostArraySize(long long rows, long long columns, std::string& message)
 unsigned char* MakeHostString(const std::string& text);
 void FreeHostString(unsigned char* counted) noexcept;
 void SetHostString(const std::string& text, HostValue& record);
-void SetHostNumber(double x, HostValue& record);
+inline void SetHostNumber(double x, HostValue& record) {
+    record.val.num = x;
+    record.type = kHostNum;
+}
 void PropertyValueToHostValue(const PropertyValue& value, HostValue& record);
 
 // Frees what a record owns (not the record itself).
