@@ -20,6 +20,8 @@ constexpr double kDefaults[kCount] = {0.016, 0.3, 0.3, 0.01, 22.0, 22.0 / 6.0, 8
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Above this age (or argument of the exponential) a component takes its limit.
 constexpr double kLimit = 1000.0;
+// Below this u = (x / m)^b, the Weibull years are x (1 - u / (1 + b)) to rounding.
+constexpr double kWeibullSeries = 1e-8;
 // E1(v) < e^(-v) / v underflows beyond this.
 constexpr double kE1Negligible = 700.0;
 // The ages of the intervals the objective reads.
@@ -72,6 +74,11 @@ bool CarriereLaw::Weibull(double x, double& sf, double& years, std::string& err)
     if (u > kLimit) {
         sf = 0.0;
         years = m_WeibullTotal;
+    } else if (u < kWeibullSeries) {
+        // The first two terms of the series of gamma(1/b, u): exact to
+        // rounding here, and still x where a steep shape makes u underflow.
+        sf = std::exp(-u);
+        years = x * (1.0 - u / (1.0 + m_P.B1));
     } else {
         sf = std::exp(-u);
         years = m_P.M1 / m_P.B1 * IncompleteGammaP(1.0 / m_P.B1, u);

@@ -95,6 +95,32 @@ TEST(CarriereLaw, YearsLivedAreTheIntegralOfSurvival) {
     }
 }
 
+// Survival never rises, so the years lived over [x, x + h] lie between
+// h S(x + h) and h S(x). The steep shape is a fit to old-age rates only
+// (B1 near 127): at young ages its Weibull u = (x / M1)^B1 underflows.
+TEST(CarriereLaw, YearsOfEachIntervalLieBetweenItsSurvivalBounds) {
+    const struct {
+        const char* name;
+        CarriereParams p;
+    } cases[] = {
+        {"defaults", kDefaults},
+        {"steep fit to old ages", {0.757584, 70.1859, 126.701, 3.1382e-7, 14.622, 8.22687, 72.8397, 8.8854}},
+    };
+    const double h = 0.1;
+    for (const auto& c : cases) {
+        const CarriereLaw law(c.p);
+        for (const double x : {0.0, 0.05, 0.1, 0.2, 1.0, 10.0, 60.0, 69.0, 70.0, 71.0, 80.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(x));
+            double s0 = 0, y0 = 0, s1 = 0, y1 = 0;
+            std::string err;
+            ASSERT_TRUE(law.At(x, s0, y0, err)) << err;
+            ASSERT_TRUE(law.At(x + h, s1, y1, err)) << err;
+            EXPECT_LE(y1 - y0, h * s0 * (1 + 1e-12));
+            EXPECT_GE(y1 - y0, h * s1 * (1 - 1e-12));
+        }
+    }
+}
+
 // Single-year rows 0 .. 99 and the open row from 100, of the test schedule.
 MortData LawRates(const CarriereParams& p) {
     const CarriereLaw law(p);

@@ -114,6 +114,30 @@ TEST(CubicSF, ProbabilitiesAcrossAGapKeepFallingNodes) {
     }
 }
 
+// A skipped row (15) before a row of 35 years (20 to 55): the spline
+// between the nodes at 15 and 55 stands above l(15) at 20, and the node at
+// 55 rose above the one at 15 from there. The row after a gap now starts
+// from the node before it where the curve stands higher.
+TEST(CubicSF, ARowAfterAGapDoesNotRiseAboveTheNodeBeforeIt) {
+    const std::vector<double> ages = {0, 1, 5, 10, 15, 20, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100};
+    const std::vector<double> q = {0.00995017, 0.00213713, 0.00275618, 0.00292436, 0.00320158, 0.00255708,
+                                   0.0402531,  0.0639786,  0.101822,   0.160903,   0.249947,   0.376601,
+                                   0.540453,   0.722041,   0.878666,   0.501012};
+    std::vector<double> use(ages.size(), 1.0);
+    use[4] = 0.0;
+    const Object obj = mortality_testing::MortalityObject("CubicLongRow", "CUBIC_SF", "DeathProbabilities",
+                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
+    std::string err;
+    const auto curve = MortalityPool::CreateMortality(obj, err);
+    ASSERT_TRUE(curve) << err;
+    std::vector<double> x, l, years;
+    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        SCOPED_TRACE(x[i]);
+        EXPECT_LE(l[i], l[i - 1]);
+    }
+}
+
 TEST(CubicSF, ExtraInfoRefusals) {
     struct Case { const char* element; const char* message; };
     const Case cases[] = {
