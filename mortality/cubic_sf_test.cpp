@@ -79,6 +79,23 @@ TEST(CubicSF, WithoutChildhoodTheSplineStartsAtZero) {
     EXPECT_NEAR(At(*m, 1).sf, sf[0], 1e-10);
 }
 
+// CUBIC_SF from probabilities with the row at skipped at Use 0: its
+// survival nodes x, l, which must never rise.
+void FallingNodesWithRowSkipped(const std::string& name, const std::vector<double>& ages,
+                                const std::vector<double>& q, std::size_t skipped, std::vector<double>& x,
+                                std::vector<double>& l) {
+    std::vector<double> use(ages.size(), 1.0);
+    use[skipped] = 0.0;
+    const Object obj = mortality_testing::MortalityObject(name, "CUBIC_SF", "DeathProbabilities",
+                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
+    std::string err;
+    const auto curve = MortalityPool::CreateMortality(obj, err);
+    ASSERT_TRUE(curve) << err;
+    std::vector<double> years;
+    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LE(l[i], l[i - 1]) << "at age " << x[i];
+}
+
 // Probabilities with a skipped row (15) after a steep one (1 to 5), no
 // open life expectancy: the bootstrap's last sweep read the start of the
 // row from 25 from the curve before the rebuild that held the node at 25,
@@ -91,18 +108,10 @@ TEST(CubicSF, ProbabilitiesAcrossAGapKeepFallingNodes) {
                                    0.00441131, 0.00565127, 0.00769226, 0.0110481,  0.0165563,  0.0255708,
                                    0.0402531,  0.0639786,  0.101822,   0.160903,   0.249947,   0.376601,
                                    0.540453,   0.722041,   0.878666,   0.501012};
-    std::vector<double> use(ages.size(), 1.0);
-    use[4] = 0.0;
-    const Object obj = mortality_testing::MortalityObject("CubicGap", "CUBIC_SF", "DeathProbabilities",
-                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
-    std::string err;
-    const auto curve = MortalityPool::CreateMortality(obj, err);
-    ASSERT_TRUE(curve) << err;
-    std::vector<double> x, l, years;
-    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+    std::vector<double> x, l;
+    ASSERT_NO_FATAL_FAILURE(FallingNodesWithRowSkipped("CubicGap", ages, q, 4, x, l));
     for (std::size_t i = 1; i < x.size(); ++i) {
         SCOPED_TRACE(x[i]);
-        EXPECT_LE(l[i], l[i - 1]);
         // The nodes 30 .. 100 end rows that start at the node before; the
         // sweeps end once no node's log moves by 1e-9 per year of its age
         // (1e-7 by age 100).
@@ -123,19 +132,8 @@ TEST(CubicSF, ARowAfterAGapDoesNotRiseAboveTheNodeBeforeIt) {
     const std::vector<double> q = {0.00995017, 0.00213713, 0.00275618, 0.00292436, 0.00320158, 0.00255708,
                                    0.0402531,  0.0639786,  0.101822,   0.160903,   0.249947,   0.376601,
                                    0.540453,   0.722041,   0.878666,   0.501012};
-    std::vector<double> use(ages.size(), 1.0);
-    use[4] = 0.0;
-    const Object obj = mortality_testing::MortalityObject("CubicLongRow", "CUBIC_SF", "DeathProbabilities",
-                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
-    std::string err;
-    const auto curve = MortalityPool::CreateMortality(obj, err);
-    ASSERT_TRUE(curve) << err;
-    std::vector<double> x, l, years;
-    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
-    for (std::size_t i = 1; i < x.size(); ++i) {
-        SCOPED_TRACE(x[i]);
-        EXPECT_LE(l[i], l[i - 1]);
-    }
+    std::vector<double> x, l;
+    FallingNodesWithRowSkipped("CubicLongRow", ages, q, 4, x, l);
 }
 
 TEST(CubicSF, ExtraInfoRefusals) {
