@@ -182,4 +182,17 @@ inline double IntervalProb(const MigrationBuildMethod& method, double x, double 
     return 1.0 - s1 / s0;
 }
 
+// The survival nodes 1 .. count of a schedule's one-year probabilities at
+// ages 0 .. count - 1: S(a + 1) = S(a) (1 - q(a)), S(0) = 1.
+template <typename Model, typename Params>
+void ScheduleSurvival(const Model& model, const Params& params, int count, std::vector<double>& xend,
+                      std::vector<double>& sf) {
+    double s = 1.0;
+    for (int a = 0; a < count; ++a) {
+        s *= 1.0 - model.Value(params, a);
+        xend.push_back(a + 1.0);
+        sf.push_back(s);
+    }
+}
+
 }  // namespace migration_testing

@@ -17,6 +17,7 @@ using migration_testing::kInf;
 using migration_testing::MrcwTrueParams;
 using migration_testing::PCurveObject;
 using migration_testing::Rows;
+using migration_testing::ScheduleSurvival;
 using migration_testing::Store;
 
 const char* const kName = "MOD_ROGERS_CASTRO_WILSON";
@@ -183,12 +184,7 @@ TEST(ModRogersCastroWilsonMigration, BuildFromSurvivalFractions) {
     ModRogersCastroWilsonModel model;
     const ModRogersCastroWilsonParams truth = MrcwTrueParams();
     std::vector<double> xend, sf;
-    double s = 1.0;
-    for (int a = 0; a < 17; ++a) {
-        s *= 1.0 - model.Value(truth, a);
-        xend.push_back(a + 1.0);
-        sf.push_back(s);
-    }
+    ScheduleSurvival(model, truth, 17, xend, sf);
     std::vector<double> shortEnd(xend.begin(), xend.end() - 1), shortSF(sf.begin(), sf.end() - 1);
     shortEnd.push_back(kInf);
     shortSF.push_back(0.0);

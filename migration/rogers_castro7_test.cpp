@@ -15,6 +15,7 @@ namespace {
 using migration_testing::AgeObject;
 using migration_testing::kInf;
 using migration_testing::Rows;
+using migration_testing::ScheduleSurvival;
 using migration_testing::Store;
 using migration_testing::TrueParams;
 
@@ -139,12 +140,7 @@ TEST(RogersCastro7Migration, OpenLastRow) {
     for (const char* name : {"rc7Closed", "rc7Open"}) ObjectPool::Instance().Delete(name, "MIGRATION");
 
     std::vector<double> xend, sf;
-    double s = 1.0;
-    for (int a = 0; a < 7; ++a) {
-        s *= 1.0 - model.Value(SevenParams(), a);
-        xend.push_back(a + 1.0);
-        sf.push_back(s);
-    }
+    ScheduleSurvival(model, SevenParams(), 7, xend, sf);
     xend.push_back(kInf);
     sf.push_back(0.0);
     RogersCastro7MigrationBuildMethod m;

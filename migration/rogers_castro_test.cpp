@@ -11,6 +11,7 @@ namespace {
 using migration_testing::kInf;
 using migration_testing::Numbers;
 using migration_testing::Rows;
+using migration_testing::ScheduleSurvival;
 using migration_testing::Store;
 using migration_testing::TrueParams;
 
@@ -111,12 +112,7 @@ TEST(RogersCastroMigration, CountOfRowsAndMaximumAge) {
     // Thirteen finite ends and a final +infinity are accepted from survival fractions.
     std::vector<double> xend, sf;
     RogersCastroModel model;
-    double s = 1.0;
-    for (int a = 0; a < 13; ++a) {
-        s *= 1.0 - model.Value(TrueParams(), a);
-        xend.push_back(a + 1.0);
-        sf.push_back(s);
-    }
+    ScheduleSurvival(model, TrueParams(), 13, xend, sf);
     xend.push_back(kInf);
     sf.push_back(0.0);
     RogersCastroMigrationBuildMethod fromSF;

@@ -17,6 +17,7 @@ using migration_testing::kInf;
 using migration_testing::PCurveObject;
 using migration_testing::RcwTrueParams;
 using migration_testing::Rows;
+using migration_testing::ScheduleSurvival;
 using migration_testing::Store;
 
 const char* const kName = "ROGERS_CASTRO_WILSON";
@@ -188,12 +189,7 @@ TEST(RogersCastroWilsonMigration, BuildCases) {
 TEST(RogersCastroWilsonMigration, OpenLastRow) {
     RogersCastroWilsonModel model;
     std::vector<double> xend, sf;
-    double s = 1.0;
-    for (int a = 0; a < 15; ++a) {
-        s *= 1.0 - model.Value(RcwTrueParams(), a);
-        xend.push_back(a + 1.0);
-        sf.push_back(s);
-    }
+    ScheduleSurvival(model, RcwTrueParams(), 15, xend, sf);
     xend.push_back(kInf);
     sf.push_back(0.0);
     RogersCastroWilsonMigrationBuildMethod m;
