@@ -183,7 +183,7 @@ void PTopalsFertBuildMethod::RowWeights(const std::vector<double>& mu, std::vect
 }
 
 bool PTopalsFertBuildMethod::FitAtPenalty(double lambda, std::vector<double>& alphaOut, double& deviance,
-                                          double& dimension, std::string& err) const {
+                                          double& dimension, std::string& err, ScoringSolve solve) const {
     std::vector<double> alpha = m_Start, mu, weights, residuals, z;
     Matrix X, M, H;
     for (int step = 0; step < m_Settings.maxIts; ++step) {
@@ -192,7 +192,7 @@ bool PTopalsFertBuildMethod::FitAtPenalty(double lambda, std::vector<double>& al
         ScoringSystem(alpha.size(), X, weights, residuals, M, z);
         std::vector<double> next;
         if (!PenalizedScoringStep(std::move(M), std::move(z), alpha, lambda, m_Basis.penalty, kSvdThreshold, next, H,
-                                  err)) {
+                                  err, solve)) {
             return false;
         }
         alpha = std::move(next);
@@ -212,7 +212,7 @@ double PTopalsFertBuildMethod::CriterionAtPenalty(double lambda) const {
     std::vector<double> alpha;
     double dev = 0.0, ed = 0.0;
     std::string ignored;
-    if (!FitAtPenalty(lambda, alpha, dev, ed, ignored)) return kNaN;
+    if (!FitAtPenalty(lambda, alpha, dev, ed, ignored, ScoringSolve::kCholeskyFirst)) return kNaN;
     return Criterion(m_Settings.infoType, dev, ed, m_N, m_NFit);
 }
 

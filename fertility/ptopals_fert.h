@@ -27,6 +27,7 @@
 
 #include "fertility/smoothed_fert.h"
 #include "mortality/ptopals_frame.h"
+#include "numeric/penalized_scoring.h"
 
 class PTopalsFertBuildMethod final : public HybridEndedFertBuildMethod {
 public:
@@ -50,8 +51,10 @@ public:
     // On a prepared method: exactly MaxIts scoring steps from the start
     // ln(T_obs / T_std) with penalty lambda; the deviance
     // -2 sum E (y ln mu - mu) and the effective dimension of the last step.
+    // The search's trials solve their steps with kCholeskyFirst; the fit a
+    // build keeps with kEigen.
     bool FitAtPenalty(double lambda, std::vector<double>& alpha, double& deviance, double& dimension,
-                      std::string& err) const;
+                      std::string& err, ScoringSolve solve = ScoringSolve::kEigen) const;
     // The criterion of a fit at lambda: NaN where the fit fails or lambda is
     // beyond the search's bound; AICc is +infinity where n - ED - 1 <= 0.
     double CriterionAtPenalty(double lambda) const;

@@ -86,8 +86,10 @@ double GroupedProbability(const ScoringProblem& problem, std::size_t i, const st
 // the penalty), each step solves (H + lambda D'D) a' = sum g w (y - P) + H a.
 // The deviance and the effective dimension sum w P g' V g come from the P
 // and g at the start of the last step and V, the pseudo-inverse of its
-// system.
-bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std::string& err) {
+// system. The search's trials solve with kCholeskyFirst, the fit a build
+// keeps with kEigen.
+bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std::string& err,
+              ScoringSolve solve = ScoringSolve::kEigen) {
     const int k = problem.basis.Count();
     std::vector<double> a(k, problem.start);
     std::vector<double> q, p(problem.rows.size(), 0.0);
@@ -108,7 +110,7 @@ bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std
         }
         std::vector<double> solution;
         if (!PenalizedScoringStep(std::move(h), std::move(z), a, lambda, problem.basis.penalty, 1e-10, solution,
-                                  inverse, err)) {
+                                  inverse, err, solve)) {
             return false;
         }
         a = std::move(solution);
@@ -264,7 +266,7 @@ bool PTopalsBase::FitObservations(const std::vector<Observation>& observations, 
             ++fits;
             ScoringFit trial;
             std::string ignored;
-            value = ScoreFit(problem, penalty, trial, ignored)
+            value = ScoreFit(problem, penalty, trial, ignored, ScoringSolve::kCholeskyFirst)
                         ? InformationCriterion(m_Settings.infoType, trial.deviance, trial.dimension, n)
                         : kNaN;
             return true;

@@ -91,8 +91,10 @@ void DegenerateFit(const ChoiceData& d, double value, ChoiceFit& fit) {
 // (1 - p_i) G_i G_i', z = sum_i N_i G_i (s_i - p_i) + H c, (H + lambda D'D) c'
 // = z. The deviance and the effective dimension sum N p (1 - p) G' A G come
 // from the final row quantities and A, the pseudo-inverse of the last
-// system. Deviance terms whose share is 0 (or 1) count 0.
-bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, ChoiceFit& fit, std::string& err) {
+// system. Deviance terms whose share is 0 (or 1) count 0. The search's
+// trials solve with kCholeskyFirst, the fit a build keeps with kEigen.
+bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, ChoiceFit& fit, std::string& err,
+               ScoringSolve solve = ScoringSolve::kEigen) {
     if (Degenerate(d, 0.0) || Degenerate(d, 1.0)) {
         DegenerateFit(d, Degenerate(d, 0.0) ? 0.0 : 1.0, fit);
         return true;
@@ -128,7 +130,7 @@ bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, Choi
         }
         std::vector<double> solution;
         if (!PenalizedScoringStep(std::move(h), std::move(z), c, lambda, d.basis.penalty, 1e-10, solution, inverse,
-                                  err)) {
+                                  err, solve)) {
             return false;
         }
         c = std::move(solution);
@@ -193,7 +195,8 @@ bool ChoosePenalty(const ChoiceData& d, int type, double penMin, const std::stri
     const LineFunction criterion = [&](double penalty, double& value, std::string& message) {
         ChoiceFit trial;
         std::string ignored;
-        value = FitChoice(d, penalty, code, trial, ignored) ? Criterion(trial, type, n) : kNaN;
+        value = FitChoice(d, penalty, code, trial, ignored, ScoringSolve::kCholeskyFirst) ? Criterion(trial, type, n)
+                                                                                           : kNaN;
         if (!std::isnan(value)) return true;
         message = NotANumber(code, penalty);
         return false;

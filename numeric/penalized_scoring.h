@@ -23,8 +23,10 @@ void ScoringSystem(std::size_t count, const std::vector<std::vector<double>>& x,
 
 // How a step solves M + lambda P: always by SolveSymmetric, or by the
 // Cholesky factors where they give the same solution and inverse, to
-// rounding (see PenalizedScoringStep). The two differ in the last digits, so
-// a fit whose results are stored keeps the one it was made with.
+// rounding (see PenalizedScoringStep). As they agree to rounding only, a
+// method whose results are already published may keep kEigen for the fit it
+// keeps and take kCholeskyFirst for a penalty search's trials, which only
+// compare criteria.
 enum class ScoringSolve { kEigen, kCholeskyFirst };
 
 // One step from alpha: next and the pseudo-inverse of A = M + lambda P,
