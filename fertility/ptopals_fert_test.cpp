@@ -59,6 +59,13 @@ TEST(PTopalsFert, FixedPenaltyFitMatchesTheReference) {
     EXPECT_EQ(alpha.size(), 29u);
     EXPECT_LT(Relative(deviance, kDeviance), 1e-8);
     EXPECT_LT(Relative(dimension, kDimension), 1e-8);
+    // So does a search's trial, solved by the Cholesky factors.
+    std::vector<double> trial;
+    ASSERT_TRUE(prepared.FitAtPenalty(10, trial, deviance, dimension, err, ScoringSolve::kCholeskyFirst)) << err;
+    ASSERT_EQ(trial.size(), alpha.size());
+    for (std::size_t j = 0; j < alpha.size(); ++j) EXPECT_NEAR(trial[j], alpha[j], 1e-10) << j;
+    EXPECT_LT(Relative(deviance, kDeviance), 1e-8);
+    EXPECT_LT(Relative(dimension, kDimension), 1e-8);
 
     const auto m = BuiltFrom("PTOPALS:3000,1,\"PENALTY=10\"", FiveYearRows(), err);
     ASSERT_NE(m, nullptr) << err;
