@@ -313,9 +313,14 @@ void ReadEveryWay(const HostValue* value) {
     double d = 0;
     std::string s;
     PropertyValue p;
+    // The list and matrix readers append, so each read gets its own container:
+    // one reused for a read by rows and one by columns would make a square of
+    // the two, tens of thousands of padded cells for one row of texts.
     PropertyVector list;
+    PropertyVector listNoEmpty;
     std::vector<std::string> texts;
-    PropertyMatrix matrix;
+    PropertyMatrix byRows;
+    PropertyMatrix byColumns;
     HostValueToInt(value, i, true);
     HostValueToInt(value, i, false);
     HostValueToDouble(value, d);
@@ -323,17 +328,20 @@ void ReadEveryWay(const HostValue* value) {
     HostValueToPropertyValue(value, p, true);
     HostValueToPropertyValue(value, p, false);
     HostValueToPropertyValueList(value, list, true);
-    HostValueToPropertyValueList(value, list, false);
+    HostValueToPropertyValueList(value, listNoEmpty, false);
     HostValueToStringList(value, texts);
-    HostValueToPropertyValueMatrix(value, matrix, true, true);
-    HostValueToPropertyValueMatrix(value, matrix, false, false);
+    HostValueToPropertyValueMatrix(value, byRows, true, true);
+    HostValueToPropertyValueMatrix(value, byColumns, false, false);
     IsMissing(value);
     // What was read goes back out as results.
     std::string message;
-    const HostResult byRows = NewHostArray(matrix, true, message);
-    if (!byRows && message.empty()) FuzzFail("NewHostArray failed without a message");
+    for (const PropertyMatrix* matrix : {&byRows, &byColumns}) {
+        const HostResult array = NewHostArray(*matrix, matrix == &byRows, message);
+        if (!array && message.empty()) FuzzFail("NewHostArray failed without a message");
+    }
     const HostResult column = NewHostStringColumn(texts, message);
     const HostResult fromList = NewHostArrayFromList(list, false, message);
+    const HostResult fromListNoEmpty = NewHostArrayFromList(listNoEmpty, true, message);
     const HostResult one = NewHostValue(p);
     const HostResult text = NewHostString(s);
 }
