@@ -299,13 +299,15 @@ void CheckAndFree(HostValue* result, const char* function) {
 // Deletes every object of the type the call was given, so that the next
 // input starts from an empty store. (Emptying the whole store would walk
 // every type ever named, which grows through the run.)
-void DeleteObjectsOfType(const HostValue& typeArgument) {
-    std::string type;
-    if (HostValueToString(&typeArgument, type)) {
-        ObjectPool& pool = ObjectPool::Instance();
+// Every object a call made is deleted, whatever type it was filed under, and
+// the types the call named are forgotten, so that the store does not grow
+// from one input to the next.
+void DeleteEveryObject() {
+    ObjectPool& pool = ObjectPool::Instance();
+    for (const std::string& type : pool.ListTypes()) {
         for (const std::string& name : pool.ListNames(type)) pool.Delete(name, type);
     }
-    Host().ExpectAllReleased("reading the type");
+    pool.ForgetEmptyTypes();
 }
 
 void ReadEveryWay(const HostValue* value) {
@@ -364,14 +366,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  &a[11], &a[12], &a[13], &a[14], &a[15], &a[16], &a[17], &a[18]),
                      "CreateObj");
         host.ExpectAllReleased("CreateObj");
-        DeleteObjectsOfType(a[1]);
     } else {
         std::vector<HostValue> a(3);
         for (HostValue& v : a) v = host.Decode(in, 0);
         CheckAndFree(xlGridToObject(&a[0], &a[1], &a[2]), "GridToObject");
         host.ExpectAllReleased("GridToObject");
-        DeleteObjectsOfType(a[1]);
     }
+    // Each input frees what it made before it returns: the objects, and the
+    // records decoded for it. Memory still held then sends libFuzzer after a
+    // leak, running the input again and then a leak check.
+    DeleteEveryObject();
+    host.Reset();
     return 0;
 }
 
