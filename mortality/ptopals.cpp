@@ -208,7 +208,7 @@ bool PTopalsMortBuildMethod::PenalizedFit(double lambda, std::vector<double>& al
         ScoringSystem(alpha.size(), design, weights, residuals, f, b);
         std::vector<double> next;
         if (!PenalizedScoringStep(std::move(f), std::move(b), alpha, lambda, m_Basis.penalty, kSvdThreshold, next,
-                                  inverse, err)) {
+                                  inverse, err, ScoringSolve::kCholeskyFirst)) {
             return false;
         }
         alpha = std::move(next);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cmath>
 #include <limits>
 #include <utility>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
 
 #include "numeric/linear_algebra.h"
 
@@ -14,6 +16,49 @@ using Matrix = std::vector<std::vector<double>>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Whether a positive definite A keeps every eigenvalue in the
+// pseudo-inverse that drops those below threshold times the largest:
+// largestRow, A's largest row sum of |A|, bounds its largest eigenvalue and
+// trace, the trace of A^-1, bounds the inverse of its smallest, so their
+// product bounds the ratio of the two.
+bool KeepsEveryEigenvalue(double largestRow, double trace, double threshold) {
+    return largestRow * trace * threshold <= 1.0;
+}
+
+// next = A^-1 rhs and inverse = A^-1 from the Cholesky factors of A (its
+// lower triangle read, as SolveSymmetric reads it) where A is square, finite,
+// positive definite and keeps every eigenvalue (above), so that they are
+// SolveSymmetric's solution and pseudo-inverse; false, with next and inverse
+// untouched, for any other A.
+bool CholeskyStep(const Matrix& a, const std::vector<double>& rhs, double threshold, std::vector<double>& next,
+                  Matrix& inverse) {
+    const std::size_t k = a.size();
+    if (k == 0 || rhs.size() != k) return false;
+    for (const std::vector<double>& row : a) {
+        if (row.size() != k) return false;
+        for (double v : row) {
+            if (!std::isfinite(v)) return false;
+        }
+    }
+    const auto n = static_cast<Eigen::Index>(k);
+    Eigen::MatrixXd m(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index j = 0; j <= i; ++j) m(i, j) = m(j, i) = a[i][j];
+    }
+    const Eigen::LLT<Eigen::MatrixXd> factors(m);
+    if (factors.info() != Eigen::Success) return false;
+    const Eigen::MatrixXd h = factors.solve(Eigen::MatrixXd::Identity(n, n));
+    const double largestRow = m.cwiseAbs().rowwise().sum().maxCoeff();
+    if (!KeepsEveryEigenvalue(largestRow, h.trace(), threshold)) return false;
+    const Eigen::VectorXd solution = factors.solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+    next.assign(solution.data(), solution.data() + k);
+    inverse.assign(k, std::vector<double>(k));
+    for (std::size_t i = 0; i < k; ++i) {
+        for (std::size_t j = 0; j < k; ++j) inverse[i][j] = h(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -34,7 +79,7 @@ void ScoringSystem(std::size_t count, const Matrix& x, const std::vector<double>
 
 bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<double>& alpha, double lambda,
                           const Matrix& penalty, double threshold, std::vector<double>& next, Matrix& inverse,
-                          std::string& err) {
+                          std::string& err, ScoringSolve solve) {
     const std::size_t count = alpha.size();
     for (std::size_t j = 0; j < count; ++j) {
         for (std::size_t c = 0; c < count; ++c) z[j] += m[j][c] * alpha[c];
@@ -43,7 +88,9 @@ bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<dou
         for (std::size_t c = 0; c < count; ++c) m[j][c] += lambda * penalty[j][c];
     }
     // M + lambda P is symmetric: its eigen-decomposition gives the SVD's
-    // solution and pseudo-inverse.
+    // solution and pseudo-inverse, and so do its Cholesky factors where it
+    // is positive definite and well enough conditioned.
+    if (solve == ScoringSolve::kCholeskyFirst && CholeskyStep(m, z, threshold, next, inverse)) return true;
     return SolveSymmetric(m, z, threshold, next, inverse, err);
 }
 
@@ -64,7 +111,7 @@ bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, doub
         BandInverseWithinBand(factors, inverse.band);
         double trace = 0.0;
         for (int i = 0; i < k; ++i) trace += inverse.band(i, i);
-        if (largestRow * trace * threshold <= 1.0) {
+        if (KeepsEveryEigenvalue(largestRow, trace, threshold)) {
             next = rhs;
             BandLdltSolve(factors, next);
             inverse.dense.clear();

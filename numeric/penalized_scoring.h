@@ -21,12 +21,23 @@
 void ScoringSystem(std::size_t count, const std::vector<std::vector<double>>& x, const std::vector<double>& weights,
                    const std::vector<double>& residuals, std::vector<std::vector<double>>& m, std::vector<double>& z);
 
-// One step from alpha: next and the pseudo-inverse of M + lambda P by
-// SolveSymmetric (singular values below threshold times the largest
-// dropped), failing with its message.
+// How a step solves M + lambda P: always by SolveSymmetric, or by the
+// Cholesky factors where they give the same solution and inverse, to
+// rounding (see PenalizedScoringStep). The two differ in the last digits, so
+// a fit whose results are stored keeps the one it was made with.
+enum class ScoringSolve { kEigen, kCholeskyFirst };
+
+// One step from alpha: next and the pseudo-inverse of A = M + lambda P,
+// singular values below threshold times the largest dropped. With
+// kCholeskyFirst, a positive definite A whose largest row sum of |A| times
+// trace(A^-1), a bound on its largest eigenvalue over its smallest, stays
+// within 1/threshold has none to drop: next and A^-1 come from its Cholesky
+// factors in a fraction of the time. Any other A, and every A with kEigen,
+// goes to SolveSymmetric, failing with its message.
 bool PenalizedScoringStep(std::vector<std::vector<double>> m, std::vector<double> z, const std::vector<double>& alpha,
                           double lambda, const std::vector<std::vector<double>>& penalty, double threshold,
-                          std::vector<double>& next, std::vector<std::vector<double>>& inverse, std::string& err);
+                          std::vector<double>& next, std::vector<std::vector<double>>& inverse, std::string& err,
+                          ScoringSolve solve = ScoringSolve::kEigen);
 
 // The pseudo-inverse of a banded step's system: the elements within the band
 // from the band factors, or, when dense is not empty, the whole of it.

@@ -59,6 +59,71 @@ TEST(PenalizedScoring, StepFailsWithTheSolversMessage) {
     EXPECT_EQ(err, "Err: SolveSymmetric: the matrix holds a value that is not a finite number");
 }
 
+// The Cholesky step gives SolveSymmetric's solution and pseudo-inverse of
+// A = M + lambda P: to rounding where A is positive definite and well
+// conditioned (a diagonal M plus a second-order penalty, with and without a
+// start alpha), and exactly, by SolveSymmetric itself, where it is singular
+// (the penalty alone, whose factors may come out with pivots of rounding
+// size), indefinite, or positive definite with eigenvalues 1e12 apart, the
+// smaller dropped.
+TEST(PenalizedScoring, CholeskyStepAgreesWithTheEigenStep) {
+    Matrix diagonal(6, std::vector<double>(6, 0.0));
+    for (int i = 0; i < 6; ++i) diagonal[i][i] = 1.0 + i;
+    const Matrix zero(6, std::vector<double>(6, 0.0));
+    Matrix indefinite = diagonal;
+    indefinite[2][2] = -1.0;
+    Matrix spread = diagonal;
+    spread[3][3] = 1e-12;
+    const std::vector<double> start = {0.5, -1, 2, 0, 1, -0.25}, none(6, 0.0);
+    struct Case { const char* name; Matrix m; double lambda; std::vector<double> alpha; bool exact; };
+    const Case cases[] = {
+        {"positive definite", diagonal, 3.0, none, false},
+        {"positive definite from a start", diagonal, 0.5, start, false},
+        {"singular", zero, 1.0, none, true},
+        {"indefinite", indefinite, 0.0, none, true},
+        {"eigenvalues 1e12 apart", spread, 0.0, none, true},
+    };
+    const Matrix penalty = DifferencePenalty(6, 2);
+    const std::vector<double> z = {1, -2, 0.5, 3, -1, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix a = c.m, inverse, expectedInverse;
+        std::vector<double> rhs = z, next, expected;
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 6; ++j) {
+                rhs[i] += c.m[i][j] * c.alpha[j];
+                a[i][j] += c.lambda * penalty[i][j];
+            }
+        }
+        std::string err;
+        ASSERT_TRUE(PenalizedScoringStep(c.m, z, c.alpha, c.lambda, penalty, 1e-10, next, inverse, err,
+                                         ScoringSolve::kCholeskyFirst))
+            << err;
+        ASSERT_TRUE(SolveSymmetric(a, rhs, 1e-10, expected, expectedInverse, err)) << err;
+        if (c.exact) {
+            EXPECT_EQ(next, expected);
+            EXPECT_EQ(inverse, expectedInverse);
+            continue;
+        }
+        ASSERT_EQ(next.size(), expected.size());
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            EXPECT_NEAR(next[i], expected[i], 1e-12 * (1 + std::abs(expected[i]))) << i;
+            for (std::size_t j = 0; j < next.size(); ++j) {
+                EXPECT_NEAR(inverse[i][j], expectedInverse[i][j], 1e-12 * (1 + std::abs(expectedInverse[i][j])));
+            }
+        }
+    }
+    // A system that is not finite fails with SolveSymmetric's message.
+    Matrix inverse;
+    std::vector<double> next;
+    std::string err;
+    Matrix broken = diagonal;
+    broken[1][4] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(PenalizedScoringStep(broken, z, none, 1.0, penalty, 1e-10, next, inverse, err,
+                                      ScoringSolve::kCholeskyFirst));
+    EXPECT_EQ(err, "Err: SolveSymmetric: the matrix holds a value that is not a finite number");
+}
+
 }  // namespace
 
 namespace {
