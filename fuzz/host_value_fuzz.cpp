@@ -299,13 +299,15 @@ void CheckAndFree(HostValue* result, const char* function) {
 // Deletes every object of the type the call was given, so that the next
 // input starts from an empty store. (Emptying the whole store would walk
 // every type ever named, which grows through the run.)
-void DeleteObjectsOfType(const HostValue& typeArgument) {
-    std::string type;
-    if (HostValueToString(&typeArgument, type)) {
-        ObjectPool& pool = ObjectPool::Instance();
+// Every object a call made is deleted, whatever type it was filed under, and
+// the types the call named are forgotten, so that the store does not grow
+// from one input to the next.
+void DeleteEveryObject() {
+    ObjectPool& pool = ObjectPool::Instance();
+    for (const std::string& type : pool.ListTypes()) {
         for (const std::string& name : pool.ListNames(type)) pool.Delete(name, type);
     }
-    Host().ExpectAllReleased("reading the type");
+    pool.ForgetEmptyTypes();
 }
 
 void ReadEveryWay(const HostValue* value) {
@@ -313,9 +315,14 @@ void ReadEveryWay(const HostValue* value) {
     double d = 0;
     std::string s;
     PropertyValue p;
+    // The list and matrix readers append, so each read gets its own container:
+    // one reused for a read by rows and one by columns would make a square of
+    // the two, tens of thousands of padded cells for one row of texts.
     PropertyVector list;
+    PropertyVector listNoEmpty;
     std::vector<std::string> texts;
-    PropertyMatrix matrix;
+    PropertyMatrix byRows;
+    PropertyMatrix byColumns;
     HostValueToInt(value, i, true);
     HostValueToInt(value, i, false);
     HostValueToDouble(value, d);
@@ -323,17 +330,20 @@ void ReadEveryWay(const HostValue* value) {
     HostValueToPropertyValue(value, p, true);
     HostValueToPropertyValue(value, p, false);
     HostValueToPropertyValueList(value, list, true);
-    HostValueToPropertyValueList(value, list, false);
+    HostValueToPropertyValueList(value, listNoEmpty, false);
     HostValueToStringList(value, texts);
-    HostValueToPropertyValueMatrix(value, matrix, true, true);
-    HostValueToPropertyValueMatrix(value, matrix, false, false);
+    HostValueToPropertyValueMatrix(value, byRows, true, true);
+    HostValueToPropertyValueMatrix(value, byColumns, false, false);
     IsMissing(value);
     // What was read goes back out as results.
     std::string message;
-    const HostResult byRows = NewHostArray(matrix, true, message);
-    if (!byRows && message.empty()) FuzzFail("NewHostArray failed without a message");
+    for (const PropertyMatrix* matrix : {&byRows, &byColumns}) {
+        const HostResult array = NewHostArray(*matrix, matrix == &byRows, message);
+        if (!array && message.empty()) FuzzFail("NewHostArray failed without a message");
+    }
     const HostResult column = NewHostStringColumn(texts, message);
     const HostResult fromList = NewHostArrayFromList(list, false, message);
+    const HostResult fromListNoEmpty = NewHostArrayFromList(listNoEmpty, true, message);
     const HostResult one = NewHostValue(p);
     const HostResult text = NewHostString(s);
 }
@@ -356,14 +366,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  &a[11], &a[12], &a[13], &a[14], &a[15], &a[16], &a[17], &a[18]),
                      "CreateObj");
         host.ExpectAllReleased("CreateObj");
-        DeleteObjectsOfType(a[1]);
     } else {
         std::vector<HostValue> a(3);
         for (HostValue& v : a) v = host.Decode(in, 0);
         CheckAndFree(xlGridToObject(&a[0], &a[1], &a[2]), "GridToObject");
         host.ExpectAllReleased("GridToObject");
-        DeleteObjectsOfType(a[1]);
     }
+    // Each input frees what it made before it returns: the objects, and the
+    // records decoded for it. Memory still held then sends libFuzzer after a
+    // leak, running the input again and then a leak check.
+    DeleteEveryObject();
+    host.Reset();
     return 0;
 }
 

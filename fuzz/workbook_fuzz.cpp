@@ -82,6 +82,28 @@ bool ArgumentHoldsNum(const CallArgument& arg, const CellReader& sheet) {
     return false;
 }
 
+// What the sandbox needs to know of one registered function, worked out
+// once when the add-in is opened rather than on every call.
+struct SandboxFacts {
+    enum class Argument { Plain, Folder, File };
+    std::string name;
+    std::vector<Argument> arguments;
+    // A parameter table (GetMortParams and its peers) may hold +infinity.
+    bool answersParameters = false;
+};
+
+SandboxFacts FactsOf(const RegisteredFunction& function) {
+    SandboxFacts facts;
+    facts.name = function.worksheetName;
+    facts.answersParameters = facts.name.find("Params") != std::string::npos;
+    for (const std::string& name : ArgumentNames(function.argumentText)) {
+        facts.arguments.push_back(NamesFolder(name) ? SandboxFacts::Argument::Folder
+                                  : NamesFile(name) ? SandboxFacts::Argument::File
+                                                    : SandboxFacts::Argument::Plain);
+    }
+    return facts;
+}
+
 // The add-in's functions, with every file and folder argument pointed at the
 // sandbox. A number the add-in answers that is not finite reaches the sheet
 // as #NUM! (the add-in itself never answers that error): a #NUM! in an answer
@@ -92,32 +114,31 @@ bool ArgumentHoldsNum(const CallArgument& arg, const CellReader& sheet) {
 // interval.
 class SandboxedFunctions final : public FunctionHost {
 public:
-    SandboxedFunctions(AddInFunctions& functions, const HostDispatcher& host, const MemoryFile& file)
-        : m_Functions(functions), m_Host(host), m_File(file) {}
+    SandboxedFunctions(AddInFunctions& functions, const std::vector<SandboxFacts>& facts, const MemoryFile& file)
+        : m_Functions(functions), m_Facts(facts), m_File(file) {}
 
     std::optional<FunctionSignature> Find(std::string_view name) const override { return m_Functions.Find(name); }
 
     CellBlock Call(std::size_t id, const std::vector<CallArgument>& args, const CellReader& sheet) override {
+        const SandboxFacts* facts = id < m_Facts.size() ? &m_Facts[id] : nullptr;
         std::vector<CallArgument> sandboxed = args;
-        if (id < m_Host.Functions().size()) {
-            const std::vector<std::string> names = ArgumentNames(m_Host.Functions()[id].argumentText);
-            for (std::size_t k = 0; k < names.size() && k < sandboxed.size(); ++k) {
-                if (NamesFolder(names[k])) {
+        if (facts != nullptr) {
+            for (std::size_t k = 0; k < facts->arguments.size() && k < sandboxed.size(); ++k) {
+                if (facts->arguments[k] == SandboxFacts::Argument::Folder) {
                     sandboxed[k] = Text(kNoFolder);
-                } else if (NamesFile(names[k])) {
+                } else if (facts->arguments[k] == SandboxFacts::Argument::File) {
                     sandboxed[k] = Text(m_File.Path());
                 }
             }
         }
         for (const CallArgument& arg : sandboxed) m_NumGiven = m_NumGiven || ArgumentHoldsNum(arg, sheet);
         CellBlock answer = m_Functions.Call(id, sandboxed, sheet);
-        const std::string name = id < m_Host.Functions().size() ? m_Host.Functions()[id].worksheetName : "";
+        const std::string name = facts != nullptr ? facts->name : "";
+        if (m_NumGiven || (facts != nullptr && facts->answersParameters)) return answer;
         // SurvFrac without an age answers the node table, whose last age is
         // +infinity for an open curve.
         const bool nodeTable = name == "SurvFrac" && answer.cells.size() > 1;
-        if (!m_NumGiven && name.find("Params") == std::string::npos && !nodeTable && HoldsNum(answer)) {
-            FuzzFail("%s answered a number that is not finite", name.c_str());
-        }
+        if (!nodeTable && HoldsNum(answer)) FuzzFail("%s answered a number that is not finite", name.c_str());
         return answer;
     }
 
@@ -130,7 +151,7 @@ private:
     }
 
     AddInFunctions& m_Functions;
-    const HostDispatcher& m_Host;
+    const std::vector<SandboxFacts>& m_Facts;
     const MemoryFile& m_File;
     bool m_NumGiven = false;
 };
@@ -145,6 +166,7 @@ struct Session {
     MemoryFile file{"ombry-fuzz-book-file"};
     using DeleteObjs = HostValue* (*)(HostValue*, HostValue*);
     DeleteObjs deleteObjs = nullptr;
+    std::vector<SandboxFacts> facts;
 
     Session() {
         std::string message;
@@ -155,6 +177,7 @@ struct Session {
         active = std::make_unique<ActiveHost>(*host);
         addIn->AutoOpen();
         if (host->Functions().empty()) FuzzFail("the add-in registered no functions");
+        for (const RegisteredFunction& function : host->Functions()) facts.push_back(FactsOf(function));
         deleteObjs = reinterpret_cast<DeleteObjs>(addIn->Find("xlDeleteObjs"));
         if (deleteObjs == nullptr) FuzzFail("the add-in does not export xlDeleteObjs");
     }
@@ -201,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t badReleasesBefore = session.host->BadReleases();
     {
         AddInFunctions functions(*session.host, *session.addIn, diagnostics);
-        SandboxedFunctions sandboxed(functions, *session.host, session.file);
+        SandboxedFunctions sandboxed(functions, session.facts, session.file);
         const ComputedSheet sheet = Evaluate(*book, sandboxed, diagnostics);
         std::ostringstream out;
         WriteSheet(sheet, out);

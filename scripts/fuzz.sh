@@ -74,9 +74,18 @@ for target in "${targets[@]}"; do
     long=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
   rm -f "$build/artifacts/$target-"*
+  # The workbook target: books up to 1 KB (every seed is one), which reach
+  # the same coverage as longer ones at a third more runs a second, and a
+  # shorter list of rare features for the fuzzer to keep (a book touches
+  # tens of thousands of them, and looking each up in a long list took half
+  # the time).
+  tuning=()
+  if [ "$target" = workbook ]; then
+    tuning=(-max_len=1024 -entropic_feature_frequency_threshold=8 -entropic_number_of_rarest_features=50)
+  fi
   # The first corpus folder takes the new inputs; the seeds are only read.
   status=0
-  (cd "$build" && "${guard[@]}" "$binary" "${budget[@]}" "${long[@]}" -timeout="$timeout" -rss_limit_mb="$rss" \
+  (cd "$build" && "${guard[@]}" "$binary" "${budget[@]}" "${long[@]}" "${tuning[@]}" -timeout="$timeout" -rss_limit_mb="$rss" \
     -seed="$seed" -dict="$here/fuzz/$target.dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
     "$work" "$seeds") >"$log" 2>&1 </dev/null || status=$?
   if [ -n "$jobs" ]; then
