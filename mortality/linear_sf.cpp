@@ -49,8 +49,15 @@ bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, 
 double ConstantForce(double s0, double s1, double d) { return s0 == s1 ? 0.0 : -std::log(s1 / s0) / d; }
 
 // Person-years from a node holding l = s over t years at force f (f may be
-// 0 or +infinity), and the survival at the end.
+// 0 or +infinity), and the survival at the end. At t = 0, or where nobody is
+// left (an l that underflowed to 0), nothing more is lived, whatever the
+// force: f t or s t would be infinity x 0 there.
 void TailSegment(double s, double f, double t, double& sf, double& years) {
+    if (t == 0.0 || s == 0.0) {
+        sf = s;
+        years = 0.0;
+        return;
+    }
     if (f == 0.0) {
         sf = s;
         years = s * t;  // +infinity at t = +infinity

@@ -210,6 +210,29 @@ TEST(LinearSF, DirectOneYearBuildSwitchesAndRefuses) {
     EXPECT_EQ(err, "Empty survival curve");
 }
 
+// A rate so high that exp(-m) underflows leaves l = 0 at the end of its
+// year: the curve still answers at the node before (l there, not
+// infinity x 0) and beyond, where nobody is left and no years are added.
+// The years of that year are below l(1) / 1000.
+TEST(LinearSF, SurvivalThatUnderflowsToZeroStillAnswers) {
+    LinearSurvFracMortBuildMethod m;
+    std::string err;
+    const double l1 = 1.99 / 2.01, y1 = (1 + l1) / 2;
+    for (const std::vector<double>& rates : {std::vector<double>{0.01, 1000}, std::vector<double>{0.01, 1000, 1000}}) {
+        SCOPED_TRACE(rates.size());
+        ASSERT_TRUE(m.BuildFromOneYearRates(rates, err)) << err;
+        EXPECT_NEAR(At(m, 1).sf, l1, 1e-15);
+        EXPECT_NEAR(At(m, 1).years, y1, 1e-15);
+        for (double x : {1.5, 2.0, 2.5, 3.0, 50.0, kInf}) {
+            SCOPED_TRACE(x);
+            const Point p = At(m, x);
+            EXPECT_EQ(p.sf, 0.0);
+            EXPECT_GE(p.years, y1);
+            EXPECT_LE(p.years, y1 + l1 / 1000);
+        }
+    }
+}
+
 TEST(LinearSF, CreatedByName) {
     for (const char* name : {"LINEAR_SF", "LINEAR_INVSF"}) {
         SCOPED_TRACE(name);

@@ -375,4 +375,39 @@ TEST_F(TopalsTest, ThroughThePool) {
                    "through other objects, as a standard or reference.");
 }
 
+// Rates of hundreds a year (the rows of a fuzz input, against an abridged
+// standard) fit one-year rates so high that l underflows to 0: the curve
+// still answers every age with l in [0, 1], never rising, and finite years
+// that never fall (at the last node above 0, l and the years once came out
+// as infinity x 0 = NaN).
+TEST_F(TopalsTest, RatesSoHighThatSurvivalUnderflowsStillAnswer) {
+    std::vector<double> ages = {0, 1}, rates;
+    for (int a = 5; a <= 100; a += 5) ages.push_back(a);
+    for (double a : ages) rates.push_back(a < 1 ? 0.01 : 0.0005 + 0.00003 * std::exp(0.1 * (a + 0.5)));
+    const Stored abridged(DeathRatesObject("TopAbridged", ages, rates));
+    MortData d;
+    d.x = {0, 5, 15};
+    d.xend = {5, 15, kInf};
+    d.use = {1, 1, 1};
+    d.value = {500, 1100, 2};
+    d.n = 3;
+    auto m = Topals("3000,\"TopAbridged\"");
+    std::string err;
+    ASSERT_TRUE(m->BuildFromDR(d, err)) << err;
+    double before = 1, yearsBefore = 0;
+    bool underflowed = false;
+    for (int k = 1; k <= 1010; ++k) {
+        const double x = k < 1010 ? k / 10.0 : kInf;
+        SCOPED_TRACE(x);
+        double s = 0, y = 0;
+        ASSERT_TRUE(m->SF(x, s, y, err)) << err;
+        EXPECT_TRUE(s >= 0 && s <= before) << s;
+        EXPECT_TRUE(std::isfinite(y) && y >= yearsBefore) << y;
+        underflowed = underflowed || s == 0;
+        before = s;
+        yearsBefore = y;
+    }
+    EXPECT_TRUE(underflowed);
+}
+
 }  // namespace
