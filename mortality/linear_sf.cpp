@@ -45,11 +45,15 @@ bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, 
     return true;
 }
 
-// The force -ln(S1/S0)/d of an interval; 0 for equal fractions. The
-// logarithm of S1/S0 goes through log1p of the fall, which keeps its digits
-// where S1 is within rounding of S0.
+// The force -ln(S1/S0)/d of an interval; 0 for equal fractions. Where S1 is
+// more than half S0 the logarithm goes through log1p of the fall (exact
+// there), which keeps its digits where S1 is within rounding of S0; a larger
+// fall takes the logarithm of the ratio, as a fall within rounding of the
+// whole of S0 would round to -1 and give an infinite force.
 double ConstantForce(double s0, double s1, double d) {
-    return s0 == s1 ? 0.0 : -std::log1p((s1 - s0) / s0) / d;
+    if (s0 == s1) return 0.0;
+    const double ratio = s1 / s0;
+    return -(ratio > 0.5 ? std::log1p((s1 - s0) / s0) : std::log(ratio)) / d;
 }
 
 // Person-years from a node holding l = s over t years at force f (f may be

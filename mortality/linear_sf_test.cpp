@@ -256,6 +256,12 @@ TEST(LinearSF, SurvivalThatUnderflowsToZeroStillAnswers) {
     LinearSurvFracMortBuildMethod m;
     std::string err;
     const double l1 = 1.99 / 2.01, y1 = (1 + l1) / 2;
+    // A fall to within rounding of the whole of l (exp(-40) = 4e-18) keeps
+    // its force: l(1.5) = l(1) exp(-20), never 0 between two nodes above 0.
+    ASSERT_TRUE(m.BuildFromOneYearRates({0.01, 40, 0.5}, err)) << err;
+    EXPECT_NEAR(At(m, 1.5).sf, l1 * std::exp(-20.0), 1e-12 * l1 * std::exp(-20.0));
+    EXPECT_NEAR(At(m, 2).sf, l1 * std::exp(-40.0), 1e-12 * l1 * std::exp(-40.0));
+    EXPECT_NEAR(At(m, 1.5).years - y1, l1 * (1 - std::exp(-20.0)) / 40, 1e-12);
     for (const std::vector<double>& rates : {std::vector<double>{0.01, 1000}, std::vector<double>{0.01, 1000, 1000}}) {
         SCOPED_TRACE(rates.size());
         ASSERT_TRUE(m.BuildFromOneYearRates(rates, err)) << err;
