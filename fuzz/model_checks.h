@@ -209,7 +209,9 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
     if (s != 1 || y != 0) FuzzFail("%s: l = %.17g, years %.17g", At(method, "SF", 0).c_str(), s, y);
     double sInf = 0, yInf = 0;
     const bool open = Answered(curve.GetSF(kInf, sInf, yInf, err), err, method, "SF", kInf);
-    if (open && (!std::isfinite(yInf) || yInf < 0 || !(sInf >= 0 && sInf <= 1))) {
+    // A curve that may leave [0, 1] between its nodes may also live negative
+    // years in all (a quintic through nodes 70 years apart swings below 0).
+    if (open && (!std::isfinite(yInf) || (!mayRise && yInf < 0) || !(sInf >= 0 && sInf <= 1))) {
         FuzzFail("%s: at +infinity l = %.17g, years %.17g", method.c_str(), sInf, yInf);
     }
     const double last = LastAge(object);
@@ -229,7 +231,8 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         // A curve that may leave [0, 1] between its nodes may live negative
         // years there, as many as l is below 0.
         const double lived = y - prevY;
-        const double most = (x - prevX) * (mayRise ? 2 * std::max({1.0, prevS, s}) : std::max(prevS, s));
+        const double most =
+            (x - prevX) * (mayRise ? 2 * std::max({1.0, std::abs(prevS), std::abs(s)}) : std::max(prevS, s));
         const double least = mayRise ? -most : 0.0;
         if (lived < least * (1 + kYearsTol) - kYearsTol * std::max(1.0, std::abs(y)) ||
             lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y)) {

@@ -1,6 +1,7 @@
 #include "mortality/constant_force.h"
 
 #include <cmath>
+#include <limits>
 
 #include "numeric/interpolation.h"
 #include "store/numbers.h"
@@ -88,6 +89,11 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
             }
             force[i] = prevSF / openYears;
             ssf[i] = prevSSF + openYears;
+        } else if (prevSF == 0.0) {
+            // Nobody is left: l stays 0 under an infinite force and nothing
+            // more is lived (the ratio of the two nodes would be 0 / 0).
+            force[i] = std::numeric_limits<double>::infinity();
+            ssf[i] = prevSSF;
         } else {
             const double length = xend[i] - prevEnd;
             force[i] = -std::log(sf[i] / prevSF) / length;

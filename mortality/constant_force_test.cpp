@@ -176,6 +176,21 @@ TEST(ConstantForce, NodeWhereSurvivalEndsGivesNoNaN) {
     }
 }
 
+TEST(ConstantForce, NodesAfterSurvivalEndsStayAtZero) {
+    // l falls to 0 at age 2 and later nodes hold 0 too (a probability of 1
+    // before the last row): nothing is lived after age 1, and no node is 0 / 0.
+    ConstantForceMortBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromSF({1, 2, 5, 10}, {0.5, 0.0, 0.0, 0.0}, 0.0, err)) << err;
+    for (const double x : {1.5, 2.0, 3.0, 5.0, 7.0, 10.0, 12.0}) {
+        SCOPED_TRACE(x);
+        double sf = -1, years = -1;
+        ASSERT_TRUE(method.SF(x, sf, years, err)) << err;
+        EXPECT_EQ(sf, 0.0);
+        EXPECT_NEAR(years, 0.5 / std::log(2.0), 1e-15);
+    }
+}
+
 // The two-age query searches the second age from the first one's interval;
 // on closed curves (the last node finite, where the hunt from the last
 // interval keeps it) and on curves of one or two nodes it answers each age

@@ -45,8 +45,12 @@ bool CheckNodes(const std::vector<double>& xend, const std::vector<double>& sf, 
     return true;
 }
 
-// The force -ln(S1/S0)/d of an interval; 0 for equal fractions.
-double ConstantForce(double s0, double s1, double d) { return s0 == s1 ? 0.0 : -std::log(s1 / s0) / d; }
+// The force -ln(S1/S0)/d of an interval; 0 for equal fractions. The
+// logarithm of S1/S0 goes through log1p of the fall, which keeps its digits
+// where S1 is within rounding of S0.
+double ConstantForce(double s0, double s1, double d) {
+    return s0 == s1 ? 0.0 : -std::log1p((s1 - s0) / s0) / d;
+}
 
 // Person-years from a node holding l = s over t years at force f (f may be
 // 0 or +infinity), and the survival at the end.
@@ -56,8 +60,28 @@ void TailSegment(double s, double f, double t, double& sf, double& years) {
         years = s * t;  // +infinity at t = +infinity
         return;
     }
-    sf = std::isfinite(t) ? s * std::exp(-f * t) : 0.0;
-    years = s == 0.0 ? 0.0 : (s - sf) / f;
+    if (!std::isfinite(t)) {
+        sf = 0.0;
+        years = s == 0.0 ? 0.0 : s / f;
+        return;
+    }
+    sf = s * std::exp(-f * t);
+    // s (1 - exp(-f t)) / f by expm1: s - sf would cancel where f t is tiny
+    // and could live more than t s.
+    years = s == 0.0 ? 0.0 : -s * std::expm1(-f * t) / f;
+}
+
+// The years lived per year of an interval from l = s0 to l = s1 > 0 with 1/l
+// linear: s0 ln(1 + r) / r, r = S0/S1 - 1, at most s0. Where S1 is within
+// rounding of S0 the quotient of the logarithm of S0/S1 by the difference of
+// the reciprocals would lose the digits of both, and may exceed s0; log1p of
+// the exact fall keeps them. A far fall (r >= 1) takes the two logarithms,
+// which stay finite where S0/S1 would overflow.
+double InverseLinearYearsFactor(double s0, double s1) {
+    if (s0 == s1) return s0;
+    const double fall = s0 - s1;
+    const double r = fall / s1;
+    return r < 1.0 ? s0 * std::log1p(r) / r : s0 * s1 * (std::log(s0) - std::log(s1)) / fall;
 }
 
 // l and the years at an age x > 0 of a built curve: interval answers inside
@@ -192,8 +216,7 @@ bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     for (std::size_t i = 0; i < k; ++i) {
         const double d = xend[i] - m_X.back();
         const double s0 = m_SF.back(), s1 = sf[i];
-        const double h = (1.0 / s1 - 1.0 / s0) / d;
-        const double years = h == 0.0 ? d * s0 : std::log(s0 / s1) / h;
+        const double years = d * InverseLinearYearsFactor(s0, s1);
         m_X.push_back(xend[i]);
         m_SF.push_back(s1);
         m_SSF.push_back(m_SSF.back() + years);
@@ -201,7 +224,8 @@ bool LinearInvSurvFracMortBuildMethod::BuildFromSF(const std::vector<double>& xe
     const std::size_t n = m_X.size();
     const double s0 = m_SF[n - 2], s1 = m_SF[n - 1];
     if (!open && !CheckClosedCurveFalls(m_X[n - 1], s0, s1, err)) return false;
-    m_OpenForce = open ? s1 / openYears : (1.0 - s1 / s0) / (m_X[n - 1] - m_X[n - 2]);
+    // Closed: the force -l'/l at the last node, (S0 - S1) / (S0 d).
+    m_OpenForce = open ? s1 / openYears : (s0 - s1) / s0 / (m_X[n - 1] - m_X[n - 2]);
     return true;
 }
 

@@ -119,6 +119,44 @@ TEST(LinearSF, AClosedCurveWhoseLastIntervalDoesNotFallIsRefused) {
     }
 }
 
+// Where l falls by a few units in its last places, between ages a < b the
+// curve lives between (b - a) l(b) and (b - a) l(a) years: bounds some 1e-14
+// apart, here held to the rounding of the summed years. Forming the years
+// from the difference of two fractions within rounding of each other lived
+// up to 0.9% too many per tenth of a year beyond the last node after a
+// probability of 1.012e-13 in [5, 6) (both methods), and 0.44% too many
+// between LINEAR_INVSF nodes that fall by 1e-13 at l = 0.7.
+TEST(LinearSF, TinyFallsLiveNoMoreThanTheIntervalTimesL) {
+    LinearSurvFracMortBuildMethod linear;
+    LinearInvSurvFracMortBuildMethod inverse;
+    for (MortBuildMethod* m : {static_cast<MortBuildMethod*>(&linear), static_cast<MortBuildMethod*>(&inverse)}) {
+        SCOPED_TRACE(m == &linear ? "LINEAR_SF" : "LINEAR_INVSF");
+        for (int build = 0; build < 2; ++build) {
+            SCOPED_TRACE(build == 0 ? "probability in [5, 6)" : "nodes at l = 0.7");
+            std::string err;
+            if (build == 0) {
+                ASSERT_TRUE(m->BuildFromDP(MortData{1, {5}, {6}, {1}, {1.012e-13}}, -1, err)) << err;
+            } else {
+                const double l = 0.7;
+                ASSERT_TRUE(m->BuildFromSF({1, 2, 3, 4}, {l, l * (1 - 1e-13), l * (1 - 2e-13), l * (1 - 3e-13)}, 0,
+                                           err))
+                    << err;
+            }
+            Point prev = At(*m, 0);
+            for (int k = 1; k <= 100; ++k) {
+                const double x = k / 10.0;
+                SCOPED_TRACE(x);
+                const Point p = At(*m, x);
+                const double lived = p.years - prev.years, rounding = 8e-16 * p.years;
+                EXPECT_LE(p.sf, prev.sf);
+                EXPECT_LE(lived, 0.1 * prev.sf + rounding);
+                EXPECT_GE(lived, 0.1 * p.sf - rounding);
+                prev = p;
+            }
+        }
+    }
+}
+
 TEST(LinearInvSF, ReciprocalIsLinearAndZeroDeathsStayFinite) {
     LinearInvSurvFracMortBuildMethod m;
     std::string err;
