@@ -318,6 +318,25 @@ TEST(OneYearSmoothing, YearsBelowTheRoundingOfTheTotalTakeTheForceFromSurvival) 
     for (std::size_t a = 0; a < v.size(); ++a) EXPECT_NEAR(v[a], -std::expm1(-5.0), 1e-12) << "at age " << a;
 }
 
+// l = e^(-5x) with Y off by 1e-6, alternately up and down, at whole ages
+// (as a numerically integrated Y may be): from age 3 on a year lives less
+// than that error, so Y(a+1) - Y(a) is the error's, not the year's, and
+// falls outside [l(a+1), l(a)]; the rate comes from l alone and stays 5.
+const FormulaCurve kNoisyYears([](double x) { return std::exp(-5.0 * x); },
+                               [](double x) {
+                                   const double error = static_cast<long>(x) % 2 == 0 ? 1e-6 : -1e-6;
+                                   return -std::expm1(-5.0 * x) / 5.0 + (x > 0 ? error : 0.0);
+                               });
+
+TEST(OneYearSmoothing, YearsBelowTheErrorOfTheCumulativeYearsTakeTheForceFromSurvival) {
+    std::vector<double> v;
+    std::string err;
+    ASSERT_TRUE(one_year_smoothing::ReadOneYearValues(kNoisyYears, one_year_smoothing::OneYearKind::Rate, v, err))
+        << err;
+    ASSERT_EQ(v.size(), 111u);
+    for (std::size_t a = 3; a < v.size(); ++a) EXPECT_NEAR(v[a], 5.0, 1e-9) << "at age " << a;
+}
+
 // Probabilities are named as such, and NaN and negative values are refused too.
 TEST(OneYearSmoothing, LogarithmNeedsPositiveFiniteValues) {
     const struct { double bad; const char* text; } kCases[] = {{-0.5, "-0.5"}, {std::nan(""), "nan"}, {kInf, "inf"}};
@@ -330,6 +349,40 @@ TEST(OneYearSmoothing, LogarithmNeedsPositiveFiniteValues) {
         EXPECT_EQ(err.rfind("Err: SVM: one-year death probability ", 0), 0u) << err;
         EXPECT_NE(err.find(" at age 1 has no logarithm"), std::string::npos) << err;
     }
+}
+
+// An infant row of rate 15 over ages 0-20 leaves l below 1e-6 by age 1, so
+// that the raw curve's years lived in a year drown in the error of its
+// integrated Y. Read off those, the one-year rates jumped between 1e-28 and
+// 12, their smooth fell from 15 to 3.6 to 0.017 in two years, and the curve
+// rebuilt through them had a negative force that made l rise at 1.9. Read
+// off l, the raw rates fall smoothly along the raw force (15.05 at 0 to 0.17
+// at 20), and so do the smoothed ones.
+TEST(KernelRegression, ASteepInfantRowGivesAFallingCurve) {
+    MortData data;
+    const struct { double x, xend, rate; } kRows[] = {{0, 20, 15},     {20, 25, 0.085},  {30, 35, 0.105},
+                                                      {35, 40, 0.048}, {40, 45, 0.012}, {45, kInf, 0.003}};
+    for (const auto& r : kRows) {
+        data.x.push_back(r.x);
+        data.xend.push_back(r.xend);
+        data.use.push_back(1.0);
+        data.value.push_back(r.rate);
+    }
+    data.n = static_cast<std::uint32_t>(data.x.size());
+    LPolyMortBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromDR(data, err)) << err;
+    double previous = 1.0;
+    for (int i = 0; i <= 1100; ++i) {
+        double s = 0, y = 0;
+        ASSERT_TRUE(method.SF(0.1 * i, s, y, err)) << err;
+        ASSERT_LE(s, previous) << "at age " << 0.1 * i;
+        previous = s;
+    }
+    // The year 1-2 keeps a force near the raw curve's mean force there, 13.9.
+    double s1 = 0, s2 = 0, y = 0;
+    ASSERT_TRUE(method.SF(1.0, s1, y, err) && method.SF(2.0, s2, y, err)) << err;
+    EXPECT_NEAR(-std::log(s2 / s1), 13.9, 1.0);
 }
 
 TEST(KernelRegression, UnbuildableRawDataIsAPreprocessingFailure) {

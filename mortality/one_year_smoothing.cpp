@@ -26,7 +26,11 @@ bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vect
             return false;
         }
         const double years = y1 - y0;
-        const double rate = years > 1e-12 * y1 ? (s0 - s1) / years : -std::log(s1 / s0);
+        // A year with l falling from s0 to s1 lives between s1 and s0 years;
+        // well outside that range the difference of Y did not resolve the year.
+        const double slack = 1e-6 * s0;
+        const bool resolved = years > 1e-12 * y1 && years >= s1 - slack && years <= s0 + slack;
+        const double rate = resolved ? (s0 - s1) / years : -std::log(s1 / s0);
         v[a] = kind == OneYearKind::Rate ? rate : (s0 - s1) / s0;
         s0 = s1;
         y0 = y1;

@@ -32,9 +32,12 @@ std::vector<double> Ages();
 // central rate (S(a) - S(a+1)) / (Y(a+1) - Y(a)) or the probability
 // (S(a) - S(a+1)) / S(a). On a steep table S falls below the rounding of
 // the cumulative years (about 1e-16 of e0) at the oldest ages, so that
-// their difference no longer resolves the year: where Y(a+1) - Y(a) is at
-// most 1e-12 of Y(a+1), the rate is the year's integrated force from S
-// alone, -ln(S(a+1) / S(a)). Fails with the curve's message, or with
+// their difference no longer resolves the year, and a curve whose Y is
+// integrated numerically leaves an error in it that can exceed a year's
+// person-years long before that: where Y(a+1) - Y(a) is at most 1e-12 of
+// Y(a+1), or lies outside [S(a+1), S(a)] (the years of a falling l) by more
+// than 1e-6 of S(a), the rate is the year's integrated force from S alone,
+// -ln(S(a+1) / S(a)). Fails with the curve's message, or with
 // zeroYearsMessage where nobody is left alive (S(a) = 0).
 bool ReadOneYearValues(const MortBuildMethod& curve, OneYearKind kind, std::vector<double>& v, std::string& err,
                        const char* zeroYearsMessage = "Zero years lived");
