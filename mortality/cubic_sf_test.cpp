@@ -136,6 +136,26 @@ TEST(CubicSF, ARowAfterAGapDoesNotRiseAboveTheNodeBeforeIt) {
     FallingNodesWithRowSkipped("CubicLongRow", ages, q, 4, x, l);
 }
 
+// No deaths from 40 to 85 (a probability of 0): the node at 85 is the one
+// at 40 again, to rounding, where the row read l(40) from the curve before
+// the node's last small move was built in (3.5e-8 above the node).
+TEST(CubicSF, ARowWithoutDeathsKeepsTheNodeBeforeIt) {
+    const std::vector<double> ages = {0, 1, 5, 10, 15, 20, 25, 30, 35, 40, 85, 90, 95, 100};
+    const std::vector<double> q = {0.00995017, 0.40213713, 0.00275618, 0.00292218, 0.00320158,
+                                   0.00365848, 0.00441131, 0.00565127, 0.00769226, 0.0,
+                                   0.540453,   0.722041,   0.878666,   0.501012};
+    std::vector<double> use(ages.size(), 1.0);
+    use[4] = 0.0;
+    const Object obj = mortality_testing::MortalityObject("CubicNoDeaths", "CUBIC_SF", "DeathProbabilities",
+                                                          {{"Age", ages}, {"Probability", q}, {"Use", use}});
+    std::string err;
+    const auto curve = MortalityPool::CreateMortality(obj, err);
+    ASSERT_TRUE(curve) << err;
+    std::vector<double> x, l, years;
+    ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LE(l[i], l[i - 1] * (1 + 1e-12)) << "at age " << x[i];
+}
+
 TEST(CubicSF, ExtraInfoRefusals) {
     struct Case { const char* element; const char* message; };
     const Case cases[] = {

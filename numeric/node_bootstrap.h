@@ -278,14 +278,14 @@ bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const No
             openYears = s0 * openLifeExp;
         } else {
             double moved = s0 * (1.0 - rows.value[i]);
-            // As for rates: a row that starts at a node whose rebuild waits
-            // for it would rise above that node from the curve's older value
-            // there; it starts from the node instead. So does a row after a
-            // gap where the curve (one that may rise between its nodes)
-            // stands above the node before the gap: nobody dies in the gap
-            // rather than a negative number.
-            const bool fromNode = i > 0 && rows.xend[i - 1] == rows.x[i] ? waiting : i > 0;
-            if (fromNode && moved > sf[i - 1]) moved = sf[i - 1] * (1.0 - rows.value[i]);
+            // A row that starts at a node would rise above that node from
+            // the curve's older value there (the node's rebuild waits, or it
+            // moved too little to be rebuilt); it starts from the node
+            // instead. So does a row after a gap where the
+            // curve (one that may rise between its nodes) stands above the
+            // node before the gap: nobody dies in the gap rather than a
+            // negative number.
+            if (i > 0 && moved > sf[i - 1]) moved = sf[i - 1] * (1.0 - rows.value[i]);
             change = std::log(sf[i] / moved) / rows.xend[i];
             sf[i] = moved;
         }
