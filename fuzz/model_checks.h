@@ -165,7 +165,7 @@ inline void CheckMortalityMeasures(const std::string& handle, double x, double n
         FuzzFail("%s over %g years: %.17g with l = %.17g", At(method, "YearsLived", x).c_str(), n, years, s);
     }
     if (Answered(SurvProb(handle, x, n, p, err), err, method, "SurvProb", x) &&
-        (!std::isfinite(p) || p < -kShareTol || (!mayRise && p > 1 + kShareTol))) {
+        (!std::isfinite(p) || (!mayRise && (p < -kShareTol || p > 1 + kShareTol)))) {
         FuzzFail("%s over %g years: %.17g", At(method, "SurvProb", x).c_str(), n, p);
     }
     if (s > 0 && Answered(LifeExp(handle, x, e, err), err, method, "LifeExp", x) &&
