@@ -93,7 +93,7 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
         } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous * (1.0 + kFractionRounding)) {
             err = "Err: " + name() + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
-        } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous) {
+        } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous * (1.0 - kFractionRounding)) {
             err = "Err: " + name() + " falls from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
             return false;
         }

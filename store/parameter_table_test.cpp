@@ -111,6 +111,12 @@ TEST(ReadParameterRows, ReadsATableABuildGives) {
     const PropertyTable rounded = Table({{"X", kX}, {"SF", Doubles({1, s, std::nextafter(s, 1.0)})},
                                          {"Force", kForce}, {"Curvature", kCurvature}, {"SSF", kSSF}});
     EXPECT_TRUE(ReadParameterRows(rounded, kNodeRows, kNodeForm, values, err)) << err;
+    // A cumulative row over an interval without deaths, as a quadratic-force
+    // build wrote its integrated force: 0.029116 then 1 ulp below.
+    const double c = 0.0291160123;
+    const PropertyTable roundedSum = Table({{"X", kX}, {"SF", kSF}, {"Force", kForce}, {"Curvature", kCurvature},
+                                            {"SSF", Doubles({0, c, std::nextafter(c, 0.0)})}});
+    EXPECT_TRUE(ReadParameterRows(roundedSum, kNodeRows, kNodeForm, values, err)) << err;
     // The node between a rate of 0.062 and an interval without deaths, as a
     // hybrid-force build wrote it: -1.2e-17 is 2e-16 of the largest force.
     const PropertyTable roundedForce =
