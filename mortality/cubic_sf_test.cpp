@@ -156,6 +156,41 @@ TEST(CubicSF, ARowWithoutDeathsKeepsTheNodeBeforeIt) {
     for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LE(l[i], l[i - 1] * (1 + 1e-12)) << "at age " << x[i];
 }
 
+// Nodes that must not rise: the first kept row after a gap from age 0 (the
+// spline stood at 3.85 at age 5 and the node at 96 kept it), and rates with
+// a steep row and a skipped one (l rose by 0.4% at 10).
+TEST(CubicSF, NodesNeverRiseAfterAGapOrASteepRow) {
+    struct Case {
+        const char* table;
+        const char* column;
+        std::vector<double> ages, values, use;
+    };
+    const Case cases[] = {
+        {"DeathProbabilities", "Probability", {0, 5, 96, 100}, {0.5, 0.0, 0.878665, 0.501012}, {0, 1, 1, 1}},
+        {"DeathRates",
+         "Rate",
+         {0, 1, 5, 10, 15, 20, 25, 30, 35, 40, 100},
+         {0.00995017, 0.40213713, 0.00275618, 0.00292436, 0.00320158, 0.00365848, 0.00441131, 0.00565127,
+          0.00769226, 0.0110466, 0.501012},
+         {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const Object obj = mortality_testing::MortalityObject("CubicNoRise", "CUBIC_SF", c.table,
+                                                              {{"Age", c.ages}, {c.column, c.values}, {"Use", c.use}});
+        std::string err;
+        const auto curve = MortalityPool::CreateMortality(obj, err);
+        ASSERT_TRUE(curve) << err;
+        std::vector<double> x, l, years;
+        ASSERT_TRUE(curve->GetSFCurve(x, l, years, err)) << err;
+        double before = 1.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_LE(l[i], before * (1 + 1e-12)) << "at age " << x[i];
+            before = l[i];
+        }
+    }
+}
+
 TEST(CubicSF, ExtraInfoRefusals) {
     struct Case { const char* element; const char* message; };
     const Case cases[] = {

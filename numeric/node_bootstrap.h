@@ -249,6 +249,10 @@ bool RefineNodesFromRates(const Rows& rows, const NodeQuery& query, const NodeRe
             if (waiting && prevEnd == rows.x[i] && moved > prevNode) {
                 moved = node_bootstrap::MovedNode(prevNode, start, rows.xend[i], rows.value[i], s0, y0, s1, y1);
             }
+            // Where the node would still rise above the one before (a curve
+            // that may rise between its nodes gives no ratio to scale), the
+            // row's rate runs as a constant force from the node before.
+            if (moved > prevNode) moved = prevNode * std::exp(-rows.value[i] * (rows.xend[i] - start));
             change = std::log(sf[i] / moved) / rows.xend[i];
             sf[i] = moved;
         }
@@ -281,11 +285,12 @@ bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const No
             // A row that starts at a node would rise above that node from
             // the curve's older value there (the node's rebuild waits, or it
             // moved too little to be rebuilt); it starts from the node
-            // instead. So does a row after a gap where the
-            // curve (one that may rise between its nodes) stands above the
-            // node before the gap: nobody dies in the gap rather than a
-            // negative number.
-            if (i > 0 && moved > sf[i - 1]) moved = sf[i - 1] * (1.0 - rows.value[i]);
+            // instead. So does a row after a gap where the curve (one that
+            // may rise between its nodes) stands above the node before the
+            // gap, or above l(0) = 1 for a first row after age 0: nobody
+            // dies in the gap rather than a negative number.
+            const double before = i > 0 ? sf[i - 1] : 1.0;
+            if (moved > before) moved = before * (1.0 - rows.value[i]);
             change = std::log(sf[i] / moved) / rows.xend[i];
             sf[i] = moved;
         }
