@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include <boost/math/special_functions/gamma.hpp>
+
 #include "mortality/parametric_law.h"
+#include "numeric/boost_policy.h"
 #include "numeric/special_functions.h"
 #include "mortality/population_counts.h"
 #include "store/extra_info.h"
@@ -101,8 +104,11 @@ bool CarriereLaw::InvWeibull(double x, double& sf, double& years, std::string& e
         sf = 1.0;
         years = x;
     } else {
+        // Gamma(a, u) straight from Boost: as Gamma(a) less gamma(a, u) it
+        // cancels away for a shape B2 near 1, whose a is near 0 and Gamma(a)
+        // near 1 / a.
         sf = -std::expm1(-u);
-        years = m_P.M2 * IncompleteGammaQ(m_InvWeibullA, u) + x * sf;
+        years = m_P.M2 * boost::math::tgamma(m_InvWeibullA, u, NoThrowMathPolicy()) + x * sf;
     }
     return true;
 }

@@ -95,9 +95,36 @@ TEST(CarriereLaw, YearsLivedAreTheIntegralOfSurvival) {
     }
 }
 
+constexpr CarriereParams kTeenageShapeAtBound = {0.0284358922538748, 12245.993110017936, 0.091544958425164427,
+                                                  0.0074302524854512339, 18.093857115663042, 1.0000000000000615,
+                                                  100.87139656254887, 5.9517216013057705};
+
+// The years lived by the teenage shape at its bound between 18 and 18.1 and
+// at each end, from mpmath 1.3.0 at 40 digits: quad(S, [18, 18.1]) and
+// M2 gammainc(1 - 1 / B2, u) + x (1 - e^(-u)) with u = (x / M2)^(-B2).
+TEST(CarriereLaw, TeenageYearsAtTheShapeBoundAreTheIntegralOfSurvival) {
+    const CarriereLaw law(kTeenageShapeAtBound);
+    double s0 = 0, y0 = 0, s1 = 0, y1 = 0;
+    std::string err;
+    ASSERT_TRUE(law.At(18.0, s0, y0, err)) << err;
+    ASSERT_TRUE(law.At(18.1, s1, y1, err)) << err;
+    EXPECT_NEAR(y1 - y0, 0.0980478838740681, 1e-9);
+    CarriereParams teenage = kTeenageShapeAtBound;
+    teenage.Psi1 = 0;
+    teenage.Psi2 = 1;
+    const CarriereLaw alone(teenage);
+    ASSERT_TRUE(alone.At(18.0, s0, y0, err)) << err;
+    ASSERT_TRUE(alone.At(18.1, s1, y1, err)) << err;
+    EXPECT_NEAR(y0, 15.347581913576007, 1e-12 * 15.3);
+    EXPECT_NEAR(y1, 15.410883293655726, 1e-12 * 15.4);
+}
+
 // Survival never rises, so the years lived over [x, x + h] lie between
 // h S(x + h) and h S(x). The steep shape is a fit to old-age rates only
-// (B1 near 127): at young ages its Weibull u = (x / M1)^B1 underflows.
+// (B1 near 127): at young ages its Weibull u = (x / M1)^B1 underflows. The
+// teenage shape at its bound is a fit to sparse probabilities (B2 = 1 +
+// 6e-14): its Gamma(1 - 1 / B2, u) near u = 1 is the small difference of two
+// numbers near 1 / (1 - 1 / B2) = 1.6e13.
 TEST(CarriereLaw, YearsOfEachIntervalLieBetweenItsSurvivalBounds) {
     const struct {
         const char* name;
@@ -105,11 +132,12 @@ TEST(CarriereLaw, YearsOfEachIntervalLieBetweenItsSurvivalBounds) {
     } cases[] = {
         {"defaults", kDefaults},
         {"steep fit to old ages", {0.757584, 70.1859, 126.701, 3.1382e-7, 14.622, 8.22687, 72.8397, 8.8854}},
+        {"teenage shape at its bound", kTeenageShapeAtBound},
     };
     const double h = 0.1;
     for (const auto& c : cases) {
         const CarriereLaw law(c.p);
-        for (const double x : {0.0, 0.05, 0.1, 0.2, 1.0, 10.0, 60.0, 69.0, 70.0, 71.0, 80.0}) {
+        for (const double x : {0.0, 0.05, 0.1, 0.2, 1.0, 10.0, 18.0, 18.1, 60.0, 69.0, 70.0, 71.0, 80.0}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(x));
             double s0 = 0, y0 = 0, s1 = 0, y1 = 0;
             std::string err;
