@@ -280,29 +280,39 @@ void BuildAndCheck(const model_input::ModelInput& input) {
 }
 
 // The data tables a curve of the family may be built from.
-std::vector<std::string> DataTables(Family family) {
+// The data tables of a family in the order its pool looks for them: the
+// first one an object holds is the one its build reads, and the others are
+// never looked at. Parameter tables are not data tables; one that comes
+// first hides the tables after it.
+std::vector<std::string> TablesInReadOrder(Family family) {
     switch (family) {
-        case Family::Mortality: return {"DeathRates", "DeathProbabilities", "SurvivalFractions", "LifeTable"};
+        case Family::Mortality:
+            return {"DeathRates", "SurvivalFractions", "Parameters", "DeathProbabilities", "LifeTable"};
         case Family::Population: return {"Numbers"};
         case Family::Fertility: return {"FertilityRates"};
-        case Family::Migration: return {"MigrationProbabilities", "GroupedProbabilities"};
+        case Family::Migration: return {"Parameters", "MigrationProbabilities", "GroupedProbabilities"};
     }
     return {};
 }
 
 // The object with one positive value in a kept row (a Use above 0, or no
-// Use column) of the value column of each data table its family builds
-// from made negative, the row picked by seed; false when no such table holds
-// such a value.
+// Use column) of the value column of the data table its build reads made
+// negative, the row picked by seed; false when that table holds no such
+// value (or the build reads a parameter table).
 bool NegateOneValue(Object& object, Family family, std::uint32_t seed) {
-    bool negated = false;
-    const std::vector<std::string> tables = DataTables(family);
+    std::string read;
+    for (const std::string& name : TablesInReadOrder(family)) {
+        if (object.m_Subtables.Find(name) != nullptr) {
+            read = name;
+            break;
+        }
+    }
     for (const model_input::TableColumns& t : model_input::DefaultColumns()) {
-        if (std::find(tables.begin(), tables.end(), t.table) == tables.end()) continue;
+        if (read != t.table) continue;
         const std::string columnName = t.columns[1];
         PropertyTable* table = object.m_Subtables.Find(t.table);
         PropertyVector* values = table == nullptr ? nullptr : table->Find(columnName);
-        if (values == nullptr) continue;
+        if (values == nullptr) return false;
         const PropertyVector* use = table->Find("Use");
         const PropertyVector* ages = table->Find("Age");
         // A survival fraction at age 0 is never read: l(0) = 1.
@@ -317,12 +327,12 @@ bool NegateOneValue(Object& object, Family family, std::uint32_t seed) {
             const bool kept = use == nullptr || i >= use->size() || !(*use)[i].IsNumber() || (*use)[i].GetDouble() > 0;
             if (kept && v.IsNumber() && std::isfinite(v.GetDouble()) && v.GetDouble() > 0) rows.push_back(i);
         }
-        if (rows.empty()) continue;
+        if (rows.empty()) return false;
         PropertyValue& v = (*values)[rows[seed % rows.size()]];
         v = PropertyValue(-v.GetDouble());
-        negated = true;
+        return true;
     }
-    return negated;
+    return false;
 }
 
 // What a worksheet user may not do: a negative rate, probability, fraction

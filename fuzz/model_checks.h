@@ -216,7 +216,10 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
     }
     const double last = LastAge(object);
     const std::vector<std::string> causes = RatioCodes(object, "DeathRatios");
-    const bool causesMayLeaveRange = MultiDecMayGoNegative(RatioMethod(object, "MultiDecBuildMethod")) != nullptr;
+    // A curve that may rise between its nodes has a negative force there,
+    // which its causes share.
+    const bool causesMayLeaveRange =
+        mayRise || MultiDecMayGoNegative(RatioMethod(object, "MultiDecBuildMethod")) != nullptr;
     double prevX = 0, prevS = 1, prevY = 0;
     for (const double x : AgeGrid(last, 0.1)) {
         if (x == 0) continue;
