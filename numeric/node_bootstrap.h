@@ -272,7 +272,6 @@ template <class Rows>
 bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const NodeQuery& query,
                                   const NodeRebuild& rebuild, std::vector<double>& xend, std::vector<double>& sf,
                                   double& openYears, std::string& err) {
-    bool waiting = false;  // the node before moved, and the curve does not hold it yet
     for (std::uint32_t i = 0; i < rows.n; ++i) {
         double s0 = 0.0, y0 = 0.0;
         if (!query(rows.x[i], s0, y0, err)) return false;
@@ -295,9 +294,7 @@ bool RefineNodesFromProbabilities(const Rows& rows, double openLifeExp, const No
             sf[i] = moved;
         }
         const bool last = i + 1 == rows.n;
-        const bool now = node_bootstrap::RebuildNow(change, sf, i, last);
-        if (now && !rebuild(xend, sf, openYears, err)) return false;
-        waiting = (waiting || std::abs(change) > node_bootstrap::kNodeMoved) && !now;
+        if (node_bootstrap::RebuildNow(change, sf, i, last) && !rebuild(xend, sf, openYears, err)) return false;
     }
     return true;
 }
