@@ -73,13 +73,13 @@ void TailSegment(double s, double f, double t, double& sf, double& years) {
     }
     if (!std::isfinite(t)) {
         sf = 0.0;
-        years = s == 0.0 ? 0.0 : s / f;
+        years = s / f;
         return;
     }
     sf = s * std::exp(-f * t);
     // s (1 - exp(-f t)) / f by expm1: s - sf would cancel where f t is tiny
     // and could live more than t s.
-    years = s == 0.0 ? 0.0 : -s * std::expm1(-f * t) / f;
+    years = -s * std::expm1(-f * t) / f;
 }
 
 // The years lived per year of an interval from l = s0 to l = s1 > 0 with 1/l
