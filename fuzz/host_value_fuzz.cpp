@@ -34,6 +34,7 @@
 #include "fuzz/fuzz_support.h"
 #include "sheet/host_value.h"
 #include "store/object.h"
+#include "store/object_ops.h"
 
 extern "C" {
 void xlAutoFree(HostValue*);
@@ -296,20 +297,6 @@ void CheckAndFree(HostValue* result, const char* function) {
     xlAutoFree(result);
 }
 
-// Deletes every object of the type the call was given, so that the next
-// input starts from an empty store. (Emptying the whole store would walk
-// every type ever named, which grows through the run.)
-// Every object a call made is deleted, whatever type it was filed under, and
-// the types the call named are forgotten, so that the store does not grow
-// from one input to the next.
-void DeleteEveryObject() {
-    ObjectPool& pool = ObjectPool::Instance();
-    for (const std::string& type : pool.ListTypes()) {
-        for (const std::string& name : pool.ListNames(type)) pool.Delete(name, type);
-    }
-    pool.ForgetEmptyTypes();
-}
-
 void ReadEveryWay(const HostValue* value) {
     int i = 0;
     double d = 0;
@@ -372,8 +359,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckAndFree(xlGridToObject(&a[0], &a[1], &a[2]), "GridToObject");
         host.ExpectAllReleased("GridToObject");
     }
-    // Each input frees what it made before it returns: the objects, and the
-    // records decoded for it. Memory still held then sends libFuzzer after a
+    // Each input frees what it made before it returns: the objects (and the
+    // types it named, so that the store does not grow from one input to the
+    // next), and the records decoded for it. Memory still held then sends libFuzzer after a
     // leak, running the input again and then a leak check.
     DeleteEveryObject();
     host.Reset();

@@ -239,14 +239,7 @@ OMBRY_EXPORT HostValue* xlDeleteObjs(HostValue* handles, HostValue* objectType) 
                 message = "Handles cannot be specified if ObjectType is empty string";
                 return nullptr;
             }
-            int count = 0;
-            for (const std::string& t : pool.ListTypes()) {
-                const std::vector<std::string> names = pool.ListNames(t);
-                count += DeleteObjs(names, std::vector<std::string>(names.size(), t));
-            }
-            // Every object is gone: the store starts again without types.
-            pool.ForgetEmptyTypes();
-            return NewHostString(CountText(count) + ".");
+            return NewHostString(CountText(DeleteEveryObject()) + ".");
         }
         std::vector<std::string> names;
         if (IsMissing(handles)) {

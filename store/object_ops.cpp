@@ -249,3 +249,14 @@ int DeleteObjs(const std::vector<std::string>& handles, const std::vector<std::s
     }
     return count;
 }
+
+int DeleteEveryObject() {
+    ObjectPool& pool = ObjectPool::Instance();
+    int count = 0;
+    for (const std::string& type : pool.ListTypes()) {
+        const std::vector<std::string> names = pool.ListNames(type);
+        count += DeleteObjs(names, std::vector<std::string>(names.size(), type));
+    }
+    pool.ForgetEmptyTypes();
+    return count;
+}

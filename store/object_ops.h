@@ -50,3 +50,6 @@ bool DisplaySubtableNames(const std::string& handle, const std::string& type, st
                           std::string& error);
 // Deletes handles[i] of types[i] (types at least as long); the number removed.
 int DeleteObjs(const std::vector<std::string>& handles, const std::vector<std::string>& types);
+// Deletes every object of every type and forgets the types, so that the
+// store starts again without any; the number removed.
+int DeleteEveryObject();
