@@ -8,6 +8,7 @@
 #include "numeric/open_tail.h"
 #include "numeric/quadrature.h"
 #include "numeric/special_functions.h"
+#include "store/numbers.h"
 #include "store/parameter_table.h"
 
 namespace {
@@ -157,6 +158,14 @@ bool QuadraticForceSpline::TailYears(double x, double& years, std::string& err) 
             }
             perUnit *= kSqrtPi / g;
         }
+    }
+    // At a tail force of 0 (an l that does not fall over the last interval,
+    // as a death probability too small to move l in double precision leaves
+    // it) or one whose reciprocal overflows, nobody would ever die.
+    if (!std::isfinite(perUnit)) {
+        err = "Err: " + std::string(m_Who) + ": the survival fraction does not fall beyond the last node, at age " +
+              FormatNumber(m_X[n - 1]) + ": the person years lived beyond it would be infinite.";
+        return false;
     }
     years = perUnit * std::exp(-m_H[n - 1]);
     return true;

@@ -109,6 +109,53 @@ TEST(QuadraticForce, ClosedFitWithANegativeLastForceFails) {
     }
 }
 
+// A closed curve goes on beyond its last node at the force there: where
+// that force is 0 the years to +infinity would be infinite. A death
+// probability of 5e-52 leaves l at 1 in double precision (1 - 5e-52 == 1),
+// so its force of about 5e-52 is lost before the curve is built; a fall of
+// one unit in the last place, l(1) = 1 - 2^-53, is kept: H = 2^-53 is linear,
+// the force constant, and the life expectancy 1 / H = 2^53 years.
+TEST(QuadraticForce, AClosedTailAtForceZeroIsRefused) {
+    const MortData tiny{1, {0}, {1}, {1}, {5.01012e-52}};
+    for (const char* name : {"QUADRATIC_FORCE", "MOD_QUADRATIC_FORCE"}) {
+        SCOPED_TRACE(name);
+        const std::string who = std::string(name) == "QUADRATIC_FORCE" ? "QuadraticForceMBM" : "ModQuadraticForceMBM";
+        const std::string message = "Err: " + who +
+                                    ": the survival fraction does not fall beyond the last node, at age 1: the "
+                                    "person years lived beyond it would be infinite.";
+        auto m = CreateMortBuildMethod(name, {});
+        std::string err;
+        EXPECT_FALSE(m->BuildFromDP(tiny, -1, err));
+        EXPECT_EQ(err, message);
+        EXPECT_FALSE(m->BuildFromSF({1}, {1.0}, 0, err));
+        EXPECT_EQ(err, message);
+        ASSERT_TRUE(m->BuildFromSF({1}, {std::nextafter(1.0, 0.0)}, 0, err)) << err;
+        EXPECT_NEAR(At(*m, kInf).years, 0x1p53, 1e-9 * 0x1p53);
+    }
+    // A restored table with a flat tail refuses the same way when asked for
+    // the years to +infinity, and answers finite ages.
+    QuadraticForceMortBuildMethod built, restored;
+    std::string err;
+    ASSERT_TRUE(built.BuildFromSF({1}, {0.9}, 0, err)) << err;
+    PropertyTable table;
+    ASSERT_TRUE(built.GetParametersTable(table, err));
+    const auto put = [&](const char* key, const std::vector<double>& values) {
+        PropertyVector v;
+        FromDoubleVector(v, values);
+        table.At(key) = v;
+    };
+    put("IntForce", {0, 0});
+    put("SF", {1, 1});
+    put("SSF", {0, 1});
+    ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+    EXPECT_EQ(At(restored, 30).years, 30.0);
+    double sf = 0, years = 0;
+    EXPECT_FALSE(restored.SF(kInf, sf, years, err));
+    EXPECT_EQ(err,
+              "Err: QuadraticForceMBM: the survival fraction does not fall beyond the last node, at age 1: the "
+              "person years lived beyond it would be infinite.");
+}
+
 TEST(QuadraticForce, UnmatchableOpenRateFailsPlainAndFallsBackModified) {
     // An open rate far below the force at the last node: no slope in [0, 1] matches.
     const std::vector<double> xend = {10, 20, 30, kInf};
