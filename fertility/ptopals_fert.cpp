@@ -9,6 +9,7 @@
 #include "mortality/topals.h"
 #include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
+#include "numeric/search_budget.h"
 #include "population/pclm.h"
 #include "store/method_family.h"
 #include "store/numbers.h"
@@ -186,7 +187,7 @@ bool PTopalsFertBuildMethod::FitAtPenalty(double lambda, std::vector<double>& al
                                           double& dimension, std::string& err, ScoringSolve solve) const {
     std::vector<double> alpha = m_Start, mu, weights, residuals, z;
     Matrix X, M, H;
-    for (int step = 0; step < m_Settings.maxIts; ++step) {
+    for (int step = 0; step < m_Settings.maxIts && SearchBudget::Allows(step); ++step) {
         GroupRates(SingleYearRates(alpha), mu, X);
         RowWeights(mu, weights, residuals);
         ScoringSystem(alpha.size(), X, weights, residuals, M, z);

@@ -9,7 +9,8 @@
 // builds must keep every property of fuzz/model_checks.h. An input without
 // a data table gets the family's fixed rows, so that a bare method text
 // builds too. Last, the same object with a negative value in a kept row of
-// its data tables must not build.
+// its data tables must not build. The fits of one input share a budget of
+// evaluations (SearchUnits in fuzz/fuzz_support.h).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "fuzz/model_checks.h"
 #include "fuzz/model_input.h"
 #include "mortality/calibration_data_testing.h"
+#include "numeric/search_budget.h"
 #include "store/build_method.h"
 #include "store/object_file.h"
 
@@ -400,6 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ObjectPool& pool = ObjectPool::Instance();
     pool.Add(kHandle, input->object.m_Type, input->object);
+    const SearchBudget budget(SearchUnits());
     const auto start = std::chrono::steady_clock::now();
     BuildAndCheck(*input);
     CheckNegativeRefused(*input, model_input::Hash(std::string_view(reinterpret_cast<const char*>(data), size)));

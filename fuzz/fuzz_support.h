@@ -95,6 +95,20 @@ inline std::string Describe(const PropertyValue& v) {
 // so the cap costs no coverage; the methods' own bound is tested beside them.
 inline constexpr int kMaxIterations = 10;
 
+// The evaluations and scoring steps the fits of one input may spend
+// (numeric/search_budget.h): enough for every stage of a fit to move, and
+// every fitted method then builds in a few milliseconds under the
+// sanitizers instead of up to seconds. The curve a fit stops at keeps the
+// same properties as a converged one. FUZZ_SEARCH_UNITS sets another number
+// (a large one to replay a finding with fits run to their own ends).
+inline long SearchUnits() {
+    static const long units = [] {
+        const char* text = std::getenv("FUZZ_SEARCH_UNITS");
+        return text != nullptr ? std::strtol(text, nullptr, 10) : 50L;
+    }();
+    return units;
+}
+
 // The text with every "MAXITS=<number>" (any case, spaces around "=") above
 // kMaxIterations asking for kMaxIterations instead.
 inline std::string CapIterations(std::string text) {

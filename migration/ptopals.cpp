@@ -7,6 +7,7 @@
 #include "migration/migration_queries.h"
 #include "migration/probability_clamp.h"
 #include "numeric/penalized_scoring.h"
+#include "numeric/search_budget.h"
 #include "population/pcurve_pool.h"
 #include "store/numbers.h"
 
@@ -95,7 +96,7 @@ bool ScoreFit(const ScoringProblem& problem, double lambda, ScoringFit& fit, std
     std::vector<double> q, p(problem.rows.size(), 0.0);
     std::vector<std::vector<double>> g(problem.rows.size());
     Matrix inverse;
-    for (int step = 0; step < problem.maxIts; ++step) {
+    for (int step = 0; step < problem.maxIts && SearchBudget::Allows(step); ++step) {
         if (!Probabilities(problem.basis, problem.standard, a, problem.method, q, err)) return false;
         Matrix h(k, std::vector<double>(k, 0.0));
         std::vector<double> z(k, 0.0);

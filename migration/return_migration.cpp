@@ -8,6 +8,7 @@
 #include "migration/spline_settings.h"
 #include "numeric/linear_algebra.h"
 #include "numeric/penalty_search.h"
+#include "numeric/search_budget.h"
 #include "population/pcurve_pool.h"
 #include "store/build_method.h"
 #include "store/extra_info.h"
@@ -174,7 +175,7 @@ bool ReturnMigrationCalibrator::Fit(double lambda, FitResult& result, std::strin
     std::vector<double> predicted(m_FitRowCount, 0.0);
     Matrix jacobian(m_FitRowCount, std::vector<double>(k, 0.0));
     Matrix inverse;
-    for (int it = 0; it < m_Settings.maxIts; ++it) {
+    for (int it = 0; it < m_Settings.maxIts && SearchBudget::Allows(it); ++it) {
         std::vector<double> r(m_Settings.maxAge + 1);
         for (int d = 0; d <= m_Settings.maxAge; ++d) {
             double eta = 0.0;

@@ -132,8 +132,8 @@ bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string
     } else {
         c.curvature[last] = 0.0;
         if (!SolveHiForce(last, data.value[n - 1], data.x[n - 1], data.xend[n - 1], err)) return false;
+        c.sf[last + 1] = c.sf[last] * std::exp(-m_Curve.IntForce(last, c.x[last + 1]));
     }
-    c.sf[last + 1] = c.sf[last] * std::exp(-m_Curve.IntForce(last, c.x[last + 1]));
     if (!m_Curve.IntSurvFrac(last, c.x[last + 1], years, err)) return false;
     c.ssf[last + 1] = c.ssf[last] + years;
     return true;
@@ -225,7 +225,14 @@ bool HybridForceMortBuildMethod::SolveForceCurveFromDR(int i, double m, double a
         // The curve's rate over the row moves the survival by the power m / mc.
         const double mc = (sa - s1) / (yb - ya);
         const double next = start * std::pow(s1 / start, m / mc);
-        if (std::abs(std::log(s1 / next)) / end < kOpenTolerance) return true;
+        if (std::abs(std::log(s1 / next)) / end < kOpenTolerance) {
+            // The node keeps the survival the tail was solved for: the
+            // integrated force gives it back only to the rounding of terms of
+            // the size of the interval's length times its forces, which after
+            // a row without deaths put l above its start (1 + 1e-13 at 5210).
+            c.sf[i + 1] = s1;
+            return true;
+        }
         s1 = next;
     }
     err = "SolveForceCurveFromDR: MAXITS exceeded";

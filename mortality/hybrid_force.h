@@ -52,7 +52,7 @@ private:
     bool SolveHiForce(int i, double m, double a, double b, std::string& err);
     // The last finite interval i of open data, whose row [a, X[i+1]) has rate
     // m: a fixed point on the survival at X[i+1], each pass solving the open
-    // tail for the rate m_OpenRate.
+    // tail for the rate m_OpenRate; the node's survival is the point found.
     bool SolveForceCurveFromDR(int i, double m, double a, std::string& err);
     // The derivative of the person-years from node i to t with respect to
     // the unknown.

@@ -319,4 +319,40 @@ TEST(HybridForceMethod, RegisteredForDeathRateTables) {
     EXPECT_NEAR(e85, 1.0 / 0.17, 1e-5);
 }
 
+// A row without deaths leaves the node after it at the survival of the node
+// before, whatever the open tail asks of the last interval's force (0.2 at
+// the node, with a curvature that keeps the interval's mean force at 0), so
+// that the curve's own parameter table reads back into the same curve.
+TEST(HybridForceMethod, RowWithoutDeathsBeforeTheOpenTailKeepsItsSurvival) {
+    struct Case { const char* what; MortData data; double last; };
+    const Case cases[] = {
+        {"no deaths from 0 to 15", OpenRows({0, 15}, {0.0, 0.2}), 15},
+        {"no deaths from 15 to 5210, no data before", OpenRows({15, 5210}, {0.0, 0.2}), 5210},
+        {"no deaths from 15 to 5210 after a rate of 0.01", OpenRows({0, 15, 5210}, {0.01, 0.0, 0.2}), 5210},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HybridForceMortBuildMethod built;
+        std::string err;
+        ASSERT_TRUE(built.BuildFromDR(c.data, err)) << err;
+        PropertyTable table;
+        ASSERT_TRUE(built.GetParametersTable(table, err));
+        const PropertyVector& sf = table.At("SF");
+        ASSERT_GE(sf.size(), 2u);
+        EXPECT_EQ(sf[sf.size() - 1].GetDouble(), sf[sf.size() - 2].GetDouble());
+        HybridForceMortBuildMethod restored;
+        ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+        for (const double x : {0.5, 10.0, 15.0, 60.0, c.last, c.last + 1, kInf}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
+            EXPECT_EQ(At(restored, x).years, At(built, x).years);
+        }
+    }
+    // l(15) = 1 and the open tail lives 1 / 0.2 = 5 years per survivor.
+    HybridForceMortBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromDR(cases[0].data, err)) << err;
+    EXPECT_NEAR(At(method, kInf).years - At(method, 15).years, 5.0, 1e-5);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "mortality/topals.h"
 #include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
+#include "numeric/search_budget.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -198,7 +199,7 @@ bool PTopalsMortBuildMethod::PenalizedFit(double lambda, std::vector<double>& al
     const std::size_t n = m_X.size();
     std::vector<double> mu, rates, weights(n, 0.0), residuals(n, 0.0), b;
     Matrix design, f, inverse;
-    for (int step = 0; step < m_Settings.maxIts; ++step) {
+    for (int step = 0; step < m_Settings.maxIts && SearchBudget::Allows(step); ++step) {
         ModelRates(alpha, mu);
         if (!GroupedRates(mu, rates, design, err)) return false;
         for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/search_budget.h"
 #include "store/numbers.h"
 
 namespace spread {
@@ -89,6 +90,7 @@ int GridYears(const parametric_law::NodeIntervals& data, double openYears, doubl
 
 bool SolveForSpread(const SpreadObjective& objective, double target, double& s, std::string& err) {
     const auto g = [&](double x, double& value) {
+        SearchBudget::Spend();
         if (!objective(x, value, err)) return false;
         value -= target;
         return true;
@@ -119,7 +121,7 @@ bool SolveForSpread(const SpreadObjective& objective, double target, double& s, 
         double gm = 0.0;
         if (!g(mid, gm)) return false;
         if (gm <= 0.0) root = mid;
-        if (std::abs(step) < kSpreadAccuracy || gm == 0.0) {
+        if (std::abs(step) < kSpreadAccuracy || gm == 0.0 || SearchBudget::Spent()) {
             s = mid;
             return true;
         }

@@ -6,6 +6,7 @@
 
 #include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
+#include "numeric/search_budget.h"
 #include "numeric/sorting.h"
 #include "population/pcurve_pool.h"
 #include "store/numbers.h"
@@ -116,7 +117,7 @@ bool FitChoice(const ChoiceData& d, double lambda, const std::string& code, Choi
     std::vector<double> c(k, start), p;
     std::vector<double> pi = ChoiceProbabilities(d.basis, c);
     Matrix g, inverse;
-    for (int step = 0; step < d.maxIts; ++step) {
+    for (int step = 0; step < d.maxIts && SearchBudget::Allows(step); ++step) {
         RowQuantities(d, pi, p, g);
         Matrix h(k, std::vector<double>(k, 0.0));
         std::vector<double> z(k, 0.0);

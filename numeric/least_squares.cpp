@@ -6,6 +6,8 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/NonLinearOptimization>
 
+#include "numeric/search_budget.h"
+
 namespace {
 
 // Why the functor stopped the solver.
@@ -117,7 +119,8 @@ bool SolveLeastSquares(int residualCount, const ResidualFunction& residuals, con
     Eigen::LevenbergMarquardt<Functor> solver(functor);
     solver.parameters.ftol = options.tolerance;
     solver.parameters.xtol = options.tolerance;
-    solver.parameters.maxfev = options.maxEvaluations;
+    const int limit = SearchBudget::Limit(options.maxEvaluations);
+    solver.parameters.maxfev = limit;
     solver.parameters.factor = options.stepBound;
     if (!options.scaleByJacobian) {
         solver.useExternalScaling = true;
@@ -130,6 +133,7 @@ bool SolveLeastSquares(int residualCount, const ResidualFunction& residuals, con
     lm::Status status = solver.minimizeInit(point);
     while (status == lm::NotStarted || status == lm::Running) status = solver.minimizeOneStep(point);
     result.evaluations = functor.Evaluations();
+    SearchBudget::Spend(result.evaluations);
     result.jacobians = functor.Jacobians();
     for (int j = 0; j < n; ++j) x[j] = point[j];
     switch (status) {
@@ -147,7 +151,7 @@ bool SolveLeastSquares(int residualCount, const ResidualFunction& residuals, con
         case lm::TooManyFunctionEvaluation:
             result.sumOfSquares = solver.fvec.squaredNorm();
             result.atLimit = true;
-            err = "Err: Least squares: no convergence within " + std::to_string(options.maxEvaluations) +
+            err = "Err: Least squares: no convergence within " + std::to_string(limit) +
                   " evaluations.";
             return false;
         case lm::UserAsked:

@@ -5,7 +5,7 @@
 // the solvers of its open tail, the node bootstrap of decrement curves, the
 // bootstrap of financial curves, B-splines with the P-spline smoother, the
 // difference penalty of penalised smoothers, their basis at the whole ages
-// and the steps of penalised scoring, Beers subdivision, and kernel smoothing (kernel functions,
+// and the steps of penalised scoring, the bound on the searches' work, Beers subdivision, and kernel smoothing (kernel functions,
 // bandwidth selectors, local polynomial regression, the extra-info keys of
 // the kernel-regression methods); the error policy of the calls into
 // Boost.Math.
@@ -37,6 +37,7 @@
 #include "numeric/pspline.h"
 #include "numeric/quadrature.h"
 #include "numeric/root_finding.h"
+#include "numeric/search_budget.h"
 #include "numeric/sorting.h"
 #include "numeric/special_functions.h"
 #include "numeric/staged_fit.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "numeric/line_search.h"
+#include "numeric/search_budget.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ bool Optimizer::RunDfpmin(const ObjectiveFunction& objective, const GradientFunc
 }
 
 double Optimizer::Objective(const std::vector<double>& x) const {
+    SearchBudget::Spend();
     const double value = m_Objective(x);
     return m_Minimise ? value : -value;
 }
@@ -133,12 +135,14 @@ bool Optimizer::powell(std::vector<double>& p, Matrix& xi, double ftol, int& ite
     fret = Objective(p);
     std::vector<double> pt = p;
     for (iter = 0;; ++iter) {
+        if (SearchBudget::Spent()) return true;
         const double fp = fret;
         double del = 0.0;
         std::size_t ibig = n;  // none yet
         for (std::size_t j = 0; j < n; ++j) {
             std::vector<double> xit = Column(xi, j);
             const double fptt = fret;
+            if (SearchBudget::Spent()) return true;
             if (!LineMinimise(p, xit, fret, error)) return false;
             if (fptt - fret > del) {  // strictly: among equal decreases the first wins
                 del = fptt - fret;
@@ -246,6 +250,7 @@ bool Optimizer::dfpmin(std::vector<double>& p, double gtol, int& iter, double& f
     const double stpmax = kStepMax * std::max(std::sqrt(Dot(p, p)), static_cast<double>(n));
     std::vector<double> pnew(n), dg(n), hdg(n);
     for (int its = 0; its < kDfpminMaxIterations; ++its) {
+        if (SearchBudget::Spent()) return true;
         iter = its;
         bool check = false;
         if (!lnsrch(p, fp, g, xi, pnew, fret, stpmax, check, error)) return false;

@@ -9,6 +9,7 @@
 #include <Eigen/Core>
 
 #include "numeric/linear_algebra.h"
+#include "numeric/search_budget.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void ScoringSystem(std::size_t count, const Matrix& x, const std::vector<double>
 bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<double>& alpha, double lambda,
                           const Matrix& penalty, double threshold, std::vector<double>& next, Matrix& inverse,
                           std::string& err, ScoringSolve solve) {
+    SearchBudget::Spend();
     const std::size_t count = alpha.size();
     for (std::size_t j = 0; j < count; ++j) {
         for (std::size_t c = 0; c < count; ++c) z[j] += m[j][c] * alpha[c];
@@ -96,6 +98,7 @@ bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<dou
 
 bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, double threshold,
                        std::vector<double>& next, ScoringInverse& inverse, std::string& err) {
+    SearchBudget::Spend();
     const int k = a.n;
     const int band = a.b;
     std::vector<double> rows(k, 0.0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/search_budget.h"
 #include "store/numbers.h"
 
 namespace {
@@ -26,6 +27,7 @@ public:
             return true;
         }
         ++m_Choice.evaluations;
+        SearchBudget::Spend();
         if (!m_Criterion(penalty, value, error)) return false;
         if (penalty >= 0.0 && std::isfinite(value) && value < m_BestValue) {
             m_BestPenalty = penalty;
@@ -79,7 +81,7 @@ bool BracketPenalty(Trials& trials, const PenaltySearchRule& rule, LineBracket& 
         bracket.a = std::log(bracket.a);
         bracket.b = std::log(bracket.b);
     }
-    if (!ExtendBracket(onScale, kMaxExtensions, bracket, end, error)) return false;
+    if (!ExtendBracket(onScale, SearchBudget::Limit(kMaxExtensions), bracket, end, error)) return false;
     if (logarithmic) {
         bracket.a = std::exp(bracket.a);
         bracket.b = std::exp(bracket.b);
@@ -110,17 +112,25 @@ bool SearchPenalty(const LineFunction& criterion, const PenaltySearchRule& rule,
     const double startValue = bracket.fa;
     if (!score(bracket.b, bracket.fb, error)) return false;
     int halvings = 0;
-    for (; halvings < kMaxHalvings && KeepHalving(rule.halving, bracket.fa, bracket.fb); ++halvings) {
+    for (; halvings < kMaxHalvings && KeepHalving(rule.halving, bracket.fa, bracket.fb) && !SearchBudget::Spent();
+         ++halvings) {
         bracket.b /= 2.0;
         if (!score(bracket.b, bracket.fb, error)) return false;
     }
     const bool collapsed = rule.collapse == PenaltyCollapse::kAfterAllHalvings
                                ? halvings == kMaxHalvings
                                : KeepHalving(rule.halving, bracket.fa, bracket.fb);
+    const auto chooseBestEvaluated = [&] {
+        result.bestEvaluated = true;
+        result.penalty = trials.HasBest() ? trials.BestPenalty() : rule.start;
+        result.value = trials.HasBest() ? trials.BestValue() : startValue;
+    };
     if (collapsed) {
         // The criterion never fell from a: the degenerate bracket a, a, a.
         result.penalty = bracket.a;
         result.value = bracket.fa;
+    } else if (SearchBudget::Spent()) {
+        chooseBestEvaluated();
     } else {
         BracketEnd end = BracketEnd::kClosed;
         if (!BracketPenalty(trials, rule, bracket, end, error)) return false;
@@ -128,14 +138,12 @@ bool SearchPenalty(const LineFunction& criterion, const PenaltySearchRule& rule,
             error = rule.bracketFailure;
             return false;
         }
-        if (end != BracketEnd::kClosed || !IsFinite(bracket)) {
-            result.bestEvaluated = true;
-            result.penalty = trials.HasBest() ? trials.BestPenalty() : rule.start;
-            result.value = trials.HasBest() ? trials.BestValue() : startValue;
+        if (end != BracketEnd::kClosed || !IsFinite(bracket) || SearchBudget::Spent()) {
+            chooseBestEvaluated();
         } else {
             LineMinimum minimum;
             if (!GoldenSearch(score, bracket.a, bracket.b, bracket.c, rule.tolerance,
-                              kMaxGoldenSteps, minimum, error))
+                              SearchBudget::Limit(kMaxGoldenSteps), minimum, error))
                 return false;
             result.penalty = minimum.x;
             result.value = minimum.value;

@@ -11,7 +11,9 @@
 // choice is the best penalty evaluated (the lowest finite criterion value
 // among the penalties of at least 0), without golden section; so it is,
 // unless the rule has a notFinite text, when the golden section ends on a
-// penalty whose criterion is not finite.
+// penalty whose criterion is not finite. A search budget that runs out
+// (numeric/search_budget.h) also ends the search with the best penalty
+// evaluated.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "numeric/linear_algebra.h"
 #include "numeric/penalized_scoring.h"
+#include "numeric/search_budget.h"
 #include "population/pclm.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -203,7 +204,7 @@ bool CompositeLinkModel::Fit(double lambda, CompositeLinkFit& fit, std::string& 
     Composition last;
     ScoringInverse H;
     double previousMove = std::numeric_limits<double>::infinity();
-    for (int step = 0; step < maxIts; ++step) {
+    for (int step = 0; step < maxIts && SearchBudget::Allows(step); ++step) {
         last = Compose(*this, bands, coef);
         int band = penaltyBand;
         for (std::size_t j = 0; j < n; ++j) band = std::max(band, last.to[j] - last.from[j]);

@@ -79,10 +79,14 @@ for target in "${targets[@]}"; do
   # shorter list of rare features for the fuzzer to keep (a book touches
   # tens of thousands of them, and looking each up in a long list took half
   # the time).
+  # The model target keeps the same shorter list: its inputs touch twenty
+  # thousand features, and the bookkeeping took a quarter of its time.
+  rare=(-entropic_feature_frequency_threshold=8 -entropic_number_of_rarest_features=50)
   tuning=()
-  if [ "$target" = workbook ]; then
-    tuning=(-max_len=1024 -entropic_feature_frequency_threshold=8 -entropic_number_of_rarest_features=50)
-  fi
+  case "$target" in
+    workbook) tuning=(-max_len=1024 "${rare[@]}") ;;
+    build_method) tuning=("${rare[@]}") ;;
+  esac
   # The first corpus folder takes the new inputs; the seeds are only read.
   status=0
   (cd "$build" && "${guard[@]}" "$binary" "${budget[@]}" "${long[@]}" "${tuning[@]}" -timeout="$timeout" -rss_limit_mb="$rss" \

@@ -1,6 +1,7 @@
 #include "store/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "store/property_value.h"
@@ -10,6 +11,14 @@ bool AllFinite(std::span<const double> values) {
 }
 
 std::string FormatNumber(double x) { return PropertyValue(x).ToString(); }
+
+std::string FormatNumberApart(double x, double other) {
+    std::string shown = FormatNumber(x);
+    if (x == other || shown != FormatNumber(other)) return shown;
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
+}
 
 bool NormaliseShares(std::vector<double>& row, const char* negative, const char* zero, std::string& err) {
     double sum = 0.0;

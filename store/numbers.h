@@ -20,6 +20,10 @@ bool AllFinite(std::span<const double> values);
 // A number as a property value shows it: the stream's default form (six
 // significant digits).
 std::string FormatNumber(double x);
+// x as FormatNumber shows it, unless that reads the same as other's: then
+// with the fewest digits that read back as x, so that a message tells the two
+// apart (1.0000000000000002 above 1, not "1 above 1").
+std::string FormatNumberApart(double x, double other);
 
 // Divides the row by its sum, so that its shares sum to one: a negative entry
 // fails with negative, a sum of zero with zero (the row then unchanged).

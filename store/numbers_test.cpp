@@ -30,6 +30,16 @@ TEST(Numbers, NormaliseShares) {
     }
 }
 
+// Six significant digits unless they would read as the other number; then
+// the shortest digits that read back as the number itself.
+TEST(Numbers, FormatNumberApart) {
+    EXPECT_EQ(FormatNumberApart(2.0, 1.0), "2");
+    EXPECT_EQ(FormatNumberApart(1.0, 1.0), "1");
+    EXPECT_EQ(FormatNumberApart(1.0000000000000002, 1.0), "1.0000000000000002");
+    EXPECT_EQ(FormatNumberApart(1.0, 1.0000000000000002), "1");
+    EXPECT_EQ(FormatNumberApart(0.863816911008987, 0.86381691100888847), "0.863816911008987");
+}
+
 TEST(Numbers, AllFinite) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {

@@ -89,12 +89,15 @@ bool ReadRow(const PropertyVector& entries, const ParameterRow& row, const Param
         } else if (row.values != ParameterValues::Any && x < belowZero) {
             return fault("is negative");
         } else if (row.values == ParameterValues::Fraction && x > 1.0) {
-            return fault("is not from 0 to 1");
+            err = "Err: " + name() + " holds " + FormatNumberApart(x, 1.0) + at(i) + ", which is not from 0 to 1.";
+            return false;
         } else if (row.values == ParameterValues::Fraction && i > 0 && x > previous * (1.0 + kFractionRounding)) {
-            err = "Err: " + name() + " rises from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
+            err = "Err: " + name() + " rises from " + FormatNumberApart(previous, x) + " to " +
+                  FormatNumberApart(x, previous) + at(i) + ".";
             return false;
         } else if (row.values == ParameterValues::Cumulative && i > 0 && x < previous * (1.0 - kFractionRounding)) {
-            err = "Err: " + name() + " falls from " + FormatNumber(previous) + " to " + FormatNumber(x) + at(i) + ".";
+            err = "Err: " + name() + " falls from " + FormatNumberApart(previous, x) + " to " +
+                  FormatNumberApart(x, previous) + at(i) + ".";
             return false;
         }
         read.push_back(x);

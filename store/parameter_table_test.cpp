@@ -54,6 +54,14 @@ TEST(ReadParameterRows, RefusesWhatNoBuildCouldGive) {
          "X, SF, Force, Curvature, and SSF must have same size"},
         {"survival above 1", Nodes(kX, With(kSF, 1, PropertyValue(2.0)), kForce, kCurvature, kSSF),
          "Err: The SF property in the parameter table of HYBRID_FORCE holds 2 at position 2, which is not from 0 to 1."},
+        // Values that six digits would show as their bound show every digit they need.
+        {"survival 1 ulp above 1", Nodes(kX, With(kSF, 1, PropertyValue(1.0000000000000002)), kForce, kCurvature, kSSF),
+         "Err: The SF property in the parameter table of HYBRID_FORCE holds 1.0000000000000002 at position 2, which is "
+         "not from 0 to 1."},
+        {"survival rising in the seventh digit", Nodes(kX, Doubles({1, 0.9, 0.9000001}), kForce, kCurvature, kSSF),
+         "Err: The SF property in the parameter table of HYBRID_FORCE rises from 0.9 to 0.9000001 at position 3."},
+        {"years falling in the seventh digit", Nodes(kX, kSF, kForce, kCurvature, Doubles({0, 0.995, 0.9949999})),
+         "Err: The SSF property in the parameter table of HYBRID_FORCE falls from 0.995 to 0.9949999 at position 3."},
         {"negative survival", Nodes(kX, With(kSF, 2, PropertyValue(-0.5)), kForce, kCurvature, kSSF),
          "Err: The SF property in the parameter table of HYBRID_FORCE holds -0.5 at position 3, which is negative."},
         {"rising survival", Nodes(kX, Doubles({1, 0.9, 0.95}), kForce, kCurvature, kSSF),
