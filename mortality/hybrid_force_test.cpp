@@ -355,4 +355,58 @@ TEST(HybridForceMethod, RowWithoutDeathsBeforeTheOpenTailKeepsItsSurvival) {
     EXPECT_NEAR(At(method, kInf).years - At(method, 15).years, 5.0, 1e-5);
 }
 
+// A closed last row held at twice its rate at its start (the bound on the
+// node force after a much higher rate) whose survival falls far over the row:
+// its rate weights the early, higher forces, so a straight line through the
+// row would end below 0. The node force is 0 instead and the row's curvature
+// carries its rate; the parameter table, whose forces are 0 or more, reads
+// back into the same curve.
+TEST(HybridForceMethod, ClosedLastRowEndsInAForceOfZeroOrMore) {
+    struct Case { const char* what; MortData data; bool ratesShown; };
+    const Case cases[] = {
+        {"0-10 at 1, 10-110 at 0.05", Rows({0, 10}, {10, 110}, {1.0, 0.05}), true},
+        // l(40) = 1e-63: the person-years from 40 on are below the rounding
+        // of those before, so the rates are not shown by them.
+        {"1-40 at 7.015, 40-450 at 0.012", Rows({1, 40}, {40, 450}, {7.015, 0.012}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HybridForceMortBuildMethod built;
+        std::string err;
+        ASSERT_TRUE(built.BuildFromDR(c.data, err)) << err;
+        PropertyTable table;
+        ASSERT_TRUE(built.GetParametersTable(table, err));
+        const PropertyVector& force = table.At("Force");
+        EXPECT_EQ(force.back().GetDouble(), 0.0);
+        EXPECT_EQ(force[1].GetDouble(), 2.0 * c.data.value[1]);
+        for (std::uint32_t i = 0; c.ratesShown && i < c.data.n; ++i) {
+            const Value start = At(built, c.data.x[i]), end = At(built, c.data.xend[i]);
+            EXPECT_NEAR((start.sf - end.sf) / (end.years - start.years), c.data.value[i], 1e-6 * c.data.value[i]);
+        }
+        HybridForceMortBuildMethod restored;
+        ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+        for (const double x : {0.5, 10.0, 40.0, 60.0, 110.0, 300.0, 450.0, 500.0}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
+            EXPECT_EQ(At(restored, x).years, At(built, x).years);
+        }
+    }
+}
+
+// No data before 39, a rate of 0.012 over 39-45, then an open rate of 15.03:
+// the open build's pass on l(45) also stands still at l(45) = l(0), where the
+// row does not have its rate (the force then dips so far below 0 inside the
+// interval that l reaches 1e36). The build says it found no curve rather
+// than keep that one, with l above 1 at 45.
+TEST(HybridForceMethod, OpenBuildThatCannotGiveTheLastRowItsRateFails) {
+    HybridForceMortBuildMethod method;
+    std::string err;
+    EXPECT_FALSE(method.BuildFromDR(Rows({39, 45}, {45, kInf}, {0.012, 15.03}), err));
+    EXPECT_EQ(err.rfind("Err: HybridForceMortBuildMethod::BuildFromDR finds no force curve with the death rate 0.012 "
+                        "from age 39 to 45 before the open rate 15.03: it ends with l = ",
+                        0),
+              0u)
+        << err;
+}
+
 }  // namespace
