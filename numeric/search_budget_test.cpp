@@ -9,6 +9,7 @@
 
 #include "numeric/least_squares.h"
 #include "numeric/optimizer.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
 
 namespace {
@@ -146,6 +147,32 @@ TEST(SearchBudget, PenaltySearchChoosesTheBestPenaltyEvaluated) {
     const double d = std::log(choice.penalty) - std::log(700.0);
     EXPECT_DOUBLE_EQ(choice.value, d * d);
     EXPECT_DOUBLE_EQ(choice.penalty, 50.0);
+}
+
+// A scoring step spends a unit, and one more for every 20,000 multiply-adds
+// of its solve: 1 + 10 for 60 coefficients (60^3 = 216,000), 1 for 20.
+TEST(SearchBudget, AScoringStepSpendsByTheSizeOfItsSystem) {
+    const auto step = [](std::size_t k) {
+        std::vector<std::vector<double>> m(k, std::vector<double>(k, 0.0)), penalty = m, inverse;
+        for (std::size_t i = 0; i < k; ++i) m[i][i] = 2.0;
+        std::vector<double> next;
+        std::string err;
+        EXPECT_TRUE(PenalizedScoringStep(m, std::vector<double>(k, 1.0), std::vector<double>(k, 0.0), 1.0, penalty,
+                                         1e-10, next, inverse, err))
+            << err;
+        EXPECT_DOUBLE_EQ(next[0], 0.5);
+    };
+    {
+        const SearchBudget budget(12);
+        step(60);
+        EXPECT_EQ(SearchBudget::Limit(100), 1);
+        EXPECT_FALSE(SearchBudget::Spent());
+    }
+    {
+        const SearchBudget budget(3);
+        step(20);
+        EXPECT_EQ(SearchBudget::Limit(100), 2);
+    }
 }
 
 }  // namespace
