@@ -104,12 +104,13 @@ TEST(SearchBudget, BfgsReturnsThePointReachedWhenTheUnitsRunOut) {
 // The least-squares solver ends at its evaluation limit, now the units left,
 // with its best point.
 TEST(SearchBudget, LeastSquaresStopsAtTheUnitsLeft) {
+    // A curved valley, r = (x0 - 2, 5 (x1 - x0^3)): 0 at (2, 8), 29 at the start.
     const ResidualFunction residuals = [](std::span<const double> x, std::span<double> r) {
-        r[0] = 10.0 * (x[1] - x[0] * x[0]);
-        r[1] = 1.0 - x[0];
+        r[0] = x[0] - 2.0;
+        r[1] = 5.0 * (x[1] - x[0] * x[0] * x[0]);
         return true;
     };
-    std::vector<double> x = {-1.2, 1.0};
+    std::vector<double> x = {0.0, 1.0};
     LeastSquaresResult result;
     std::string err;
     {
@@ -120,7 +121,8 @@ TEST(SearchBudget, LeastSquaresStopsAtTheUnitsLeft) {
     EXPECT_TRUE(result.atLimit);
     EXPECT_LE(result.evaluations, 6 + 2);  // a step's difference columns may pass the limit
     EXPECT_EQ(err, "Err: Least squares: no convergence within 6 evaluations.");
-    EXPECT_LT(result.sumOfSquares, 24.2 * 0.5 * 0.5 + 4.84);  // below the start's 24.2
+    EXPECT_LT(result.sumOfSquares, 29.0);
+    EXPECT_GT(result.sumOfSquares, 1e-6);
 }
 
 // The penalty search chooses the best penalty evaluated once the units run
