@@ -41,6 +41,15 @@ Value At(const MortBuildMethod& method, double x) {
     return v;
 }
 
+// The two curves answer alike, to the last digit, at each age.
+void ExpectSameCurve(const MortBuildMethod& a, const MortBuildMethod& b, const std::vector<double>& ages) {
+    for (const double x : ages) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(At(a, x).sf, At(b, x).sf);
+        EXPECT_EQ(At(a, x).years, At(b, x).years);
+    }
+}
+
 std::vector<double> SingleYears(int first, int last) {
     std::vector<double> ages;
     for (int a = first; a <= last; ++a) ages.push_back(a);
@@ -106,11 +115,7 @@ TEST(HybridForceMethod, BuildDoesNotDependOnTheBuildBefore) {
     ASSERT_TRUE(reused.BuildFromDR(Schedules()[1].data, err)) << err;
     ASSERT_TRUE(reused.BuildFromDR(one, err)) << err;
     ASSERT_TRUE(fresh.BuildFromDR(one, err)) << err;
-    for (const double x : {0.3, 1.0, 4.0}) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(At(reused, x).sf, At(fresh, x).sf);
-        EXPECT_EQ(At(reused, x).years, At(fresh, x).years);
-    }
+    ExpectSameCurve(reused, fresh, {0.3, 1.0, 4.0});
 }
 
 TEST(HybridForceMethod, ClosedCurveWithoutTailForceRefusesOnlyTheInfiniteQuery) {
@@ -208,11 +213,7 @@ TEST(HybridForceMethod, ParameterTableRoundTripKeepsTheOpenTail) {
     EXPECT_EQ(table.At("OpenRate")[0].GetDouble(), 0.17);
     HybridForceMortBuildMethod restored;
     ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-    for (const double x : {0.0, 0.5, 3.0, 42.0, 85.0, 97.0, kInf}) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
-        EXPECT_EQ(At(restored, x).years, At(built, x).years);
-    }
+    ExpectSameCurve(restored, built, {0.0, 0.5, 3.0, 42.0, 85.0, 97.0, kInf});
     // A table of the five node rows alone restores a closed curve: the same
     // up to the last node, with a tail of its own beyond.
     for (const char* key : {"Open", "OpenRate", "TailSlope"}) table.Erase(key);
@@ -342,11 +343,7 @@ TEST(HybridForceMethod, RowWithoutDeathsBeforeTheOpenTailKeepsItsSurvival) {
         EXPECT_EQ(sf[sf.size() - 1].GetDouble(), sf[sf.size() - 2].GetDouble());
         HybridForceMortBuildMethod restored;
         ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-        for (const double x : {0.5, 10.0, 15.0, 60.0, c.last, c.last + 1, kInf}) {
-            SCOPED_TRACE(x);
-            EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
-            EXPECT_EQ(At(restored, x).years, At(built, x).years);
-        }
+        ExpectSameCurve(restored, built, {0.5, 10.0, 15.0, 60.0, c.last, c.last + 1, kInf});
     }
     // l(15) = 1 and the open tail lives 1 / 0.2 = 5 years per survivor.
     HybridForceMortBuildMethod method;
@@ -385,11 +382,7 @@ TEST(HybridForceMethod, ClosedLastRowEndsInAForceOfZeroOrMore) {
         }
         HybridForceMortBuildMethod restored;
         ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-        for (const double x : {0.5, 10.0, 40.0, 60.0, 110.0, 300.0, 450.0, 500.0}) {
-            SCOPED_TRACE(x);
-            EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
-            EXPECT_EQ(At(restored, x).years, At(built, x).years);
-        }
+        ExpectSameCurve(restored, built, {0.5, 10.0, 40.0, 60.0, 110.0, 300.0, 450.0, 500.0});
     }
 }
 
