@@ -232,6 +232,17 @@ TEST(RatioMultiTrans, TablesAndMethodsThatFail) {
               "Err: A \"one\" at age 5 in row 2 of MigrationRatios table in migration object trF16 is not a number.");
 }
 
+// Each of destinations a and b of obj holds S(x) / 2 below its first table end.
+void ExpectHalves(const Object& obj, const char* a, const char* b) {
+    const std::string h = Store(obj);
+    for (double x : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(Dest(h, a, x), S(h, x) / 2, 1e-15);
+        EXPECT_NEAR(Dest(h, b, x), S(h, x) / 2, 1e-15);
+    }
+    ObjectPool::Instance().Delete(h, "MIGRATION");
+}
+
 // A ratio of NaN or infinity in a kept row has no share (NaN / NaN, inf /
 // inf), whatever the method: the build fails naming the value. The same
 // value in a dropped row is not read.
@@ -254,13 +265,7 @@ TEST(RatioMultiTrans, RatiosThatAreNotFiniteFail) {
     // shares 1/2, 1/2 from 0 to 60, so each destination holds S(x) / 2.
     Object dropped = WithMigrationRatios(Curve("trNFUse"), "",
                                          {{"Age", {0, 60}}, {"East", {1, 85}}, {"W", {1, NAN}}, {"Use", {1, 0}}});
-    const std::string h = Store(dropped);
-    for (double x : {0.0, 1.0, 30.0}) {
-        SCOPED_TRACE(x);
-        EXPECT_NEAR(Dest(h, "EAST", x), S(h, x) / 2, 1e-15);
-        EXPECT_NEAR(Dest(h, "W", x), S(h, x) / 2, 1e-15);
-    }
-    ObjectPool::Instance().Delete(h, "MIGRATION");
+    ExpectHalves(dropped, "EAST", "W");
 }
 
 // Ratios near the largest double, whose sum overflows, still divide S(x):
@@ -268,14 +273,9 @@ TEST(RatioMultiTrans, RatiosThatAreNotFiniteFail) {
 TEST(RatioMultiTrans, HugeRatiosKeepTheirShares) {
     for (const char* method : {"CONSTANT_RATIO", "HYBRID_RATIO"}) {
         SCOPED_TRACE(method);
-        const std::string h = Store(WithMigrationRatios(Curve(std::string("trHuge") + method), method,
-                                                        {{"Age", {0}}, {"A", {1e308}}, {"B", {1e308}}}));
-        for (double x : {0.0, 1.0, 30.0}) {
-            SCOPED_TRACE(x);
-            EXPECT_NEAR(Dest(h, "A", x), S(h, x) / 2, 1e-15);
-            EXPECT_NEAR(Dest(h, "B", x), S(h, x) / 2, 1e-15);
-        }
-        ObjectPool::Instance().Delete(h, "MIGRATION");
+        ExpectHalves(WithMigrationRatios(Curve(std::string("trHuge") + method), method,
+                                         {{"Age", {0}}, {"A", {1e308}}, {"B", {1e308}}}),
+                     "A", "B");
     }
 }
 
