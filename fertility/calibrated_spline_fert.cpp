@@ -1,5 +1,6 @@
 #include "fertility/calibrated_spline_fert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -101,6 +102,28 @@ bool Averages(const BSplines& basis, double a, double b, std::vector<double>& ou
     out.assign(k, 0.0);
     for (std::size_t j = 0; j < k; ++j) out[j] = (above[j] - below[j]) / (b - a);
     return true;
+}
+
+// Every answer of a curve with finite weights is finite when the largest
+// weight times the knot span is: the basis is never negative and sums to at
+// most 1, so |f| <= max |w| and |F| <= max |w| times the span.
+bool FiniteCurve(const std::vector<double>& weights, const std::vector<double>& knots) {
+    if (!AllFinite(weights)) return false;
+    double largest = 0.0;
+    for (double w : weights) largest = std::max(largest, std::abs(w));
+    return std::isfinite(largest * (knots.back() - knots.front()));
+}
+
+// The row of the largest rate in size, which drives the weights past the
+// numbers a double holds: 10 W times a rate near the largest double is
+// infinite, and so are sums of such products over rows.
+std::string TooLargeMessage(const FertData& d, double w) {
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < d.fr.size(); ++i) {
+        if (std::abs(d.fr[i]) > std::abs(d.fr[top])) top = i;
+    }
+    return "Err: Fertility rate " + FormatNumber(d.fr[top]) + " at age " + FormatNumber(d.x[top]) +
+           " is too large for the calibrated-spline fit with W = " + FormatNumber(w) + ".";
 }
 
 }  // namespace
@@ -242,6 +265,10 @@ bool CalibratedSplineFertBuildMethod::BuildFromFR(const FertData& data, std::str
     }
     std::vector<double> w(k, 0.0);
     if (!CHLSolve(M, b, w, err)) return false;
+    if (!FiniteCurve(w, basis.GetKnots())) {
+        err = TooLargeMessage(d, m_W);
+        return false;
+    }
     m_Basis = std::move(spline);
     m_Weights = std::move(w);
     m_MinAge = ages.front();

@@ -73,7 +73,11 @@ inline constexpr int kMaxCSDegree = 20;
 inline constexpr int kMaxCSBasis = 1000;
 
 // "CALIBRATED_SPLINE". W defaults to 1000. The fertile span is the
-// calibration ages A(0) to A(m).
+// calibration ages A(0) to A(m). A fit whose weights, or whose f and F at
+// some age, would not be finite numbers (10 W times a rate near the largest
+// double, even on a row outside the knots) fails with "Err: Fertility rate "
+// + the largest rate in size + " at age " + its row's start age + " is too
+// large for the calibrated-spline fit with W = " + W + ".".
 class CalibratedSplineFertBuildMethod final : public FertBuildMethod {
 public:
     bool BuildFromFR(const FertData& data, std::string& err) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -226,6 +227,54 @@ TEST(CalibratedSplineFert, DefaultsAndExtraInfo) {
     EXPECT_EQ(err, "CSFert: W must be positive");
     // Further elements are ignored.
     EXPECT_NE(BuiltFrom("CALIBRATED_SPLINE:1,\"CSShape\",\"MAXITS=5\"", FiveYearRows(), err), nullptr) << err;
+}
+
+// The weights solve a system linear in the rates: rates 1e306 times larger
+// give weights and a total 1e306 times larger, all finite. 10 W times a rate
+// near the largest double (about 1.8e308) is not finite, on a row below the
+// knots (whose basis averages are 0, and inf * 0 is NaN) as on one within;
+// nor is a sum of such products over rows that are each finite (10 * 5 *
+// 3.1e306 = 1.55e308, seven rows of it): the fit is refused, naming the
+// largest rate. HFC builds on the same fit.
+TEST(CalibratedSplineFert, RatesTooLargeForTheFit) {
+    StoreCSData("CSShape", Shape());
+    std::string err;
+    const FertData data = FiveYearRows();
+    FertData scaled = data;
+    for (double& r : scaled.fr) r *= 1e306;
+    const auto unit = BuiltFrom("CALIBRATED_SPLINE:5,\"CSShape\"", data, err);
+    ASSERT_NE(unit, nullptr) << err;
+    const auto large = BuiltFrom("CALIBRATED_SPLINE:5,\"CSShape\"", scaled, err);
+    ASSERT_NE(large, nullptr) << err;
+    const std::vector<double> w = WeightsOf(*unit), wLarge = WeightsOf(*large);
+    ASSERT_EQ(wLarge.size(), w.size());
+    double top = 0;
+    for (double x : w) top = std::max(top, std::abs(x));
+    for (std::size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(wLarge[k] / 1e306, w[k], 1e-12 * top) << k;
+    EXPECT_NEAR(Total(*large) / 1e306, Total(*unit), 1e-12 * std::abs(Total(*unit)));
+
+    struct Case {
+        const char* what;
+        FertData data;
+        const char* message;
+    };
+    const std::vector<double> starts = {15, 20, 25, 30, 35, 40, 45}, ends = {20, 25, 30, 35, 40, 45, 50};
+    const Case cases[] = {
+        {"a row below the knots", Rows({2}, {3}, {1e308}),
+         "Err: Fertility rate 1e+308 at age 2 is too large for the calibrated-spline fit with W = 5."},
+        {"a row within the knots", Rows({30}, {31}, {1.5e308}),
+         "Err: Fertility rate 1.5e+308 at age 30 is too large for the calibrated-spline fit with W = 5."},
+        {"seven rows", Rows(starts, ends, {3e306, 3e306, 3e306, 3e306, 3.1e306, 3e306, 3e306}),
+         "Err: Fertility rate 3.1e+306 at age 35 is too large for the calibrated-spline fit with W = 5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* method : {"CALIBRATED_SPLINE", "HFC"}) {
+            const auto m = BuiltFrom(std::string(method) + ":5,\"CSShape\"", c.data, err);
+            EXPECT_EQ(m, nullptr) << method;
+            EXPECT_EQ(err, c.message) << method;
+        }
+    }
 }
 
 // HFC keeps the calibrated curve's shape by single years 12 .. 54 and the

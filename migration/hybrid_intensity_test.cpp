@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "migration/migration_testing.h"
 
@@ -118,6 +119,64 @@ TEST(HybridIntensity, OpenIntervalRisesLinearly) {
     ASSERT_TRUE(method.SF(kInf, s, total, err));
     // The person-years of the tail come from the erfc approximation (1.2e-7).
     EXPECT_NEAR(total, Column(method, "SSF").back() + 4.0, 1e-6);
+}
+
+TEST(HybridIntensity, OpenIntervalAfterAnIntervalWithoutMigrants) {
+    // Nobody leaves in the last closed interval (mean intensity 0, so its node
+    // values are 0), and the open interval lives e years per survivor (rate
+    // m = 1/e). A constant intensity m in the open interval would need a
+    // curvature that keeps the interval's mean at 0 and so takes the
+    // intensity below 0 inside it (S above the node values). The interval
+    // stays flat instead and the tail rises from 0: the tail's person-years
+    // per survivor are the integral of exp(-s t^2/2) over t >= 0, sqrt(pi/2s)
+    // = e, so s = pi m^2 / 2 and S(last + t) = S(last) exp(-pi t^2 / 4e^2).
+    struct Case {
+        const char* name;
+        std::vector<double> xend, sf;  // the nodes
+        double flatFrom;               // the start of the interval without migrants
+        double e;                      // person-years per survivor in the open interval
+        MigrationProbData rows;        // built from these rows when not empty
+    };
+    const Case cases[] = {
+        // One row [35, 36) of probability 0 with a tiny Use weight, then the
+        // open row of OpenLifeExp 2: nodes 36 (S = 1) and the open interval.
+        {"rows from age 35", {36.0, kInf}, {1.0, 0.0}, 0.0, 2.0, Rows({35, 36}, {36, kInf}, {0.0, 1.0})},
+        {"after a decrement", {10.0, 20.0, kInf}, {0.9, 0.9, 0.0}, 10.0, 4.0, {}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        HybridIntensityMigrationBuildMethod method;
+        std::string err;
+        const double last = c.xend[c.xend.size() - 2], sLast = c.sf[c.sf.size() - 2];
+        if (c.rows.n != 0) {
+            c.rows.use[0] = 0.003;
+            ASSERT_TRUE(method.BuildFromMP(c.rows, c.e, err)) << err;
+        } else {
+            ASSERT_TRUE(method.BuildFromSF(c.xend, c.sf, sLast * c.e, err)) << err;
+        }
+        EXPECT_EQ(Column(method, "Intensity").back(), 0.0);
+        EXPECT_NEAR(method.TailSlope(), std::numbers::pi / (2.0 * c.e * c.e), 1e-15);
+        double previous = 1.0;
+        for (int step = 1; step <= 600; ++step) {
+            const double x = 0.1 * step;
+            SCOPED_TRACE(x);
+            double s = 0.0, ssf = 0.0;
+            ASSERT_TRUE(method.SF(x, s, ssf, err)) << err;
+            EXPECT_LE(s, previous);
+            if (x >= c.flatFrom && x <= last) {
+                EXPECT_DOUBLE_EQ(s, sLast);
+            }
+            if (x > last) {
+                const double t = x - last;
+                EXPECT_NEAR(s, sLast * std::exp(-std::numbers::pi * t * t / (4.0 * c.e * c.e)), 1e-13);
+            }
+            previous = s;
+        }
+        double s0 = 0.0, y0 = 0.0, s = 0.0, total = 0.0;
+        ASSERT_TRUE(method.SF(last, s0, y0, err)) << err;
+        ASSERT_TRUE(method.SF(kInf, s, total, err)) << err;
+        EXPECT_NEAR(total - y0, sLast * c.e, 1e-6);
+    }
 }
 
 TEST(HybridIntensity, ClosedTailSlopeSkipsFallingChords) {

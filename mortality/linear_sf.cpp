@@ -203,8 +203,11 @@ bool LinearSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears,
                          TailSegment(s0, mu, t, s, years);
                          return;
                      }
+                     // Where nobody dies l stays s0 exactly: weighting two
+                     // equal nodes, (1 - v) s0 + v s0, can land a unit in the
+                     // last place above or below s0, a survival that rises.
                      const double v = (m_X[j + 1] - age) / d;
-                     s = (1.0 - v) * s1 + v * s0;
+                     s = s0 == s1 ? s0 : (1.0 - v) * s1 + v * s0;
                      years = t * (s + s0) / 2.0;
                  });
 }

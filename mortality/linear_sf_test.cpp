@@ -157,6 +157,27 @@ TEST(LinearSF, TinyFallsLiveNoMoreThanTheIntervalTimesL) {
     }
 }
 
+// No deaths in [30, 95): nobody leaves, so l stays l(30) exactly and each
+// survivor lives a year per year, Y(x) - Y(30) = (x - 30) l(30). Weighting
+// the two equal nodes put l(66) a unit in the last place above l(65), a
+// death rate of -1.1e-16 over [65, 66).
+TEST(LinearSF, NoDeathsBetweenNodesKeepSurvivalExactly) {
+    const MortData data{4, {25, 30, 95, 100}, {30, 95, 100, kInf}, {1, 1, 1, 1}, {0.000884213, 0.0, 0.421841, 0.695174}};
+    LinearSurvFracMortBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromDR(data, err)) << err;
+    const Point s30 = At(m, 30);
+    ASSERT_EQ(At(m, 95).sf, s30.sf);  // the bootstrap's nodes are equal
+    for (int k = 0; k <= 650; ++k) {
+        const double x = 30 + k / 10.0;
+        SCOPED_TRACE(x);
+        const Point p = At(m, x);
+        EXPECT_EQ(p.sf, s30.sf);
+        EXPECT_NEAR(p.years - s30.years, (x - 30) * s30.sf, 1e-13);
+    }
+    EXPECT_EQ(RateOf(m, 65, 66), 0.0);
+}
+
 TEST(LinearInvSF, ReciprocalIsLinearAndZeroDeathsStayFinite) {
     LinearInvSurvFracMortBuildMethod m;
     std::string err;

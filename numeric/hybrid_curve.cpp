@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "numeric/interpolation.h"
@@ -127,13 +128,19 @@ bool HybridCurve::SolveOpenTail(double sLast, bool check, std::string& err) {
     double last = 0.0, slope = 0.0;
     std::string ignored;
     if (!SolveOpenForceSlope(0.5 * (3.0 * mean - mu[n - 2]), 0.25 * h, rate, last, slope, ignored)) {
-        setLast(rate, 0.0);  // a constant intensity in the open interval
-        return true;
+        last = rate;  // a constant intensity in the open interval, tested for a dip like a solution
+        slope = 0.0;
     }
     setLast(last, slope);
     if (!check || !DipsBelowZero(n - 2)) return true;
     double flatSlope = 0.0;
-    if (SolveOpenSlope(rate, mean, flatSlope, ignored)) setLast(mean, flatSlope);
+    if (mean == 0.0) {
+        // No decrement in the interval (its node values are then 0 too): the
+        // tail rises from 0, and E(0, s) = sqrt(pi / 2s) = 1/rate gives s.
+        setLast(0.0, 0.5 * std::numbers::pi * rate * rate);
+    } else if (SolveOpenSlope(rate, mean, flatSlope, ignored)) {
+        setLast(mean, flatSlope);
+    }
     return true;
 }
 

@@ -111,10 +111,12 @@ public:
     // Chooses the last node value, the curvature of the last closed interval
     // and the tail slope so that S at the last node is sLast, the slope of mu
     // is continuous there and the tail lives 1/openRate years per survivor.
-    // When that fails the tail is the constant openRate. With check, a
-    // solution that dips below 0 in the last closed interval (as the policy
-    // tests it) is replaced, where possible, by one whose last node value is
-    // the interval's mean. Fails only for an open rate that is not positive.
+    // When that fails the tail is the constant openRate. With check, either
+    // that dips below 0 in the last closed interval (as the policy tests it)
+    // is replaced, where possible, by one whose last node value is the
+    // interval's mean (for an interval without decrements, 0 with the tail
+    // slope pi openRate^2 / 2). Fails only for an open rate that is not
+    // positive.
     bool SolveOpenTail(double sLast, bool check, std::string& err);
     // ssf from the node intervals.
     bool CumulateYears(std::string& err);

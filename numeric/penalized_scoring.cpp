@@ -15,6 +15,15 @@ namespace {
 
 using Matrix = std::vector<std::vector<double>>;
 
+// The search-budget units of one scoring step on k coefficients whose
+// system has half-bandwidth band (k - 1 when full): one, and one more for
+// every 20,000 multiply-adds of its factors and inverse (k band^2), about
+// what an evaluation of a fit's objective over a hundred ages costs.
+long StepUnits(std::size_t k, std::size_t band) {
+    constexpr std::size_t kWorkPerUnit = 20000;
+    return 1 + static_cast<long>(k * band * band / kWorkPerUnit);
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -81,8 +90,8 @@ void ScoringSystem(std::size_t count, const Matrix& x, const std::vector<double>
 bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<double>& alpha, double lambda,
                           const Matrix& penalty, double threshold, std::vector<double>& next, Matrix& inverse,
                           std::string& err, ScoringSolve solve) {
-    SearchBudget::Spend();
     const std::size_t count = alpha.size();
+    SearchBudget::Spend(StepUnits(count, count));
     for (std::size_t j = 0; j < count; ++j) {
         for (std::size_t c = 0; c < count; ++c) z[j] += m[j][c] * alpha[c];
     }
@@ -98,9 +107,9 @@ bool PenalizedScoringStep(Matrix m, std::vector<double> z, const std::vector<dou
 
 bool BandedScoringStep(const BandMatrix& a, const std::vector<double>& rhs, double threshold,
                        std::vector<double>& next, ScoringInverse& inverse, std::string& err) {
-    SearchBudget::Spend();
     const int k = a.n;
     const int band = a.b;
+    SearchBudget::Spend(StepUnits(static_cast<std::size_t>(k), static_cast<std::size_t>(band)));
     std::vector<double> rows(k, 0.0);
     for (int i = 0; i < k; ++i) {
         for (int j = std::max(0, i - band); j <= i; ++j) {

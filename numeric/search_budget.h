@@ -6,7 +6,8 @@
 //
 // The searches spend one unit per evaluation of their objective (Powell's
 // method and BFGS, the least-squares solver, the penalty search, the spread
-// of the open ages) or per step of penalised scoring. Once the units are
+// of the open ages) or per step of penalised scoring, with a unit more for
+// every 20,000 multiply-adds of the step's solve. Once the units are
 // spent, each stops where it stands: Powell and BFGS return the point
 // reached as their minimum, the least-squares solver ends at its evaluation
 // limit with its best point, the penalty search chooses the best penalty

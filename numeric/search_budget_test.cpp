@@ -9,6 +9,7 @@
 
 #include "numeric/least_squares.h"
 #include "numeric/optimizer.h"
+#include "numeric/penalized_scoring.h"
 #include "numeric/penalty_search.h"
 
 namespace {
@@ -103,12 +104,13 @@ TEST(SearchBudget, BfgsReturnsThePointReachedWhenTheUnitsRunOut) {
 // The least-squares solver ends at its evaluation limit, now the units left,
 // with its best point.
 TEST(SearchBudget, LeastSquaresStopsAtTheUnitsLeft) {
+    // A curved valley, r = (x0 - 2, 5 (x1 - x0^3)): 0 at (2, 8), 29 at the start.
     const ResidualFunction residuals = [](std::span<const double> x, std::span<double> r) {
-        r[0] = 10.0 * (x[1] - x[0] * x[0]);
-        r[1] = 1.0 - x[0];
+        r[0] = x[0] - 2.0;
+        r[1] = 5.0 * (x[1] - x[0] * x[0] * x[0]);
         return true;
     };
-    std::vector<double> x = {-1.2, 1.0};
+    std::vector<double> x = {0.0, 1.0};
     LeastSquaresResult result;
     std::string err;
     {
@@ -119,7 +121,8 @@ TEST(SearchBudget, LeastSquaresStopsAtTheUnitsLeft) {
     EXPECT_TRUE(result.atLimit);
     EXPECT_LE(result.evaluations, 6 + 2);  // a step's difference columns may pass the limit
     EXPECT_EQ(err, "Err: Least squares: no convergence within 6 evaluations.");
-    EXPECT_LT(result.sumOfSquares, 24.2 * 0.5 * 0.5 + 4.84);  // below the start's 24.2
+    EXPECT_LT(result.sumOfSquares, 29.0);
+    EXPECT_GT(result.sumOfSquares, 1e-6);
 }
 
 // The penalty search chooses the best penalty evaluated once the units run
@@ -146,6 +149,32 @@ TEST(SearchBudget, PenaltySearchChoosesTheBestPenaltyEvaluated) {
     const double d = std::log(choice.penalty) - std::log(700.0);
     EXPECT_DOUBLE_EQ(choice.value, d * d);
     EXPECT_DOUBLE_EQ(choice.penalty, 50.0);
+}
+
+// A scoring step spends a unit, and one more for every 20,000 multiply-adds
+// of its solve: 1 + 10 for 60 coefficients (60^3 = 216,000), 1 for 20.
+TEST(SearchBudget, AScoringStepSpendsByTheSizeOfItsSystem) {
+    const auto step = [](std::size_t k) {
+        std::vector<std::vector<double>> m(k, std::vector<double>(k, 0.0)), penalty = m, inverse;
+        for (std::size_t i = 0; i < k; ++i) m[i][i] = 2.0;
+        std::vector<double> next;
+        std::string err;
+        EXPECT_TRUE(PenalizedScoringStep(m, std::vector<double>(k, 1.0), std::vector<double>(k, 0.0), 1.0, penalty,
+                                         1e-10, next, inverse, err))
+            << err;
+        EXPECT_DOUBLE_EQ(next[0], 0.5);
+    };
+    {
+        const SearchBudget budget(12);
+        step(60);
+        EXPECT_EQ(SearchBudget::Limit(100), 1);
+        EXPECT_FALSE(SearchBudget::Spent());
+    }
+    {
+        const SearchBudget budget(3);
+        step(20);
+        EXPECT_EQ(SearchBudget::Limit(100), 2);
+    }
 }
 
 }  // namespace
