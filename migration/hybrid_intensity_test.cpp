@@ -179,6 +179,40 @@ TEST(HybridIntensity, OpenIntervalAfterAnIntervalWithoutMigrants) {
     }
 }
 
+TEST(HybridIntensity, OpenRateFarAboveTheLastMeanKeepsTheIntensityPositive) {
+    // Rows [15, 20) of probability 0.2 (nothing before 15), then the open
+    // row of OpenLifeExp 0.05 (rate 20). The nodes are 0 and 20; mu_0 is
+    // twice the interval's mean m, and the tail needs a slope far above 1,
+    // so the last node takes m: with u = t / 20, mu = m (2 - 4u + 3u^2).
+    // The bootstrap settles where 20 m times the integral of that over
+    // [0.75, 1], 4.0625 m, is ln(1.25): m = 16 ln(1.25) / 65 and S(20) =
+    // exp(-20 m) = 0.8^(64/13).
+    HybridIntensityMigrationBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromMP(Rows({15, 20}, {20, kInf}, {0.2, 1.0}), 0.05, err)) << err;
+    const double m = 16.0 * std::log(1.25) / 65.0, s20 = std::pow(0.8, 64.0 / 13.0);
+    // The bootstrap stops at a relative change of 1e-7.
+    EXPECT_NEAR(Column(method, "Intensity").back(), m, 1e-6 * m);
+    EXPECT_GT(method.TailSlope(), 1.0);
+    double previous = 1.0;
+    for (int step = 1; step <= 250; ++step) {
+        const double x = 0.1 * step;
+        SCOPED_TRACE(x);
+        double s = 0.0, ssf = 0.0;
+        ASSERT_TRUE(method.SF(x, s, ssf, err)) << err;
+        EXPECT_LE(s, previous);
+        EXPECT_GE(s, 0.0);
+        previous = s;
+    }
+    double s15 = 0.0, y15 = 0.0, s = 0.0, y20 = 0.0, total = 0.0;
+    ASSERT_TRUE(method.SF(15.0, s15, y15, err)) << err;
+    ASSERT_TRUE(method.SF(20.0, s, y20, err)) << err;
+    EXPECT_NEAR(s, s20, 1e-6 * s20);
+    EXPECT_NEAR(1.0 - s / s15, 0.2, 1e-6);
+    ASSERT_TRUE(method.SF(kInf, s, total, err)) << err;
+    EXPECT_NEAR(total - y20, 0.05 * s20, 1e-6 * 0.05 * s20);
+}
+
 TEST(HybridIntensity, ClosedTailSlopeSkipsFallingChords) {
     // Nodes 0, 10, ..., 60 with survival falling ever more slowly: the node
     // intensities fall, so the last chord falls; the chords from nodes N-5 and

@@ -134,12 +134,17 @@ bool HybridCurve::SolveOpenTail(double sLast, bool check, std::string& err) {
     setLast(last, slope);
     if (!check || !DipsBelowZero(n - 2)) return true;
     double flatSlope = 0.0;
-    if (mean == 0.0) {
+    // With u = t/h the interval's intensity is mu_0 (1-u)^2 + 2 (3 mean -
+    // mu_0 - L) u (1-u) + L u^2 for the last node value L; mu_0 is at most
+    // twice the mean, so any L in [0, mean] keeps it at or above 0. An open
+    // rate far above the mean needs a tail steeper than slope 1.
+    if (mean > 0.0 && (SolveOpenSlope(rate, mean, flatSlope, ignored) ||
+                       SolveSteepOpenSlope(rate, mean, flatSlope, ignored))) {
+        setLast(mean, flatSlope);
+    } else if (mean == 0.0) {
         // No decrement in the interval (its node values are then 0 too): the
         // tail rises from 0, and E(0, s) = sqrt(pi / 2s) = 1/rate gives s.
         setLast(0.0, 0.5 * std::numbers::pi * rate * rate);
-    } else if (SolveOpenSlope(rate, mean, flatSlope, ignored)) {
-        setLast(mean, flatSlope);
     }
     return true;
 }

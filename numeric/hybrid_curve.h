@@ -114,9 +114,10 @@ public:
     // When that fails the tail is the constant openRate. With check, either
     // that dips below 0 in the last closed interval (as the policy tests it)
     // is replaced, where possible, by one whose last node value is the
-    // interval's mean (for an interval without decrements, 0 with the tail
-    // slope pi openRate^2 / 2). Fails only for an open rate that is not
-    // positive.
+    // interval's mean, with a tail slope above 1 where one up to 1 does not
+    // bring the open interval's years down to 1/openRate (for an interval
+    // without decrements, 0 with the tail slope pi openRate^2 / 2). Fails
+    // only for an open rate that is not positive.
     bool SolveOpenTail(double sLast, bool check, std::string& err);
     // ssf from the node intervals.
     bool CumulateYears(std::string& err);

@@ -95,6 +95,40 @@ TEST(HybridCurve, DipTestsDifferOnANegativeStart) {
     }
 }
 
+// Nodes 0 and 20 with S = 1 and 0.8 (mean m = ln(1.25) / 20, so mu_0 = 2m),
+// then an open interval of 0.05 years per survivor (rate 20, far above m).
+// No tail slope in [0, 1] is steep enough, and the constant rate 20 as the
+// last node value would take the interval far below 0 (its curvature keeps
+// the mean m). The last node takes the mean instead: with u = t / 20 the
+// intensity is m (2 - 4u + 3u^2), at least 2m/3 (at u = 2/3), and the tail
+// needs a slope above 1 for its 0.05 years (scipy 1.10.1, brentq on
+// sqrt(pi / 2s) erfcx(m / sqrt(2s)) = 0.05: s = 627.8722888525062).
+TEST(HybridCurve, SteepOpenTailAfterASmallMeanStaysPositive) {
+    const double m = std::log(1.25) / 20.0;
+    for (const HybridCurvePolicy* policy : {&kAnywhere, &kTurningPoint}) {
+        HybridCurve curve(*policy);
+        std::string err;
+        ASSERT_TRUE(curve.Build({0, 20}, {1.0, 0.8}, true, 0.8 * 0.05, err)) << err;
+        for (int step = 0; step <= 40; ++step) {
+            const double t = 0.5 * step, u = t / 20.0;
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(curve.Intensity(0, t), m * (2.0 - 4.0 * u + 3.0 * u * u), 1e-15);
+        }
+        EXPECT_NEAR(curve.TailSlope(), 627.8722888525062, 3e-7 * 627.87);
+        double previous = 1.0;
+        for (int step = 1; step <= 210; ++step) {
+            const double x = 0.1 * step;
+            SCOPED_TRACE(x);
+            const double sf = At(curve, x).sf;
+            EXPECT_LE(sf, previous);
+            EXPECT_GE(sf, 0.0);
+            previous = sf;
+        }
+        EXPECT_NEAR(At(curve, 20.0).sf, 0.8, 1e-14);
+        EXPECT_NEAR(At(curve, kInf).years - At(curve, 20.0).years, 0.04, 1e-6 * 0.04);
+    }
+}
+
 // Failures carry the policy's words: a tail without intensity lives for
 // ever, and an open rate that is not positive cannot start a tail.
 TEST(HybridCurve, FailuresUseThePolicysMessages) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "numeric/root_finding.h"
 #include "numeric/special_functions.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 constexpr double kSqrtPi = 1.77245385090552;
 constexpr int kMaxHalvings = 40;
 constexpr double kSlopeAccuracy = 1e-9;
+// Relative accuracy of a slope above 1.
+constexpr double kSteepSlopeAccuracy = 1e-9;
+constexpr double kMaxSteepSlope = 1e300;
 
 // Bisection for the root of a residual on the slope bracket [0, 1]; r stays
 // on the side where the residual is not positive. False after kMaxHalvings.
@@ -64,6 +68,40 @@ bool SolveOpenSlope(double m, double force, double& slope, std::string& err) {
     }
     if (!BisectSlope(residual, f0, slope)) {
         err = "Too many bisections in SolveOpenSlope";
+        return false;
+    }
+    return true;
+}
+
+bool SolveSteepOpenSlope(double m, double force, double& slope, std::string& err) {
+    if (!(m > 0.0)) {
+        err = "Negative DeathRate in SolveSteepOpenSlope";
+        return false;
+    }
+    if (!(force > 0.0)) {
+        err = "Non-positive force in SolveSteepOpenSlope";
+        return false;
+    }
+    if (force > m) {
+        err = "Cannot match DeathRate with non-negative slope in SolveSteepOpenSlope";
+        return false;
+    }
+    const auto residual = [m, force](double s) { return OpenSlopeObjective(m, force, s); };
+    if (!(residual(1.0) > 0.0)) {
+        err = "No steep slope needed in SolveSteepOpenSlope";
+        return false;
+    }
+    // E falls as s grows, so the first doubling that takes the residual
+    // below 0 brackets the root. Beyond kMaxSteepSlope, 2s in E would
+    // overflow.
+    double lo = 1.0, hi = 2.0;
+    while (hi <= kMaxSteepSlope && residual(hi) > 0.0) {
+        lo = hi;
+        hi *= 2.0;
+    }
+    std::string ignored;
+    if (!(hi <= kMaxSteepSlope) || !rtbis(residual, 0.0, lo, hi, kSteepSlopeAccuracy * lo, slope, ignored)) {
+        err = "No finite slope matches DeathRate in SolveSteepOpenSlope";
         return false;
     }
     return true;

@@ -26,6 +26,16 @@ double OpenForceSlopeObjective(double a, double b, double m, double slope);
 // bracket, which includes F = m. slope is written only on success.
 bool SolveOpenSlope(double m, double force, double& slope, std::string& err);
 
+// The slope s above 1 with E(F, s) = 1/m, for a steep tail where
+// SolveOpenSlope finds none because E(F, 1) is still above 1/m (0 < F < m,
+// so E falls from 1/F towards 0 as s grows). The bracket [1, 2] doubles
+// until E falls below 1/m, then bisection to a relative accuracy of 1e-9.
+// Refuses what SolveOpenSlope refuses but for the bracket, E(F, 1) <= 1/m
+// ("No steep slope needed in SolveSteepOpenSlope") and a slope beyond the
+// finite numbers ("No finite slope matches DeathRate in
+// SolveSteepOpenSlope"). slope is written only on success.
+bool SolveSteepOpenSlope(double m, double force, double& slope, std::string& err);
+
 // The slope s in [0, 1] with E(a + b s, s) = 1/m, where the starting force
 // moves with the slope; on success force = a + b s. Refuses m <= 0, a
 // starting force that is not positive somewhere on the bracket (a <= 0 or

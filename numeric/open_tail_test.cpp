@@ -52,6 +52,46 @@ TEST(OpenInterval, SolveOpenForceSlopeMovesTheForceWithTheSlope) {
     EXPECT_NEAR(ExpectationByQuadrature(force, slope), 5.0, 1e-6);
 }
 
+TEST(OpenInterval, SolveSteepOpenSlopeGoesBeyondOne) {
+    // m = 10 after F = 0.1: E(0.1, 1) is about 1.2, far above 1/m = 0.1. The
+    // slope with E(0.1, s) = 0.1, from E = sqrt(pi / 2s) erfcx(F / sqrt(2s))
+    // by scipy 1.10.1 (brentq, rtol 1e-15), is 155.0832703202811, a little
+    // below pi m^2 / 2 = 157.08 (the slope for F = 0).
+    double slope = -1.0;
+    std::string err;
+    ASSERT_TRUE(SolveSteepOpenSlope(10.0, 0.1, slope, err)) << err;
+    // The erfc approximation (1.2e-7 relative in E) moves the root by twice that.
+    EXPECT_NEAR(slope, 155.0832703202811, 3e-7 * 155.08);
+    // The bisection stops within 1e-9 relative of the root of its own E.
+    EXPECT_LE(OpenSlopeObjective(10.0, 0.1, slope), 0.0);
+    EXPECT_GE(OpenSlopeObjective(10.0, 0.1, slope * (1.0 - 1e-9)), 0.0);
+    EXPECT_NEAR(ExpectationByQuadrature(0.1, slope), 0.1, 1e-7);
+}
+
+TEST(OpenInterval, SolveSteepOpenSlopeRefusals) {
+    const struct {
+        double m, force;
+        const char* message;
+    } cases[] = {
+        {0.0, 0.1, "Negative DeathRate in SolveSteepOpenSlope"},
+        {std::nan(""), 0.1, "Negative DeathRate in SolveSteepOpenSlope"},
+        {10.0, 0.0, "Non-positive force in SolveSteepOpenSlope"},
+        {0.2, 0.3, "Cannot match DeathRate with non-negative slope in SolveSteepOpenSlope"},
+        // E(0.1, 1) is about 1.2, already below 1/m = 5: SolveOpenSlope's case.
+        {0.2, 0.1, "No steep slope needed in SolveSteepOpenSlope"},
+        // 1/m = 1e-200 needs s near pi 1e400 / 2, beyond the doubles.
+        {1e200, 0.1, "No finite slope matches DeathRate in SolveSteepOpenSlope"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + std::string(" m = ") + std::to_string(c.m) + " F = " + std::to_string(c.force));
+        double slope = 7.0;
+        std::string err;
+        EXPECT_FALSE(SolveSteepOpenSlope(c.m, c.force, slope, err));
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(slope, 7.0);  // not written
+    }
+}
+
 struct SlopeFailure { double m; double force; const char* message; };
 const SlopeFailure kSlopeFailures[] = {
     {0.0, 0.1, "Negative DeathRate in SolveOpenSlope"},
