@@ -23,6 +23,25 @@ double ClampedLogit(double s, double total, double low, double high) {
     return std::clamp(std::log(p / (1.0 - p)), low, high);
 }
 
+// f = F (1 - sigma) y' with F <= total and 0 < 1 - sigma < 1, and on a
+// cubic Hermite piece with end slopes d_i, d_i+1 and chord slope delta_i,
+// |y'| <= |d_i| + |d_i+1| + 1.5 |delta_i|: every f is finite when the total
+// times the largest of these bounds is.
+bool FiniteRates(const HermiteSpline& spline, const std::vector<double>& X, const std::vector<double>& Y,
+                 double total, std::string& err) {
+    std::vector<double> d(X.size(), 0.0);
+    for (std::size_t i = 0; i < X.size(); ++i) {
+        double y = 0.0;
+        if (!spline.Value(X[i], y, d[i], err)) return false;
+    }
+    double steepest = 0.0;
+    for (std::size_t i = 0; i + 1 < X.size(); ++i) {
+        const double chord = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]);
+        steepest = std::max(steepest, std::abs(d[i]) + std::abs(d[i + 1]) + 1.5 * std::abs(chord));
+    }
+    return std::isfinite(total * steepest);
+}
+
 }  // namespace
 
 bool QuadraticFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
@@ -58,6 +77,10 @@ bool QuadraticFertBuildMethod::BuildFromFR(const FertData& data, std::string& er
     for (const double cumulative : SFR) Y.push_back(ClampedLogit(cumulative, s, yMin, yMax));
     HermiteSpline spline;
     if (!spline.SetMonotoneData(X, Y, err)) return false;
+    if (!std::isfinite(s) || !FiniteRates(spline, X, Y, s, err)) {
+        err = FertRateTooLargeMessage(d, "the cumulative-rate curve");
+        return false;
+    }
     m_YMin = yMin;
     m_YMax = yMax;
     m_X = std::move(X);
