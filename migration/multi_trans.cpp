@@ -1,5 +1,7 @@
 #include "migration/multi_trans.h"
 
+#include <cmath>
+
 #include "store/age_table.h"
 #include "store/build_method.h"
 #include "store/numbers.h"
@@ -17,6 +19,13 @@ std::vector<std::string> PopulationColumns(const PropertyTable& table, const std
         if (isCode) found.push_back(column);
     }
     return found;
+}
+
+// A ratio of a kept row that is NaN or infinite: the shares of its row would
+// not be numbers.
+std::string NotFinite(const std::string& column, double value, double age, std::size_t row, const std::string& where) {
+    return "Err: " + column + " " + FormatNumber(value) + " at age " + FormatNumber(age) + " in row " +
+           std::to_string(row + 1) + " of " + where + " is not a finite number.";
 }
 
 }  // namespace
@@ -70,7 +79,13 @@ bool ReadMigrationRatios(const Object& obj, MigrationRatiosData& out, std::strin
         const double start = read.ages[i];
         const double end = ageForm ? (i + 1 < read.Size() ? read.ages[i + 1] : start + 1.0) : read.values[0][i];
         std::vector<double> ratios;
-        for (std::size_t k = first; k < read.values.size(); ++k) ratios.push_back(read.values[k][i]);
+        for (std::size_t k = first; k < read.values.size(); ++k) {
+            if (!std::isfinite(read.values[k][i])) {
+                err = NotFinite(spec.columns[k].name, read.values[k][i], start, read.rows[i], spec.where);
+                return false;
+            }
+            ratios.push_back(read.values[k][i]);
+        }
         data.m_StartAges.push_back(start);
         data.m_EndAges.push_back(end);
         data.m_Ratios.push_back(std::move(ratios));

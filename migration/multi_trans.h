@@ -33,7 +33,8 @@ struct MigrationRatiosData {
 // last at Age + 1) or its interval form ("StartAge", "EndAge", population
 // columns, optional "Use"). Every other column is a population; rows with
 // Use 0 or less are left out. Texts where numbers belong, negative ratios,
-// rows whose ratios sum to 0 and kept start ages that fall are refused.
+// ratios of NaN or infinity, rows whose ratios sum to 0 and kept start ages
+// that fall are refused.
 // out is written only on success.
 bool ReadMigrationRatios(const Object& obj, MigrationRatiosData& out, std::string& err);
 

@@ -18,6 +18,10 @@ constexpr double kNewtonTolerance = 1e-7;
 constexpr double kStepFloor = 1e-10;
 constexpr int kOpenMaxPasses = 30;
 constexpr double kOpenTolerance = 1e-10;
+// How closely the open build's last row must keep its rate: relative, and
+// absolute for a row without deaths.
+constexpr double kRowTolerance = 1e-5;
+constexpr double kRateFloor = 1e-12;
 constexpr double kIntegrationTolerance = 1e-7;
 
 const bool kRegistered = RegisterMortBuildMethod<HybridForceMortBuildMethod>("HYBRID_FORCE");
@@ -132,6 +136,12 @@ bool HybridForceMortBuildMethod::DoBuildFromDR(const MortData& data, std::string
     } else {
         c.curvature[last] = 0.0;
         if (!SolveHiForce(last, data.value[n - 1], data.x[n - 1], data.xend[n - 1], err)) return false;
+        if (c.intensity[last + 1] < 0.0) {
+            // The line would end in a negative force: the node force is 0
+            // and the curvature carries the interval's rate instead.
+            c.intensity[last + 1] = 0.0;
+            if (!SolveCurvature(last, data.value[n - 1], data.x[n - 1], data.xend[n - 1], err)) return false;
+        }
         c.sf[last + 1] = c.sf[last] * std::exp(-m_Curve.IntForce(last, c.x[last + 1]));
     }
     if (!m_Curve.IntSurvFrac(last, c.x[last + 1], years, err)) return false;
@@ -226,6 +236,17 @@ bool HybridForceMortBuildMethod::SolveForceCurveFromDR(int i, double m, double a
         const double mc = (sa - s1) / (yb - ya);
         const double next = start * std::pow(s1 / start, m / mc);
         if (std::abs(std::log(s1 / next)) / end < kOpenTolerance) {
+            // The pass also stands still where s1 = start, whatever the
+            // curve's rate over the row: that is no solution, and neither is
+            // a node whose survival rises above the one before.
+            if (!(std::abs(mc - m) <= kRowTolerance * m + kRateFloor) || s1 > start) {
+                err = "Err: HybridForceMortBuildMethod::BuildFromDR finds no force curve with the death rate " +
+                      FormatNumber(m) + " from age " + FormatNumber(a) + " to " + FormatNumber(end) +
+                      " before the open rate " + FormatNumber(c.openRate) + ": it ends with l = " +
+                      FormatNumberApart(s1, start) + " at " + FormatNumber(end) + " after " + FormatNumber(start) +
+                      " at " + FormatNumber(c.x[i]) + " and the rate " + FormatNumber(mc) + " over the row.";
+                return false;
+            }
             // The node keeps the survival the tail was solved for: the
             // integrated force gives it back only to the rounding of terms of
             // the size of the interval's length times its forces, which after

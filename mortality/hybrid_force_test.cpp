@@ -41,6 +41,15 @@ Value At(const MortBuildMethod& method, double x) {
     return v;
 }
 
+// The two curves answer alike, to the last digit, at each age.
+void ExpectSameCurve(const MortBuildMethod& a, const MortBuildMethod& b, const std::vector<double>& ages) {
+    for (const double x : ages) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(At(a, x).sf, At(b, x).sf);
+        EXPECT_EQ(At(a, x).years, At(b, x).years);
+    }
+}
+
 std::vector<double> SingleYears(int first, int last) {
     std::vector<double> ages;
     for (int a = first; a <= last; ++a) ages.push_back(a);
@@ -106,11 +115,7 @@ TEST(HybridForceMethod, BuildDoesNotDependOnTheBuildBefore) {
     ASSERT_TRUE(reused.BuildFromDR(Schedules()[1].data, err)) << err;
     ASSERT_TRUE(reused.BuildFromDR(one, err)) << err;
     ASSERT_TRUE(fresh.BuildFromDR(one, err)) << err;
-    for (const double x : {0.3, 1.0, 4.0}) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(At(reused, x).sf, At(fresh, x).sf);
-        EXPECT_EQ(At(reused, x).years, At(fresh, x).years);
-    }
+    ExpectSameCurve(reused, fresh, {0.3, 1.0, 4.0});
 }
 
 TEST(HybridForceMethod, ClosedCurveWithoutTailForceRefusesOnlyTheInfiniteQuery) {
@@ -208,11 +213,7 @@ TEST(HybridForceMethod, ParameterTableRoundTripKeepsTheOpenTail) {
     EXPECT_EQ(table.At("OpenRate")[0].GetDouble(), 0.17);
     HybridForceMortBuildMethod restored;
     ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-    for (const double x : {0.0, 0.5, 3.0, 42.0, 85.0, 97.0, kInf}) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
-        EXPECT_EQ(At(restored, x).years, At(built, x).years);
-    }
+    ExpectSameCurve(restored, built, {0.0, 0.5, 3.0, 42.0, 85.0, 97.0, kInf});
     // A table of the five node rows alone restores a closed curve: the same
     // up to the last node, with a tail of its own beyond.
     for (const char* key : {"Open", "OpenRate", "TailSlope"}) table.Erase(key);
@@ -342,17 +343,63 @@ TEST(HybridForceMethod, RowWithoutDeathsBeforeTheOpenTailKeepsItsSurvival) {
         EXPECT_EQ(sf[sf.size() - 1].GetDouble(), sf[sf.size() - 2].GetDouble());
         HybridForceMortBuildMethod restored;
         ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
-        for (const double x : {0.5, 10.0, 15.0, 60.0, c.last, c.last + 1, kInf}) {
-            SCOPED_TRACE(x);
-            EXPECT_EQ(At(restored, x).sf, At(built, x).sf);
-            EXPECT_EQ(At(restored, x).years, At(built, x).years);
-        }
+        ExpectSameCurve(restored, built, {0.5, 10.0, 15.0, 60.0, c.last, c.last + 1, kInf});
     }
     // l(15) = 1 and the open tail lives 1 / 0.2 = 5 years per survivor.
     HybridForceMortBuildMethod method;
     std::string err;
     ASSERT_TRUE(method.BuildFromDR(cases[0].data, err)) << err;
     EXPECT_NEAR(At(method, kInf).years - At(method, 15).years, 5.0, 1e-5);
+}
+
+// A closed last row held at twice its rate at its start (the bound on the
+// node force after a much higher rate) whose survival falls far over the row:
+// its rate weights the early, higher forces, so a straight line through the
+// row would end below 0. The node force is 0 instead and the row's curvature
+// carries its rate; the parameter table, whose forces are 0 or more, reads
+// back into the same curve.
+TEST(HybridForceMethod, ClosedLastRowEndsInAForceOfZeroOrMore) {
+    struct Case { const char* what; MortData data; bool ratesShown; };
+    const Case cases[] = {
+        {"0-10 at 1, 10-110 at 0.05", Rows({0, 10}, {10, 110}, {1.0, 0.05}), true},
+        // l(40) = 1e-63: the person-years from 40 on are below the rounding
+        // of those before, so the rates are not shown by them.
+        {"1-40 at 7.015, 40-450 at 0.012", Rows({1, 40}, {40, 450}, {7.015, 0.012}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HybridForceMortBuildMethod built;
+        std::string err;
+        ASSERT_TRUE(built.BuildFromDR(c.data, err)) << err;
+        PropertyTable table;
+        ASSERT_TRUE(built.GetParametersTable(table, err));
+        const PropertyVector& force = table.At("Force");
+        EXPECT_EQ(force.back().GetDouble(), 0.0);
+        EXPECT_EQ(force[1].GetDouble(), 2.0 * c.data.value[1]);
+        for (std::uint32_t i = 0; c.ratesShown && i < c.data.n; ++i) {
+            const Value start = At(built, c.data.x[i]), end = At(built, c.data.xend[i]);
+            EXPECT_NEAR((start.sf - end.sf) / (end.years - start.years), c.data.value[i], 1e-6 * c.data.value[i]);
+        }
+        HybridForceMortBuildMethod restored;
+        ASSERT_TRUE(restored.SetParametersTable(table, err)) << err;
+        ExpectSameCurve(restored, built, {0.5, 10.0, 40.0, 60.0, 110.0, 300.0, 450.0, 500.0});
+    }
+}
+
+// No data before 39, a rate of 0.012 over 39-45, then an open rate of 15.03:
+// the open build's pass on l(45) also stands still at l(45) = l(0), where the
+// row does not have its rate (the force then dips so far below 0 inside the
+// interval that l reaches 1e36). The build says it found no curve rather
+// than keep that one, with l above 1 at 45.
+TEST(HybridForceMethod, OpenBuildThatCannotGiveTheLastRowItsRateFails) {
+    HybridForceMortBuildMethod method;
+    std::string err;
+    EXPECT_FALSE(method.BuildFromDR(Rows({39, 45}, {45, kInf}, {0.012, 15.03}), err));
+    EXPECT_EQ(err.rfind("Err: HybridForceMortBuildMethod::BuildFromDR finds no force curve with the death rate 0.012 "
+                        "from age 39 to 45 before the open rate 15.03: it ends with l = ",
+                        0),
+              0u)
+        << err;
 }
 
 }  // namespace

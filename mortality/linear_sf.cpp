@@ -1,5 +1,6 @@
 #include "mortality/linear_sf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -203,11 +204,14 @@ bool LinearSurvFracMortBuildMethod::DoSF(double x, double& sf, double& cumYears,
                          TailSegment(s0, mu, t, s, years);
                          return;
                      }
-                     // Where nobody dies l stays s0 exactly: weighting two
-                     // equal nodes, (1 - v) s0 + v s0, can land a unit in the
-                     // last place above or below s0, a survival that rises.
-                     const double v = (m_X[j + 1] - age) / d;
-                     s = s0 == s1 ? s0 : (1.0 - v) * s1 + v * s0;
+                     // l falls from s0 by the share t / d of the fall, which
+                     // never rises with age and stays s0 exactly where nobody
+                     // dies: weighting the two nodes, (1 - v) s1 + v s0, can
+                     // land a unit in the last place above the l of an earlier
+                     // age. Rounding may take the end one unit below s1.
+                     const double fall = s0 - s1;
+                     s = s0 - fall * (t / d);
+                     if (fall > 0.0) s = std::max(s, s1);
                      years = t * (s + s0) / 2.0;
                  });
 }

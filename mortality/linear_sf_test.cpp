@@ -178,6 +178,29 @@ TEST(LinearSF, NoDeathsBetweenNodesKeepSurvivalExactly) {
     EXPECT_EQ(RateOf(m, 65, 66), 0.0);
 }
 
+// Where the nodes differ by a few units in the last place, l still falls
+// (or stays) at every step of a fine grid and ends on the next node.
+TEST(LinearSF, FallsWithinRoundingNeverRise) {
+    const double s0 = 0.97410331021442942;
+    for (const int units : {1, 9, 96}) {
+        SCOPED_TRACE(units);
+        double s1 = s0;
+        for (int u = 0; u < units; ++u) s1 = std::nextafter(s1, 0.0);
+        LinearSurvFracMortBuildMethod m;
+        std::string err;
+        ASSERT_TRUE(m.BuildFromSF({30, 95, 100}, {s0, s1, 0.5}, 0, err)) << err;
+        double prev = At(m, 30).sf;
+        EXPECT_EQ(prev, s0);
+        for (int k = 1; k <= 6500; ++k) {
+            const double l = At(m, 30 + k / 100.0).sf;
+            ASSERT_LE(l, prev) << "at " << 30 + k / 100.0;
+            ASSERT_GE(l, s1);
+            prev = l;
+        }
+        EXPECT_EQ(At(m, 95).sf, s1);
+    }
+}
+
 TEST(LinearInvSF, ReciprocalIsLinearAndZeroDeathsStayFinite) {
     LinearInvSurvFracMortBuildMethod m;
     std::string err;

@@ -232,6 +232,53 @@ TEST(RatioMultiTrans, TablesAndMethodsThatFail) {
               "Err: A \"one\" at age 5 in row 2 of MigrationRatios table in migration object trF16 is not a number.");
 }
 
+// Each of destinations a and b of obj holds S(x) / 2 below its first table end.
+void ExpectHalves(const Object& obj, const char* a, const char* b) {
+    const std::string h = Store(obj);
+    for (double x : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(Dest(h, a, x), S(h, x) / 2, 1e-15);
+        EXPECT_NEAR(Dest(h, b, x), S(h, x) / 2, 1e-15);
+    }
+    ObjectPool::Instance().Delete(h, "MIGRATION");
+}
+
+// A ratio of NaN or infinity in a kept row has no share (NaN / NaN, inf /
+// inf), whatever the method: the build fails naming the value. The same
+// value in a dropped row is not read.
+TEST(RatioMultiTrans, RatiosThatAreNotFiniteFail) {
+    struct Case {
+        const char* method;
+        double value;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"", NAN, "nan"}, Case{"HYBRID_RATIO", INFINITY, "inf"},
+                          Case{"PSPLINE", -INFINITY, "-inf"}}) {
+        SCOPED_TRACE(c.shown);
+        Object obj = WithMigrationRatios(Curve("trNF"), c.method, {{"Age", {0, 60}}, {"East", {1, 85}}, {"W", {1, 1}}});
+        obj.m_Subtables.At("MigrationRatios").At("W")[1] = PropertyValue(c.value);
+        EXPECT_EQ(BuildFailure(obj), std::string("Err: W ") + c.shown +
+                                         " at age 60 in row 2 of MigrationRatios table in migration object trNF is "
+                                         "not a finite number.");
+    }
+    // Dropped by its Use, the row still ends the one before it: one row of
+    // shares 1/2, 1/2 from 0 to 60, so each destination holds S(x) / 2.
+    Object dropped = WithMigrationRatios(Curve("trNFUse"), "",
+                                         {{"Age", {0, 60}}, {"East", {1, 85}}, {"W", {1, NAN}}, {"Use", {1, 0}}});
+    ExpectHalves(dropped, "EAST", "W");
+}
+
+// Ratios near the largest double, whose sum overflows, still divide S(x):
+// 1e308 each for two destinations gives each S(x) / 2.
+TEST(RatioMultiTrans, HugeRatiosKeepTheirShares) {
+    for (const char* method : {"CONSTANT_RATIO", "HYBRID_RATIO"}) {
+        SCOPED_TRACE(method);
+        ExpectHalves(WithMigrationRatios(Curve(std::string("trHuge") + method), method,
+                                         {{"Age", {0}}, {"A", {1e308}}, {"B", {1e308}}}),
+                     "A", "B");
+    }
+}
+
 // The reader's two forms, the population of the object and the choice of
 // the method.
 TEST(RatioMultiTrans, ReadingTheTable) {

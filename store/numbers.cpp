@@ -33,6 +33,14 @@ bool NormaliseShares(std::vector<double>& row, const char* negative, const char*
         err = zero;
         return false;
     }
+    if (std::isinf(sum) && AllFinite(row)) {
+        // Finite entries near the largest double overflow their sum, and
+        // every share would be 0: scale by the largest entry first.
+        const double largest = *std::max_element(row.begin(), row.end());
+        for (double& v : row) v /= largest;
+        sum = 0.0;
+        for (double v : row) sum += v;
+    }
     for (double& v : row) v /= sum;
     return true;
 }

@@ -25,6 +25,7 @@ std::string FormatNumber(double x);
 // apart (1.0000000000000002 above 1, not "1 above 1").
 std::string FormatNumberApart(double x, double other);
 
-// Divides the row by its sum, so that its shares sum to one: a negative entry
-// fails with negative, a sum of zero with zero (the row then unchanged).
+// Divides the row by its sum, so that its shares sum to one (also when the
+// sum of finite entries overflows): a negative entry fails with negative, a
+// sum of zero with zero (the row then unchanged).
 bool NormaliseShares(std::vector<double>& row, const char* negative, const char* zero, std::string& err);

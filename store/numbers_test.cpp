@@ -16,6 +16,13 @@ TEST(Numbers, NormaliseShares) {
     std::string err;
     ASSERT_TRUE(NormaliseShares(row, "negative", "zero", err)) << err;
     EXPECT_EQ(row, (std::vector<double>{0.25, 0.75, 0}));
+    // Entries whose sum overflows keep their shares: max, max / 2 are 2/3, 1/3.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    std::vector<double> huge = {kMax, kMax / 2, 0};
+    ASSERT_TRUE(NormaliseShares(huge, "negative", "zero", err)) << err;
+    EXPECT_DOUBLE_EQ(huge[0], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(huge[1], 1.0 / 3);
+    EXPECT_EQ(huge[2], 0.0);
 
     const struct {
         std::vector<double> row;
