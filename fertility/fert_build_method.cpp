@@ -91,6 +91,11 @@ std::string FertRateTooLargeMessage(const FertData& rows, const std::string& cur
            " is too large for " + curve + ".";
 }
 
+std::string FertRowsTooNarrowMessage(double from, double to, const std::string& curve) {
+    return "Err: The fertility rows from age " + FormatNumber(from) + " to " + FormatNumber(to) +
+           " are too narrow for " + curve + ".";
+}
+
 bool CheckFiniteFertRate(double f, double F, std::string& err) {
     if (std::isfinite(f) && std::isfinite(F)) return true;
     err = "Non-finite fertility rate";

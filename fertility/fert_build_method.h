@@ -112,6 +112,12 @@ FertData SingleYearFertRows(double first, const std::vector<double>& rates);
 // ".". rows holds at least one row.
 std::string FertRateTooLargeMessage(const FertData& rows, const std::string& curve);
 
+// The message of a build whose curve coefficients would not be finite
+// numbers however small the rates, over node ages from to to too close
+// together: "Err: The fertility rows from age " + from + " to " + to + " are
+// too narrow for " + curve + ".".
+std::string FertRowsTooNarrowMessage(double from, double to, const std::string& curve);
+
 // A curve's f and F at an age are refused with "Non-finite fertility rate"
 // when either is not a finite number (a law's parameter table far outside
 // the range a fit gives).

@@ -147,4 +147,14 @@ TEST(HfdFert, RatesTooLargeForTheCurve) {
     }
 }
 
+// Nodes 0 and 1e-200 apart make the spline's coefficients on [0, 1e-200)
+// infinite (they scale as 1 / h^2 and 1 / h^3) and f and F at age 0 were
+// NaN: refused, naming the interval, whatever the size of the rates.
+TEST(HfdFert, RowsTooNarrowForTheSpline) {
+    std::string err;
+    EXPECT_EQ(Built("HFD", {}, fertility_testing::FertRows({0, 1e-200, 2e-200, 1}, {0.1, 0.3, 0.1, 0.1}), err),
+              nullptr);
+    EXPECT_EQ(err, "Err: The fertility rows from age 0 to 1e-200 are too narrow for the cumulative-rate curve.");
+}
+
 }  // namespace

@@ -60,9 +60,15 @@ bool HybridFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) 
     FR[0] = Clip(2.0 * a[0] - FR[1], 2.0 * a[0]);
     FR[n] = Clip(2.0 * a[n - 1] - FR[n - 1], 2.0 * a[n - 1]);
 
-    // Curvature that restores each inner interval's integral a_i h_i.
+    // Curvature that restores each inner interval's integral a_i h_i. Its
+    // factor 12 / h^2 is infinite for h below about 2.6e-154 (only near age
+    // 0 can two ages be that close), and f and F in such an interval NaN.
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const double h = X[i + 1] - X[i];
+        if (!std::isfinite(12.0 / (h * h))) {
+            err = FertRowsTooNarrowMessage(X[i], X[i + 1], "the hybrid curve");
+            return false;
+        }
         C[i] = 12.0 / (h * h) * ((FR[i] + FR[i + 1]) / 2.0 - a[i]);
     }
 

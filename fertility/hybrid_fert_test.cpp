@@ -241,4 +241,19 @@ TEST(HybridFert, RatesTooLargeForTheCurve) {
     }
 }
 
+// Near age 0 two ages may lie closer than about 2.6e-154, where the factor
+// 12 / h^2 of an inner interval's curvature is infinite (h^2 underflows to
+// 0) and f inside it was NaN: refused, naming the interval. At h = 1e-150
+// the factor is 1.2e301, and the interval keeps its row total 0.3 h.
+TEST(HybridFert, RowsTooNarrowForTheCurvature) {
+    HybridFertBuildMethod m;
+    std::string err;
+    EXPECT_FALSE(m.BuildFromFR(FertRows({0, 1e-200, 2e-200, 1}, {0.1, 0.3, 0.1, 0.1}), err));
+    EXPECT_EQ(err, "Err: The fertility rows from age 1e-200 to 2e-200 are too narrow for the hybrid curve.");
+    ASSERT_TRUE(m.BuildFromFR(FertRows({0, 1e-150, 2e-150, 1}, {0.1, 0.3, 0.1, 0.1}), err)) << err;
+    EXPECT_NEAR(Cumulative(m, 2e-150) - Cumulative(m, 1e-150), 0.3e-150, 1e-12 * 0.3e-150);
+    EXPECT_TRUE(std::isfinite(Rate(m, 1.5e-150)));
+    EXPECT_NEAR(Cumulative(m, kInf), 0.1e-150 + 0.3e-150 + 0.1 * (1 - 2e-150) + 0.1, 1e-15);
+}
+
 }  // namespace
