@@ -114,18 +114,6 @@ bool FiniteCurve(const std::vector<double>& weights, const std::vector<double>& 
     return std::isfinite(largest * (knots.back() - knots.front()));
 }
 
-// The row of the largest rate in size, which drives the weights past the
-// numbers a double holds: 10 W times a rate near the largest double is
-// infinite, and so are sums of such products over rows.
-std::string TooLargeMessage(const FertData& d, double w) {
-    std::size_t top = 0;
-    for (std::size_t i = 1; i < d.fr.size(); ++i) {
-        if (std::abs(d.fr[i]) > std::abs(d.fr[top])) top = i;
-    }
-    return "Err: Fertility rate " + FormatNumber(d.fr[top]) + " at age " + FormatNumber(d.x[top]) +
-           " is too large for the calibrated-spline fit with W = " + FormatNumber(w) + ".";
-}
-
 }  // namespace
 
 bool FindCSData(const std::string& name, Object& out, std::string& err) {
@@ -217,6 +205,9 @@ void ReadCSExtraInfo(const std::vector<PropertyValue>& elements, double& w, std:
 
 bool CalibratedSplineFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) {
     ReadCSExtraInfo(GetExtraInfo(), m_W, m_CSDataName);
+    // W = 0 (also a text, which reads as 0) would fit the shape alone and
+    // give a curve of no births whatever the rates.
+    if (!SetW(m_W, err)) return false;
     FertData d;
     Object csdata;
     FertCSBasis spline;
@@ -266,7 +257,7 @@ bool CalibratedSplineFertBuildMethod::BuildFromFR(const FertData& data, std::str
     std::vector<double> w(k, 0.0);
     if (!CHLSolve(M, b, w, err)) return false;
     if (!FiniteCurve(w, basis.GetKnots())) {
-        err = TooLargeMessage(d, m_W);
+        err = FertRateTooLargeMessage(d, "the calibrated-spline fit with W = " + FormatNumber(m_W));
         return false;
     }
     m_Basis = std::move(spline);

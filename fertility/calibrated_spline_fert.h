@@ -72,7 +72,8 @@ void ReadCSExtraInfo(const std::vector<PropertyValue>& elements, double& w, std:
 inline constexpr int kMaxCSDegree = 20;
 inline constexpr int kMaxCSBasis = 1000;
 
-// "CALIBRATED_SPLINE". W defaults to 1000. The fertile span is the
+// "CALIBRATED_SPLINE". W defaults to 1000; a W from the extra info that is
+// not positive (a text reads as 0) fails as SetW does. The fertile span is the
 // calibration ages A(0) to A(m). A fit whose weights, or whose f and F at
 // some age, would not be finite numbers (10 W times a rate near the largest
 // double, even on a row outside the knots) fails with "Err: Fertility rate "

@@ -324,4 +324,19 @@ TEST(HFCFert, ACurveOfZeroYears) {
     EXPECT_EQ(Total(*m), 0.0);
 }
 
+// W weighs the rates against the shape: W = 0 would fit the shape alone, a
+// curve of no births whatever the rates, and a negative W has no fit. Both
+// methods refuse either, and a text (which reads as 0), alike.
+TEST(CalibratedSplineFert, WMustBePositive) {
+    StoreCSData("CSShape", Shape());
+    for (const char* w : {"0", "-1", "\"abc\""}) {
+        for (const char* method : {"CALIBRATED_SPLINE", "HFC"}) {
+            std::string err;
+            EXPECT_EQ(BuiltFrom(std::string(method) + ":" + w + ",\"CSShape\"", FiveYearRows(), err), nullptr)
+                << method << " W = " << w;
+            EXPECT_EQ(err, "CSFert: W must be positive") << method << " W = " << w;
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "fertility/step_fert.h"
+#include "store/numbers.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ bool ConstantFertBuildMethod::BuildFromFR(const FertData& data, std::string& err
         FR[i] = d.fr[i];
         // The node interval's width: a gap before a row takes that row's rate.
         SFR[i + 1] = SFR[i] + (X[i + 1] - X[i]) * FR[i];
+    }
+    // F within a step lies between the cumulative rates at its ends.
+    if (!AllFinite(SFR)) {
+        err = FertRateTooLargeMessage(d, "the step curve");
+        return false;
     }
     m_X = std::move(X);
     m_FR = std::move(FR);

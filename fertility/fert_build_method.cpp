@@ -6,6 +6,7 @@
 
 #include "numeric/interpolation.h"
 #include "store/build_method.h"
+#include "store/numbers.h"
 
 bool FertBuildMethod::GetFR(double x, double& f, double& F, std::string& err) const {
     return CheckBuilt(err) && CheckAgeIsNumber(x, "Err: Age is not a number in the fertility curve.", err) &&
@@ -79,6 +80,20 @@ FertData SingleYearFertRows(double first, const std::vector<double>& rates) {
     rows.use.assign(rates.size(), 1.0);
     rows.fr = rates;
     return rows;
+}
+
+std::string FertRateTooLargeMessage(const FertData& rows, const std::string& curve) {
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < rows.fr.size(); ++i) {
+        if (std::abs(rows.fr[i]) > std::abs(rows.fr[top])) top = i;
+    }
+    return "Err: Fertility rate " + FormatNumber(rows.fr[top]) + " at age " + FormatNumber(rows.x[top]) +
+           " is too large for " + curve + ".";
+}
+
+std::string FertRowsTooNarrowMessage(double from, double to, const std::string& curve) {
+    return "Err: The fertility rows from age " + FormatNumber(from) + " to " + FormatNumber(to) +
+           " are too narrow for " + curve + ".";
 }
 
 bool CheckFiniteFertRate(double f, double F, std::string& err) {

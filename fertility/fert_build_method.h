@@ -105,6 +105,19 @@ bool PrepareBuildRows(const FertData& data, FertData& rows, const char* emptyMes
 // rates[k]: the record of a curve fitted or smoothed year by year.
 FertData SingleYearFertRows(double first, const std::vector<double>& rates);
 
+// The message of a build whose cumulative rates or curve coefficients would
+// not be finite numbers (a rate near the largest double times a row's width,
+// or a sum of such): "Err: Fertility rate " + the largest rate of rows in
+// size + " at age " + its row's start age + " is too large for " + curve +
+// ".". rows holds at least one row.
+std::string FertRateTooLargeMessage(const FertData& rows, const std::string& curve);
+
+// The message of a build whose curve coefficients would not be finite
+// numbers however small the rates, over node ages from to to too close
+// together: "Err: The fertility rows from age " + from + " to " + to + " are
+// too narrow for " + curve + ".".
+std::string FertRowsTooNarrowMessage(double from, double to, const std::string& curve);
+
 // A curve's f and F at an age are refused with "Non-finite fertility rate"
 // when either is not a finite number (a law's parameter table far outside
 // the range a fit gives).

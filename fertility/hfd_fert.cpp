@@ -11,6 +11,7 @@ namespace {
 const bool kRegistered = RegisterFertBuildMethod<QuadraticFertBuildMethod>("HFD");
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr const char* kCurve = "the cumulative-rate curve";
 
 // The logit of s / total, clamped to [low, high]: low for s <= 0 and high
 // for s >= total. An inner proportion within about e^-12 of 1 (or e^-20 of
@@ -21,6 +22,34 @@ double ClampedLogit(double s, double total, double low, double high) {
     if (s <= 0.0) return low;
     const double p = s / total;
     return std::clamp(std::log(p / (1.0 - p)), low, high);
+}
+
+// f = F (1 - sigma) y' with F <= total and 0 < 1 - sigma < 1, and on a
+// cubic Hermite piece with end slopes d_i, d_i+1 and chord slope delta_i,
+// |y'| <= |d_i| + |d_i+1| + 1.5 |delta_i|: every f is finite when the total
+// times the largest of these bounds is. The slope at an interval's start
+// is NaN when the piece's coefficients are not finite (0 times infinity),
+// which only nodes too close together give: that interval is named.
+bool FiniteRates(const HermiteSpline& spline, const std::vector<double>& X, const std::vector<double>& Y,
+                 double total, const FertData& rows, std::string& err) {
+    std::vector<double> d(X.size(), 0.0);
+    for (std::size_t i = 0; i < X.size(); ++i) {
+        double y = 0.0;
+        if (!spline.Value(X[i], y, d[i], err)) return false;
+    }
+    double steepest = 0.0;
+    for (std::size_t i = 0; i + 1 < X.size(); ++i) {
+        const double chord = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]);
+        const double bound = std::abs(d[i]) + std::abs(d[i + 1]) + 1.5 * std::abs(chord);
+        if (!std::isfinite(bound)) {
+            err = FertRowsTooNarrowMessage(X[i], X[i + 1], kCurve);
+            return false;
+        }
+        steepest = std::max(steepest, bound);
+    }
+    if (std::isfinite(total * steepest)) return true;
+    err = FertRateTooLargeMessage(rows, kCurve);
+    return false;
 }
 
 }  // namespace
@@ -58,6 +87,11 @@ bool QuadraticFertBuildMethod::BuildFromFR(const FertData& data, std::string& er
     for (const double cumulative : SFR) Y.push_back(ClampedLogit(cumulative, s, yMin, yMax));
     HermiteSpline spline;
     if (!spline.SetMonotoneData(X, Y, err)) return false;
+    if (!std::isfinite(s)) {
+        err = FertRateTooLargeMessage(d, kCurve);
+        return false;
+    }
+    if (!FiniteRates(spline, X, Y, s, d, err)) return false;
     m_YMin = yMin;
     m_YMax = yMax;
     m_X = std::move(X);

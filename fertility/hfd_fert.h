@@ -21,7 +21,11 @@ public:
     // Extra info "YMIN=", "YMAX=" ("Problem converting YMIN " + value + " to
     // a number"); "Empty fertility curve" without rows, "No non-zero
     // fertility rates", "Empty rates grid" with fewer than two nodes, and the
-    // spline's message (with fewer than three, "N < 3").
+    // spline's message (with fewer than three, "N < 3"); a total SFRMax, or
+    // some f, that would not be a finite number with
+    // FertRateTooLargeMessage(rows, "the cumulative-rate curve"), or with
+    // FertRowsTooNarrowMessage when nodes too close together make the
+    // spline's coefficients infinite.
     bool BuildFromFR(const FertData& data, std::string& err) override;
     bool IsBuilt() const override { return !m_X.empty(); }
     std::string NotBuiltMessage() const override { return "Empty grid"; }

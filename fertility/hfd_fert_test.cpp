@@ -116,4 +116,45 @@ TEST(HfdFert, OptionsAndMessages) {
     EXPECT_EQ(err, "SetParametersTable not yet implemented");
 }
 
+// The logits are of proportions of the total, so rates 1e300 times larger
+// give F 1e300 times larger. Past the largest double (about 1.8e308) the
+// curve is refused, naming the largest rate: a total 1.2e308 * 5 is not
+// finite; nor is f = F (1 - sigma) y' near the steep rise of 3e307 * 5 =
+// 1.5e308 among small rates, though the total 1.55e308 is.
+TEST(HfdFert, RatesTooLargeForTheCurve) {
+    std::string err;
+    FertData scaled = Example();
+    for (double& r : scaled.fr) r *= 1e300;
+    const auto m = Built("HFD", {}, scaled, err);
+    ASSERT_NE(m, nullptr) << err;
+    double f = 0.0, F = 0.0;
+    ASSERT_TRUE(m->GetFR(kInf, f, F, err)) << err;
+    EXPECT_NEAR(F / 1e300, 1.75, 1e-14);
+    struct Case {
+        FertData data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {fertility_testing::FertRows({15, 20, 25, 30}, {0.1, 1.2e308, 0.05, 0.0}),
+         "Err: Fertility rate 1.2e+308 at age 20 is too large for the cumulative-rate curve."},
+        {fertility_testing::FertRows({20, 25, 30, 35}, {0.1, 3e307, 1e306, 0.1}),
+         "Err: Fertility rate 3e+307 at age 25 is too large for the cumulative-rate curve."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Built("HFD", {}, c.data, err), nullptr);
+        EXPECT_EQ(err, c.message);
+    }
+}
+
+// Nodes 0 and 1e-200 apart make the spline's coefficients on [0, 1e-200)
+// infinite (they scale as 1 / h^2 and 1 / h^3) and f and F at age 0 were
+// NaN: refused, naming the interval, whatever the size of the rates.
+TEST(HfdFert, RowsTooNarrowForTheSpline) {
+    std::string err;
+    EXPECT_EQ(Built("HFD", {}, fertility_testing::FertRows({0, 1e-200, 2e-200, 1}, {0.1, 0.3, 0.1, 0.1}), err),
+              nullptr);
+    EXPECT_EQ(err, "Err: The fertility rows from age 0 to 1e-200 are too narrow for the cumulative-rate curve.");
+}
+
 }  // namespace

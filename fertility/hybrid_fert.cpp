@@ -4,11 +4,31 @@
 #include <cmath>
 #include <utility>
 
+#include "store/numbers.h"
+
 namespace {
 
 const bool kRegistered = RegisterFertBuildMethod<HybridFertBuildMethod>("HYBRID_FERT");
 
 double Clip(double value, double upper) { return std::min(std::max(value, 0.0), upper); }
+
+// Every f and F that DoGetFR computes, and every term of them, is a finite
+// number when the nodes are and, on each interval of width h, so are the
+// bounds |f| <= |FR_i| + |FR_i+1| + |K_i| h^2 / 4 (t (h - t) / 2 is at most
+// h^2 / 8) and |F| <= |SFR_i| + h (|FR_i| + |FR_i+1|) + |K_i| h^3 / 2.
+bool FiniteCurve(const std::vector<double>& X, const std::vector<double>& FR, const std::vector<double>& C,
+                 const std::vector<double>& SFR) {
+    if (!AllFinite(FR) || !AllFinite(C) || !AllFinite(SFR)) return false;
+    for (std::size_t i = 0; i + 1 < X.size(); ++i) {
+        const double h = X[i + 1] - X[i];
+        const double ends = std::abs(FR[i]) + std::abs(FR[i + 1]);
+        const double bend = std::abs(C[i]) * h * h;
+        if (!std::isfinite(ends + bend / 4.0) || !std::isfinite(std::abs(SFR[i]) + h * ends + bend * h / 2.0)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -40,10 +60,21 @@ bool HybridFertBuildMethod::BuildFromFR(const FertData& data, std::string& err) 
     FR[0] = Clip(2.0 * a[0] - FR[1], 2.0 * a[0]);
     FR[n] = Clip(2.0 * a[n - 1] - FR[n - 1], 2.0 * a[n - 1]);
 
-    // Curvature that restores each inner interval's integral a_i h_i.
+    // Curvature that restores each inner interval's integral a_i h_i. Its
+    // factor 12 / h^2 is infinite for h below about 2.6e-154 (only near age
+    // 0 can two ages be that close), and f and F in such an interval NaN.
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const double h = X[i + 1] - X[i];
+        if (!std::isfinite(12.0 / (h * h))) {
+            err = FertRowsTooNarrowMessage(X[i], X[i + 1], "the hybrid curve");
+            return false;
+        }
         C[i] = 12.0 / (h * h) * ((FR[i] + FR[i + 1]) / 2.0 - a[i]);
+    }
+
+    if (!FiniteCurve(X, FR, C, SFR)) {
+        err = FertRateTooLargeMessage(d, "the hybrid curve");
+        return false;
     }
 
     m_X = std::move(X);

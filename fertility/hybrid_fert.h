@@ -17,7 +17,12 @@
 // continuous, F(X_i) = SFR_i, and the total is the sum of the row totals.
 class HybridFertBuildMethod final : public FertBuildMethod {
 public:
-    // Fails with "BuildFromFR: not fertility data." when there are no rows.
+    // Fails with "BuildFromFR: not fertility data." when there are no rows,
+    // and with FertRateTooLargeMessage(rows, "the hybrid curve") when a node
+    // value, or some f or F, would not be a finite number (twice a rate near
+    // the largest double, or a row's rate times its width, is infinite), or
+    // with FertRowsTooNarrowMessage(X_i, X_i+1, "the hybrid curve") for an
+    // inner interval too narrow for its curvature.
     // Sets the fertile span to [X_0, X_n].
     bool BuildFromFR(const FertData& data, std::string& err) override;
     bool IsBuilt() const override { return !m_X.empty(); }

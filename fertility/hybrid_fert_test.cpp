@@ -199,4 +199,61 @@ TEST(HybridFert, Failures) {
     EXPECT_NEAR(F, 0.5, 1e-15);
 }
 
+// Rates near the largest double (about 1.8e308): the curve is refused,
+// naming the largest rate, wherever a node value, a curvature or a
+// cumulative rate would not be finite. One row [2, 3) of 1e308 starts its
+// line at twice its average, 2e308; rows of 1.2e307 and 1.3e307 (each row
+// total finite) sum to 6e307 + 6e307 + 6.5e307 = 1.85e308 by age 35; the
+// middle row of 0.1 years between two zero rows has its end nodes clipped to
+// 0 and the curvature 12 / 0.1^2 (0 - 1e306) = -1.2e309. The same rows
+// scaled down stay finite, each interval keeping its row total.
+TEST(HybridFert, RatesTooLargeForTheCurve) {
+    struct Case {
+        const char* what;
+        FertData data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"twice one rate", FertRows({2}, {1e308}),
+         "Err: Fertility rate 1e+308 at age 2 is too large for the hybrid curve."},
+        {"a sum of row totals", FertRows({20, 25, 30, 35}, {1.2e307, 1.2e307, 1.3e307, 1.2e307}),
+         "Err: Fertility rate 1.3e+307 at age 30 is too large for the hybrid curve."},
+        {"a curvature", FertRows({20, 20.1, 20.2}, {0.0, 1e306, 0.0}),
+         "Err: Fertility rate 1e+306 at age 20.1 is too large for the hybrid curve."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HybridFertBuildMethod m;
+        std::string err;
+        EXPECT_FALSE(m.BuildFromFR(c.data, err));
+        EXPECT_EQ(err, c.message);
+        EXPECT_FALSE(m.IsBuilt());
+        // A tenth of the rates builds, and every interval holds its row total.
+        FertData smaller = c.data;
+        for (double& r : smaller.fr) r /= 10.0;
+        ASSERT_TRUE(m.BuildFromFR(smaller, err)) << err;
+        for (int i = 0; i < smaller.n; ++i) {
+            const double end = std::isinf(smaller.xend[i]) ? smaller.x[i] + 1.0 : smaller.xend[i];
+            const double total = smaller.fr[i] * (end - smaller.x[i]);
+            EXPECT_NEAR(Cumulative(m, end) - Cumulative(m, smaller.x[i]), total, 1e-12 * c.data.fr[i]) << i;
+            EXPECT_TRUE(std::isfinite(Rate(m, (smaller.x[i] + end) / 2.0))) << i;
+        }
+    }
+}
+
+// Near age 0 two ages may lie closer than about 2.6e-154, where the factor
+// 12 / h^2 of an inner interval's curvature is infinite (h^2 underflows to
+// 0) and f inside it was NaN: refused, naming the interval. At h = 1e-150
+// the factor is 1.2e301, and the interval keeps its row total 0.3 h.
+TEST(HybridFert, RowsTooNarrowForTheCurvature) {
+    HybridFertBuildMethod m;
+    std::string err;
+    EXPECT_FALSE(m.BuildFromFR(FertRows({0, 1e-200, 2e-200, 1}, {0.1, 0.3, 0.1, 0.1}), err));
+    EXPECT_EQ(err, "Err: The fertility rows from age 1e-200 to 2e-200 are too narrow for the hybrid curve.");
+    ASSERT_TRUE(m.BuildFromFR(FertRows({0, 1e-150, 2e-150, 1}, {0.1, 0.3, 0.1, 0.1}), err)) << err;
+    EXPECT_NEAR(Cumulative(m, 2e-150) - Cumulative(m, 1e-150), 0.3e-150, 1e-12 * 0.3e-150);
+    EXPECT_TRUE(std::isfinite(Rate(m, 1.5e-150)));
+    EXPECT_NEAR(Cumulative(m, kInf), 0.1e-150 + 0.3e-150 + 0.1 * (1 - 2e-150) + 0.1, 1e-15);
+}
+
 }  // namespace

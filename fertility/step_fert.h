@@ -15,7 +15,9 @@
 // as a plain integrator of observed rates.
 class ConstantFertBuildMethod final : public FertBuildMethod {
 public:
-    // Fails with "Empty fertility curve" when there are no rows.
+    // Fails with "Empty fertility curve" when there are no rows, and with
+    // FertRateTooLargeMessage(rows, "the step curve") when a cumulative rate
+    // would not be a finite number.
     bool BuildFromFR(const FertData& data, std::string& err) override;
     bool IsBuilt() const override { return !m_X.empty(); }
     std::string NotBuiltMessage() const override { return "Empty fertility function"; }

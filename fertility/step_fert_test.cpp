@@ -82,6 +82,22 @@ TEST(ConstantFert, Failures) {
     EXPECT_FALSE(m.GetFR(std::nan(""), f, F, err));
 }
 
+// Rows whose totals are each finite, 6e307, 6e307 and 6.5e307, sum to
+// 1.85e308 by age 35, past the largest double: refused, naming the largest
+// rate. A tenth of them stays finite.
+TEST(ConstantFert, RatesTooLargeForTheCumulativeRate) {
+    const std::vector<double> ages = {20, 25, 30, 35}, rates = {1.2e307, 1.2e307, 1.3e307, 1.2e307};
+    ConstantFertBuildMethod m;
+    std::string err;
+    EXPECT_FALSE(m.BuildFromFR(FertRows(ages, rates), err));
+    EXPECT_EQ(err, "Err: Fertility rate 1.3e+307 at age 30 is too large for the step curve.");
+    EXPECT_FALSE(m.IsBuilt());
+    std::vector<double> tenth = rates;
+    for (double& r : tenth) r /= 10.0;
+    ASSERT_TRUE(m.BuildFromFR(FertRows(ages, tenth), err)) << err;
+    EXPECT_NEAR(At(m, kInf).F, StepCumulative(ages, tenth, kInf), 1e-15 * 1.97e307);
+}
+
 struct BeersCase {
     const char* name;
     std::vector<double> ages, rates;
