@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "numeric/root_finding.h"
 #include "numeric/special_functions.h"
@@ -33,6 +34,25 @@ bool BisectSlope(const std::function<double(double)>& residual, double f0, doubl
     return false;
 }
 
+// The refusals of the slope solvers for a fixed starting force: a rate m
+// that is not positive, a force that is not positive, and a force above m
+// (no non-negative slope lowers E below 1/F).
+bool CheckSlopeArguments(double m, double force, const char* solver, std::string& err) {
+    if (!(m > 0.0)) {
+        err = std::string("Negative DeathRate in ") + solver;
+        return false;
+    }
+    if (!(force > 0.0)) {
+        err = std::string("Non-positive force in ") + solver;
+        return false;
+    }
+    if (force > m) {
+        err = std::string("Cannot match DeathRate with non-negative slope in ") + solver;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double OpenExpectation(double force, double slope) {
@@ -47,18 +67,7 @@ double OpenForceSlopeObjective(double a, double b, double m, double slope) {
 }
 
 bool SolveOpenSlope(double m, double force, double& slope, std::string& err) {
-    if (!(m > 0.0)) {
-        err = "Negative DeathRate in SolveOpenSlope";
-        return false;
-    }
-    if (!(force > 0.0)) {
-        err = "Non-positive force in SolveOpenSlope";
-        return false;
-    }
-    if (force > m) {
-        err = "Cannot match DeathRate with non-negative slope in SolveOpenSlope";
-        return false;
-    }
+    if (!CheckSlopeArguments(m, force, "SolveOpenSlope", err)) return false;
     const auto residual = [m, force](double s) { return OpenSlopeObjective(m, force, s); };
     const double f0 = residual(0.0);
     // Written so that a residual that is not a number counts as unbracketed.
@@ -74,18 +83,7 @@ bool SolveOpenSlope(double m, double force, double& slope, std::string& err) {
 }
 
 bool SolveSteepOpenSlope(double m, double force, double& slope, std::string& err) {
-    if (!(m > 0.0)) {
-        err = "Negative DeathRate in SolveSteepOpenSlope";
-        return false;
-    }
-    if (!(force > 0.0)) {
-        err = "Non-positive force in SolveSteepOpenSlope";
-        return false;
-    }
-    if (force > m) {
-        err = "Cannot match DeathRate with non-negative slope in SolveSteepOpenSlope";
-        return false;
-    }
+    if (!CheckSlopeArguments(m, force, "SolveSteepOpenSlope", err)) return false;
     const auto residual = [m, force](double s) { return OpenSlopeObjective(m, force, s); };
     if (!(residual(1.0) > 0.0)) {
         err = "No steep slope needed in SolveSteepOpenSlope";
