@@ -241,17 +241,20 @@ bool HybridExponentialPCurveBuildMethod::SolveCurvature(int j, std::string& err)
 
 bool HybridExponentialPCurveBuildMethod::DoGetNumber(double x, double& density, double& cumulative,
                                                      std::string& err) const {
-    if (m_Tail.Answer(x, m_Num.back(), density, cumulative)) return true;
+    double d = 0.0;
+    double n = 0.0;
     int j = -1;
-    if (AnswerOutsideNodes(m_X, m_Num, x, density, cumulative, j)) return true;
-    const double x0 = m_X[j];
-    const double x1 = m_X[j + 1];
-    const double a = m_Lambda[j];
-    const double b = m_Lambda[j + 1];
-    const double d = m_n0 * std::exp(-(a + (b - a) * (x - x0) / (x1 - x0)) + 0.5 * m_C[j] * (x - x0) * (x - x1));
-    const double n = m_Num[j] + m_n0 * IntegrateHybridExponential(a, b, m_C[j], x0, x1, x);
+    if (!m_Tail.Answer(x, m_Num.back(), d, n) && !AnswerOutsideNodes(m_X, m_Num, x, d, n, j)) {
+        const double x0 = m_X[j];
+        const double x1 = m_X[j + 1];
+        const double a = m_Lambda[j];
+        const double b = m_Lambda[j + 1];
+        d = m_n0 * std::exp(-(a + (b - a) * (x - x0) / (x1 - x0)) + 0.5 * m_C[j] * (x - x0) * (x - x1));
+        n = m_Num[j] + m_n0 * IntegrateHybridExponential(a, b, m_C[j], x0, x1, x);
+    }
     // Groups whose numbers lie many orders of magnitude apart overflow the
-    // closed form of an interval's content.
+    // closed form of an interval's content, and the level at the last node
+    // that the open interval's tail starts from.
     if (!std::isfinite(d) || !std::isfinite(n)) {
         err = "Err: HYBRID_EXPONENTIAL: the population curve is not a finite number at age " + FormatNumber(x) +
               " (neighbouring groups too far apart).";

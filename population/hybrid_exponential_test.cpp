@@ -7,6 +7,7 @@
 
 #include "numeric/quadrature.h"
 #include "population/pcurve_testing.h"
+#include "store/numbers.h"
 
 namespace {
 
@@ -248,6 +249,22 @@ TEST(HybridExponential, CurveThatIsNotANumberIsNotAnAnswer) {
     EXPECT_FALSE(method.GetNumber(4.5, density, cumulative, err));
     EXPECT_EQ(err, "Err: HYBRID_EXPONENTIAL: the population curve is not a finite number at age 4.5 (neighbouring "
                    "groups too far apart).");
+}
+
+// Two groups of 1.2e307 about one of 1.34: the level at the last node is
+// not a number, and neither is the open interval's tail that starts there,
+// which the queries of the tail, the total's included, say.
+TEST(HybridExponential, TailThatIsNotANumberIsNotAnAnswer) {
+    HybridExponentialPCurveBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromNumbers(Rows({25, 30, 35}, {30, 35, kInf}, {1.2e307, 1.34307, 1.2e307}), err)) << err;
+    for (const double x : {40.0, kInf}) {
+        SCOPED_TRACE(x);
+        double density = 0, cumulative = 0;
+        EXPECT_FALSE(method.GetNumber(x, density, cumulative, err));
+        EXPECT_EQ(err, "Err: HYBRID_EXPONENTIAL: the population curve is not a finite number at age " +
+                           FormatNumber(x) + " (neighbouring groups too far apart).");
+    }
 }
 
 TEST(HybridExponential, ParameterTableBeforeABuildIsEmpty) {
