@@ -134,6 +134,9 @@ TEST(DensityInterpolants, BuildFailures) {
         // The spline falls at 15 while the open row holds persons.
         {"QUADRATIC_DENSITY", Rows({0, 5, 10, 15}, {5, 10, 15, kInf}, {10, 400, 10, 50}),
          "Impossible exponential tail"},
+        // Rows 1e-200 years wide: second derivatives past the largest double.
+        {"QUADRATIC_DENSITY", Rows({0, 1e-200, 2e-200, 1}, {1e-200, 2e-200, 1, kInf}, {0.1, 0.3, 0.1, 0.1}),
+         "Err: QUADRATIC_DENSITY: the rows from age 0 to 1e-200 are too narrow for the spline."},
         {"HYBRID_DENSITY", PCurveData{1, {0}, {5, 6}, {1}, {10}},
          "Err: PCurveData must hold 1 values in each of m_X, m_Xend, m_Use and m_Number."},
     };

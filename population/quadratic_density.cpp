@@ -1,6 +1,9 @@
+#include <cmath>
+
 #include "numeric/interpolation.h"
 #include "population/density_interpolants.h"
 #include "population/density_nodes.h"
+#include "store/numbers.h"
 
 bool QuadraticDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     DensityNodes nodes;
@@ -10,6 +13,16 @@ bool QuadraticDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& dat
     m_Tail = nodes.tail;
     m_D2.assign(m_X.size(), 0.0);
     SplineDerivs(m_X, m_Num, m_D2, true, 0.0, 0.0);
+    // Rows a tiny fraction of a year wide give the spline second derivatives
+    // past the largest double, and the curve would be NaN.
+    for (std::size_t j = 0; j + 1 < m_X.size(); ++j) {
+        const double h = m_X[j + 1] - m_X[j];
+        if (!std::isfinite(h * h * m_D2[j]) || !std::isfinite(h * h * m_D2[j + 1])) {
+            err = "Err: QUADRATIC_DENSITY: the rows from age " + FormatNumber(m_X[j]) + " to " +
+                  FormatNumber(m_X[j + 1]) + " are too narrow for the spline.";
+            return false;
+        }
+    }
     // The tail starts with the spline's slope at the last node.
     const std::size_t last = m_X.size() - 1;
     const double h = m_X[last] - m_X[last - 1];
