@@ -134,6 +134,8 @@ TEST(DensityInterpolants, BuildFailures) {
         // The spline falls at 15 while the open row holds persons.
         {"QUADRATIC_DENSITY", Rows({0, 5, 10, 15}, {5, 10, 15, kInf}, {10, 400, 10, 50}),
          "Impossible exponential tail"},
+        {"QUADRATIC_DENSITY", Rows({0, 5, 10}, {5, 10, kInf}, {10, std::nan(""), 5}),
+         "Err: QUADRATIC_DENSITY: the number below age 10 is not a finite number."},
         // Rows 1e-200 years wide: second derivatives past the largest double.
         {"QUADRATIC_DENSITY", Rows({0, 1e-200, 2e-200, 1}, {1e-200, 2e-200, 1, kInf}, {0.1, 0.3, 0.1, 0.1}),
          "Err: QUADRATIC_DENSITY: the rows from age 0 to 1e-200 are too narrow for the spline."},

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "numeric/interpolation.h"
 #include "population/density_interpolants.h"
@@ -8,21 +10,29 @@
 bool QuadraticDensityPCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data, std::string& err) {
     DensityNodes nodes;
     if (!MakeTailedNodes(data, nodes, err)) return false;
-    m_X = nodes.x;
-    m_Num = nodes.num;
-    m_Tail = nodes.tail;
-    m_D2.assign(m_X.size(), 0.0);
-    SplineDerivs(m_X, m_Num, m_D2, true, 0.0, 0.0);
-    // Rows a tiny fraction of a year wide give the spline second derivatives
-    // past the largest double, and the curve would be NaN.
-    for (std::size_t j = 0; j + 1 < m_X.size(); ++j) {
-        const double h = m_X[j + 1] - m_X[j];
-        if (!std::isfinite(h * h * m_D2[j]) || !std::isfinite(h * h * m_D2[j + 1])) {
-            err = "Err: QUADRATIC_DENSITY: the rows from age " + FormatNumber(m_X[j]) + " to " +
-                  FormatNumber(m_X[j + 1]) + " are too narrow for the spline.";
+    const std::vector<double>& x = nodes.x;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        if (!std::isfinite(nodes.num[j])) {
+            err = "Err: QUADRATIC_DENSITY: the number below age " + FormatNumber(x[j]) + " is not a finite number.";
             return false;
         }
     }
+    std::vector<double> d2(x.size(), 0.0);
+    SplineDerivs(x, nodes.num, d2, true, 0.0, 0.0);
+    // Rows a tiny fraction of a year wide give the spline second derivatives
+    // past the largest double, and the curve would be NaN.
+    for (std::size_t j = 0; j + 1 < x.size(); ++j) {
+        const double h = x[j + 1] - x[j];
+        if (!std::isfinite(h * h * d2[j]) || !std::isfinite(h * h * d2[j + 1])) {
+            err = "Err: QUADRATIC_DENSITY: the rows from age " + FormatNumber(x[j]) + " to " + FormatNumber(x[j + 1]) +
+                  " are too narrow for the spline.";
+            return false;
+        }
+    }
+    m_X = nodes.x;
+    m_Num = nodes.num;
+    m_Tail = nodes.tail;
+    m_D2 = std::move(d2);
     // The tail starts with the spline's slope at the last node.
     const std::size_t last = m_X.size() - 1;
     const double h = m_X[last] - m_X[last - 1];
