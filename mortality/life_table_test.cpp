@@ -336,6 +336,10 @@ TEST(AsdpMortality, RefusesHostileCells) {
     std::string err;
     EXPECT_FALSE(AsdpMortality().SetObj(obj, err));
     EXPECT_EQ(err, "Err: OpenLifeExp \"12,5\" of mortality DP2 is not a number.");
+    // A last row at 1e17 would end where it starts: 1e17 + 1 rounds to 1e17.
+    Object huge = MortalityObject("DP2", "CONSTANT_FORCE", "DeathProbabilities", {{"Age", {0, 1, 1e17}}, {"Probability", {0.01, 0.004, 0.5}}});
+    EXPECT_FALSE(AsdpMortality().SetObj(huge, err));
+    EXPECT_EQ(err, "Err: The last age 1e+17 of DeathProbabilities table in mortality DP2 is too large for the year its row spans.");
 }
 
 TEST(ParamMortality, RestoresAParameterTable) {

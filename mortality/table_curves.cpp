@@ -52,6 +52,13 @@ bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, 
     }
     const std::size_t last = ages.size() - 1;
     const auto endAge = [&](std::size_t i) { return i < last ? ages[i + 1] : (q[last] == 1.0 ? kInf : ages[i] + 1.0); };
+    // Past 2^53 a year added to an age rounds back to it: the last row would
+    // end where it starts.
+    if (std::isfinite(ages[last]) && !(endAge(last) > ages[last])) {
+        err = "Err: The last age " + PropertyValue(ages[last]).ToString() + " of DeathProbabilities table in mortality " +
+              name + " is too large for the year its row spans.";
+        return false;
+    }
     data = MortData{};
     for (std::size_t i = 0; i < ages.size(); ++i) {
         if (!(use[i] > 0.0) || !std::isfinite(endAge(i))) continue;
