@@ -220,6 +220,18 @@ bool ElandtJohnson2MortBuildMethod::BuildFromSF(const std::vector<double>& xend,
         Gompertz& tail = old[t].tail;
         tail.SetOpenCap(t + 1 == old.size());
         if (!tail.CheckTail(x, s, err) || !tail.Fit(x, s, err, openYears)) return false;
+        // Nodes far apart (a last row thousands of years on) can leave the
+        // fitted tail without a number at its own nodes.
+        for (const double age : x) {
+            double at = 0.0;
+            std::string ignored;
+            if (!tail.SurvFrac(age, at, ignored) || !std::isfinite(at)) {
+                err = "Err: ElandtJohnson: the old-age tail through ages " + FormatNumber(x[0]) + ", " +
+                      FormatNumber(x[1]) + " and " + FormatNumber(x[2]) + " is not a number at age " +
+                      FormatNumber(age) + "; its nodes are too far apart.";
+                return false;
+            }
+        }
         oldStarts.push_back(xend[j]);
         if (t > 0) {
             double piece = 0.0;

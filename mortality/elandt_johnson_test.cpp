@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mortality/measures.h"
+#include "mortality/table_curves.h"
 #include "mortality/testing.h"
 #include "numeric/quadrature.h"
 
@@ -317,6 +318,24 @@ TEST(ElandtJohnson, BuildsFromDeathRatesThroughThePool) {
             EXPECT_NEAR(rate, rates[a], 1e-3 * rates[a]);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A last row 9,900 years after the one before: the old-age tail fitted
+// through the nodes 90, 95 and 10000 has no number there, and the build says so
+// rather than keep a curve whose l is NaN at 95.
+TEST(ElandtJohnson, OldAgeTailWithoutANumberIsRefused) {
+    const Object obj = mortality_testing::MortalityObject("EJFar", "ELANDT_JOHNSON", "DeathProbabilities",
+                                       {{"Age", {0, 1, 5, 75, 90, 95, 10000}},
+                                        {"Probability", {0.00995017, 0.00213713, 0.00275618, 0.1240453, 0.722041,
+                                                         0.878666, 0.501012}}});
+    std::string err;
+    EXPECT_FALSE(AsdpMortality().SetObj(obj, err));
+    EXPECT_EQ(err, "Err: ElandtJohnson: the old-age tail through ages 90, 95 and 10000 is not a number at age 90; its "
+                   "nodes are too far apart.");
 }
 
 }  // namespace
