@@ -281,7 +281,6 @@ void BuildAndCheck(const model_input::ModelInput& input) {
     }
 }
 
-// The data tables a curve of the family may be built from.
 // The data tables of a family in the order its pool looks for them: the
 // first one an object holds is the one its build reads, and the others are
 // never looked at. Parameter tables are not data tables; one that comes

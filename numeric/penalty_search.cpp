@@ -151,11 +151,7 @@ bool SearchPenalty(const LineFunction& criterion, const PenaltySearchRule& rule,
             // side: unless the rule fails there, a penalty without a
             // criterion is never the choice when one with a criterion was
             // seen.
-            if (rule.notFinite.empty() && !std::isfinite(result.value) && trials.HasBest()) {
-                result.bestEvaluated = true;
-                result.penalty = trials.BestPenalty();
-                result.value = trials.BestValue();
-            }
+            if (rule.notFinite.empty() && !std::isfinite(result.value) && trials.HasBest()) chooseBestEvaluated();
         }
     }
     if (!FiniteOrFail(rule, result.penalty, result.value, error)) return false;
