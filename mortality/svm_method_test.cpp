@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "mortality/measures.h"
 #include "mortality/svr_model.h"
 #include "mortality/testing.h"
+#include "numeric/search_budget.h"
 
 namespace {
 
@@ -158,6 +160,34 @@ TEST(SVRModel, UnscaledFitMatchesTheCommandLineTools) {
     EXPECT_EQ(model.SdX(), 1.0);
     EXPECT_EQ(model.MeanY(), 0.0);
     EXPECT_EQ(model.SdY(), 1.0);
+    for (int a = 0; a <= 110; ++a) {
+        SCOPED_TRACE(a);
+        double v = 0;
+        ASSERT_TRUE(model.Predict(a, v, err)) << err;
+        EXPECT_NEAR(v, kSvmLogRates[a], kToolTol);
+    }
+}
+
+// The trainer has no bound on its iterations; under a search budget it stops
+// at a looser tolerance, and a model trained after the budget is gone
+// matches the command-line run again.
+TEST(SVRModel, ABudgetLoosensTheTrainerOnlyWhileItLives) {
+    SVRModel model(false, false);
+    SetToolSettings(model);
+    std::string err;
+    double largest = 0.0;
+    {
+        const SearchBudget budget(50);
+        ASSERT_TRUE(model.Train(Ages(), LogRates(), err)) << err;
+        for (int a = 0; a <= 110; ++a) {
+            double v = 0;
+            ASSERT_TRUE(model.Predict(a, v, err)) << err;
+            ASSERT_TRUE(std::isfinite(v)) << a;
+            largest = std::max(largest, std::abs(v - kSvmLogRates[a]));
+        }
+    }
+    EXPECT_GT(largest, kToolTol);
+    ASSERT_TRUE(model.Train(Ages(), LogRates(), err)) << err;
     for (int a = 0; a <= 110; ++a) {
         SCOPED_TRACE(a);
         double v = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "numeric/search_budget.h"
 #include "store/numbers.h"
 
 #ifdef OMBRY_HAVE_LIBSVM
@@ -17,6 +18,10 @@
 #endif
 
 namespace {
+
+// The stopping tolerance of the trainer, and the one under a search budget.
+constexpr double kTolerance = 0.001;
+constexpr double kBudgetedTolerance = 1.0;
 
 // Mean and population standard deviation of v (1 when the variance is not
 // positive, so that constant data are only centred).
@@ -170,7 +175,9 @@ bool SVRModel::Train(const std::vector<double>& x, const std::vector<double>& y,
     p.gamma = m_Gamma;
     p.coef0 = 0.0;
     p.cache_size = 100.0;  // megabytes
-    p.eps = 0.001;
+    // The trainer has no bound on its iterations: under a search budget it
+    // stops at a tolerance it reaches in a few milliseconds.
+    p.eps = SearchBudget::Active() ? kBudgetedTolerance : kTolerance;
     p.C = m_C;
     p.nr_weight = 0;
     p.weight_label = nullptr;

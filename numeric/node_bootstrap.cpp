@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "numeric/search_budget.h"
+
 namespace {
 
 constexpr int kMaxSweeps = 200;
@@ -38,6 +40,7 @@ bool SweepChange(const std::vector<double>& xend, const std::vector<double>& sf,
 bool BuiltNodes::Build(const NodeRebuild& rebuild, const std::vector<double>& xend, const std::vector<double>& sf,
                        double openYears, std::string& err) {
     m_Known = false;
+    SearchBudget::Spend();
     if (!rebuild(xend, sf, openYears, err)) return false;
     m_Xend = xend;
     m_SF = sf;
@@ -64,7 +67,8 @@ bool IterateNodes(const NodeSweep& sweep, BuiltNodes& built, const NodeRebuild& 
         if (!sweep(xend, sf, openYears, err)) return false;
         double change = 0.0;
         if (!SweepChange(xend, sf, oldSF, openYears, oldOpenYears, messages, change, err)) return false;
-        if (change < kConvergence) {
+        // A spent search budget ends the sweeps where they stand.
+        if (change < kConvergence || SearchBudget::Spent()) {
             if (built.Holds(xend, sf, openYears)) return true;
             return built.Build(rebuild, xend, sf, openYears, err);
         }

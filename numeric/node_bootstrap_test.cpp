@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "numeric/search_budget.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -198,6 +200,35 @@ TEST(NodeBootstrap, IterationIsBoundedAndNamesABadNode) {
         },
         built, rebuild, xend, sf, open, kMessages, err));
     EXPECT_EQ(err, "open years not finite");
+}
+
+// Under a search budget each rebuild costs a unit, and the sweeps stop once
+// the units are spent: the sweep that spends the last one still ends, and
+// the nodes it leaves are built, converged or not.
+TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsAndBuildsTheirNodes) {
+    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
+    double open = 5.0;
+    BuiltNodes built;
+    std::vector<double> lastBuilt;
+    const NodeRebuild rebuild = [&lastBuilt](const std::vector<double>&, const std::vector<double>& s, double,
+                                             std::string&) {
+        lastBuilt = s;
+        return true;
+    };
+    const NodeRebuild remembering = built.Remembering(rebuild);
+    int sweeps = 0;
+    // Two rebuilds a sweep, on nodes that never settle.
+    const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
+        s[0] = ++sweeps % 2 ? 0.5 : 0.6;
+        return remembering(e, s, o, m) && remembering(e, s, o, m);
+    };
+    std::string err;
+    const SearchBudget budget(5);
+    ASSERT_TRUE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err)) << err;
+    EXPECT_EQ(sweeps, 3);
+    EXPECT_EQ(sf[0], 0.5);
+    EXPECT_EQ(lastBuilt, sf);
+    EXPECT_TRUE(SearchBudget::Spent());
 }
 
 TEST(NodeBootstrap, RowsContiguousFromZero) {

@@ -25,6 +25,9 @@ bool Integrator::qsimp(double a, double b, double& result, std::string& error) c
     double os = 0.0;
     for (int stage = 1; stage <= kMaxStages; ++stage) {
         const double st = Trapezoid(m_Function, a, b, stage, estimate);
+        // A running estimate that is not finite stays so in every later
+        // stage, and no test below can pass: the answer is already known.
+        if (!std::isfinite(st)) break;
         // Simpson's rule from two successive trapezoid stages.
         const double s = (4.0 * st - ost) / 3.0;
         if (stage >= kFirstTestedStage &&

@@ -19,8 +19,9 @@ public:
     // tested from stage 7 on (|s - s_previous| < m_Tolerance |s_previous|, or
     // both 0). Fails with "Function has not be set in Integrator" (nothing is
     // evaluated) or "Too many steps in routine Integrator::qsimp" (also when
-    // the integrand gives NaN or is infinite at an end). result is written
-    // only on success. The running trapezoid estimate lives in the call, so
+    // the integrand gives NaN or is infinite at an end; such a call ends at
+    // the first stage whose estimate is not finite). result is written only
+    // on success. The running trapezoid estimate lives in the call, so
     // an integrand may itself integrate.
     bool qsimp(double a, double b, double& result, std::string& error) const;
     // Stage n of the extended trapezoidal rule: stage 1 sets estimate to

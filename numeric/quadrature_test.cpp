@@ -77,6 +77,30 @@ TEST(Integrator, Failures) {
     }
 }
 
+// A stage whose estimate is not a finite number makes every later one so:
+// the call ends there rather than after 2^19 more evaluations.
+TEST(Integrator, EndsAtTheFirstStageThatIsNotFinite) {
+    struct Case { const char* name; double bad; int calls; };
+    // Stage 2 evaluates the midpoint 0.5, stage 3 adds 0.25 and 0.75.
+    const Case cases[] = {{"NaN at the midpoint", 0.5, 3}, {"infinite at a quarter", 0.25, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        Integrator integrator;
+        integrator.m_Function = [&calls, &c](double x) {
+            ++calls;
+            if (x != c.bad) return x;
+            return c.bad == 0.5 ? std::nan("") : INFINITY;
+        };
+        double result = -99.0;
+        std::string error;
+        EXPECT_FALSE(integrator.Integrate(0.0, 1.0, result, error));
+        EXPECT_EQ(error, "Too many steps in routine Integrator::qsimp");
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(result, -99.0);
+    }
+}
+
 // An integrand that itself integrates: the double integral of x + y over the
 // unit square is 1. Each call keeps its own running trapezoid estimate.
 TEST(Integrator, NestedIntegration) {

@@ -15,6 +15,8 @@ void SearchBudget::Spend(long units) {
     if (tUnitsLeft >= 0) tUnitsLeft = std::max(0L, tUnitsLeft - units);
 }
 
+bool SearchBudget::Active() { return tUnitsLeft >= 0; }
+
 bool SearchBudget::Spent() { return tUnitsLeft == 0; }
 
 int SearchBudget::Limit(int cap) {

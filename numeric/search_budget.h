@@ -6,13 +6,16 @@
 //
 // The searches spend one unit per evaluation of their objective (Powell's
 // method and BFGS, the least-squares solver, the penalty search, the spread
-// of the open ages) or per step of penalised scoring, with a unit more for
-// every 20,000 multiply-adds of the step's solve. Once the units are
-// spent, each stops where it stands: Powell and BFGS return the point
-// reached as their minimum, the least-squares solver ends at its evaluation
-// limit with its best point, the penalty search chooses the best penalty
-// evaluated, a scoring fit keeps the coefficients of its last step. A search
-// already under way finishes its current line.
+// of the open ages), per step of penalised scoring, with a unit more for
+// every 20,000 multiply-adds of the step's solve, and per rebuild of a node
+// bootstrap. Once the units are spent, each stops where it stands: Powell
+// and BFGS return the point reached as their minimum, the least-squares
+// solver ends at its evaluation limit with its best point, the penalty
+// search chooses the best penalty evaluated, a scoring fit keeps the
+// coefficients of its last step, a node bootstrap builds the nodes of its
+// last sweep. A search already under way finishes its current line or
+// sweep. The support-vector trainer, which has no bound on its iterations,
+// stops at a looser tolerance while any budget lives.
 #pragma once
 
 class SearchBudget {
@@ -24,6 +27,8 @@ public:
     SearchBudget(const SearchBudget&) = delete;
     SearchBudget& operator=(const SearchBudget&) = delete;
 
+    // A budget lives on this thread.
+    static bool Active();
     static void Spend(long units = 1);
     // No unit left (never without a budget).
     static bool Spent();
