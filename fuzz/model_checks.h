@@ -243,13 +243,11 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
                      lived, prevX, x - prevX, std::max(prevS, s));
         }
         // The years still to live, not the expectation itself, are judged
-        // against rounding: where l is tiny their quotient magnifies it.
-        if (open && s > 0) {
-            const double e = (yInf - y) / s;
-            if (!std::isfinite(e) || (!mayRise && yInf - y < -kYearsTol * std::max(1.0, yInf))) {
-                FuzzFail("%s: life expectancy %.17g (years %.17g of %.17g, l = %.17g)",
-                         At(method, "SF", x).c_str(), e, y, yInf, s);
-            }
+        // against rounding: where l is tiny their quotient magnifies it, and
+        // LifeExp refuses one that is not finite.
+        if (open && s > 0 && !mayRise && yInf - y < -kYearsTol * std::max(1.0, yInf)) {
+            FuzzFail("%s: years still to live %.17g (years %.17g of %.17g, l = %.17g)", At(method, "SF", x).c_str(),
+                     yInf - y, y, yInf, s);
         }
         if (!causes.empty() && std::abs(x - std::round(x)) < 1e-9) {
             CheckCauses(curve, causes, x, s, method, causesMayLeaveRange);

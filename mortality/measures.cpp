@@ -1,5 +1,6 @@
 #include "mortality/measures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kSDAccuracy = 1e-7;
 // Below this age the single-decrement years are integrated in t, above it in 1/t.
 constexpr double kSDSplitAge = 40.0;
+// The relative accuracy of a curve's person-years: the integrals behind them
+// reach 1e-7 in each piece. Years still to live below 0 by no more than this
+// share of the total are rounding, not years.
+constexpr double kYearsRounding = 1e-6;
 
 bool CheckAge(double x, std::string& err) {
     if (!std::isnan(x)) return true;
@@ -291,7 +296,19 @@ bool LifeExp(std::string_view handle, double x, double& out, std::string& err) {
         err = "Zero survival fraction for mort curve " + std::string(handle);
         return false;
     }
-    out = (end.cumYears - at.cumYears) / at.sf;
+    // Where l is tiny, the years still to live are smaller than the rounding
+    // of the person-years, and so is their quotient's meaning: refused,
+    // rather than answered as a negative or infinite expectation.
+    const double years = end.cumYears - at.cumYears;
+    const double e = years / at.sf;
+    const bool lostToRounding = years < 0.0 && -years <= kYearsRounding * std::max(1.0, std::abs(end.cumYears));
+    if (lostToRounding || !std::isfinite(e)) {
+        err = "Err: LifeExp: the survival fraction " + FormatNumber(at.sf) + " at age " + FormatNumber(x) +
+              " of mort curve " + std::string(handle) + " is too small for a life expectancy: the years still to " +
+              "live are lost in the rounding of the person-years.";
+        return false;
+    }
+    out = e;
     return true;
 }
 

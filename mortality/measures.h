@@ -53,7 +53,8 @@ bool SurvProb(std::string_view handle, double x, double n, double& out, std::str
 bool YearsLived(std::string_view handle, double x, double n, double& out, std::string& err);
 // Y(+infinity) - Y(x).
 bool YearsLivedAfter(std::string_view handle, double x, double& out, std::string& err);
-// (Y(+infinity) - Y(x)) / S(x).
+// (Y(+infinity) - Y(x)) / S(x); refused where S(x) is so small that the
+// quotient is not finite or the years still to live are below 0 by rounding.
 bool LifeExp(std::string_view handle, double x, double& out, std::string& err);
 // Sc(x) / S(x): the probability of eventually dying of the causes when alive at x.
 bool DyingProb(std::string_view handle, const std::string& causes, double x, double& out, std::string& err);

@@ -239,6 +239,33 @@ TEST(Measures, ZeroSurvivalIsRefusedWhereItDivides) {
     EXPECT_EQ(out, 0.0);
 }
 
+// Rows (15, 0.015) and (40, 0.814), closed at 450: l is 4e-23 at 50 and
+// 5e-318 at 77.9, below the rounding of the person-years (integrated to 1e-7
+// in each interval). The quotient gave -1.4e13 at 50 and +infinity at 77.9;
+// both are refused, and where l is still large the expectation is answered.
+TEST(Measures, LifeExpIsRefusedWhereLIsBelowTheRoundingOfTheYears) {
+    Object obj = MortalityObject("MeasTinyL", "HYBRID_FORCE", "DeathRates",
+                                 {{"Age", {15, 40, 450}}, {"Rate", {0.015, 0.814, 0.0}}, {"Use", {1, 1, 0}}});
+    const std::string h = Store(obj);
+    double out = -1;
+    std::string err;
+    ASSERT_TRUE(LifeExp(h, 20, out, err)) << err;
+    EXPECT_GT(out, 0.0);
+    EXPECT_LT(out, 20.0);
+    for (const double x : {50.0, 77.9}) {
+        SCOPED_TRACE(x);
+        double s = 0;
+        ASSERT_TRUE(SurvProb(h, 0, x, s, err)) << err;
+        EXPECT_LT(s, 1e-20);
+        out = -1;
+        EXPECT_FALSE(LifeExp(h, x, out, err));
+        EXPECT_EQ(err, "Err: LifeExp: the survival fraction " + FormatNumber(s) + " at age " + FormatNumber(x) +
+                           " of mort curve " + h + " is too small for a life expectancy: the years still to live " +
+                           "are lost in the rounding of the person-years.");
+        EXPECT_EQ(out, -1);
+    }
+}
+
 TEST(Measures, SingleDecrementYearsBeforeFortyCountWhenNobodyLivesBeyond) {
     // Sd = S^(1/4) = exp(-k x) on [0, 20) with k = ln 2 / 80, and 0 from 20 on,
     // so Sd(40) = 0 and the years after 10 are those of [10, 20].
