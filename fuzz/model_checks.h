@@ -358,9 +358,11 @@ inline void CheckMigration(const std::string& handle, const Migration& curve, co
         if (!mayRise && s > prevS + 1e-12 + 1e-9 * prevS) {
             FuzzFail("%s: S rises from %.17g at %.17g to %.17g", At(method, "SF", x).c_str(), prevS, prevX, s);
         }
+        // The person-years are integrated to a share of their total, as
+        // mortality's are: where S is tiny that rounding outweighs it.
         const double lived = ssf - prevY;
         if (lived < -kYearsTol * std::max(1.0, ssf) ||
-            lived > (x - prevX) * std::max(prevS, s) * (1 + kYearsTol) + 1e-12) {
+            lived > (x - prevX) * std::max(prevS, s) * (1 + kYearsTol) + 1e-9 * std::max(1.0, ssf)) {
             FuzzFail("%s: %.17g years from %.17g", At(method, "SF", x).c_str(), lived, prevX);
         }
         if (!destinations.empty() && std::abs(x - std::round(x)) < 1e-9) {

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kMaxSweeps = 200;
 constexpr double kConvergence = 1e-7;
+// Under a spent search budget the sweeps end once they have nearly settled;
+// before that their nodes may be far from any the rows give (a bootstrap
+// that diverges refuses its nodes a few sweeps later).
+constexpr double kSettledUnderBudget = 1e-2;
 
 // The largest relative change of one sweep (see IterateNodes). A node that
 // did not move adds nothing, which covers the 0/0 of the zero node at
@@ -67,8 +71,7 @@ bool IterateNodes(const NodeSweep& sweep, BuiltNodes& built, const NodeRebuild& 
         if (!sweep(xend, sf, openYears, err)) return false;
         double change = 0.0;
         if (!SweepChange(xend, sf, oldSF, openYears, oldOpenYears, messages, change, err)) return false;
-        // A spent search budget ends the sweeps where they stand.
-        if (change < kConvergence || SearchBudget::Spent()) {
+        if (change < kConvergence || (change < kSettledUnderBudget && SearchBudget::Spent())) {
             if (built.Holds(xend, sf, openYears)) return true;
             return built.Build(rebuild, xend, sf, openYears, err);
         }

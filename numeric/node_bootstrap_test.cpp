@@ -1,5 +1,6 @@
 #include "numeric/node_bootstrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -202,10 +203,43 @@ TEST(NodeBootstrap, IterationIsBoundedAndNamesABadNode) {
     EXPECT_EQ(err, "open years not finite");
 }
 
-// Under a search budget each rebuild costs a unit, and the sweeps stop once
-// the units are spent: the sweep that spends the last one still ends, and
-// the nodes it leaves are built, converged or not.
-TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsAndBuildsTheirNodes) {
+// Under a search budget each rebuild costs a unit, and once the units are
+// spent the sweeps stop at the first that moves the nodes by less than 1e-2
+// (of ln l): its nodes are built. Sweeps that still move the nodes further
+// go on to their own end, as a bootstrap that diverges must fail as it
+// would without the budget.
+TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsOnceTheyNearlySettle) {
+    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
+    double open = 5.0;
+    BuiltNodes built;
+    std::vector<double> lastBuilt;
+    const NodeRebuild rebuild = [&lastBuilt](const std::vector<double>&, const std::vector<double>& s, double,
+                                             std::string&) {
+        lastBuilt = s;
+        return true;
+    };
+    const NodeRebuild remembering = built.Remembering(rebuild);
+    int sweeps = 0;
+    // Two rebuilds a sweep; ln l moves by 0.1 ln 0.5 a sweep while it is
+    // above ln 0.5 (about 10% of it), then by 1e-5 of it.
+    const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
+        ++sweeps;
+        s[0] = s[0] > 0.5 ? std::max(0.5, s[0] * std::pow(0.5, 0.1)) : s[0] * std::pow(s[0], 1e-5);
+        return remembering(e, s, o, m) && remembering(e, s, o, m);
+    };
+    std::string err;
+    const SearchBudget budget(2);
+    ASSERT_TRUE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err)) << err;
+    // 0.9 0.5^(k/10) reaches 0.5 in sweep 9 (0.9 0.5^0.9 < 0.5 < 0.9 0.5^0.8),
+    // each of those moving ln l by more than 4%; sweep 10 moves it by 1e-5.
+    EXPECT_EQ(sweeps, 10);
+    EXPECT_EQ(sf[0], 0.5 * std::pow(0.5, 1e-5));
+    EXPECT_EQ(lastBuilt, sf);
+    EXPECT_TRUE(SearchBudget::Spent());
+}
+
+// A bootstrap that never settles still fails under a spent budget.
+TEST(NodeBootstrap, ASpentBudgetLeavesAnUnsettledBootstrapToFail) {
     std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
     double open = 5.0;
     BuiltNodes built;
@@ -224,11 +258,9 @@ TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsAndBuildsTheirNodes) {
     };
     std::string err;
     const SearchBudget budget(5);
-    ASSERT_TRUE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err)) << err;
-    EXPECT_EQ(sweeps, 3);
-    EXPECT_EQ(sf[0], 0.5);
-    EXPECT_EQ(lastBuilt, sf);
-    EXPECT_TRUE(SearchBudget::Spent());
+    EXPECT_FALSE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err));
+    EXPECT_EQ(err, "no convergence");
+    EXPECT_EQ(sweeps, 200);
 }
 
 TEST(NodeBootstrap, RowsContiguousFromZero) {
