@@ -339,24 +339,21 @@ bool NegateOneValue(Object& object, Family family, std::uint32_t seed) {
 // What a worksheet user may not do: a negative rate, probability, fraction
 // or count in a kept row of a data table never builds, whatever the method
 // (the readers refuse it before any method sees it). Objects built from a
-// parameter table read no data table and are not probed.
+// parameter table read no data table and are not probed. The probe builds
+// as the family's pool would, without storing the object.
 void CheckNegativeRefused(const model_input::ModelInput& input, std::uint32_t seed) {
     if (input.object.HasSubtable("Parameters")) return;
     Object negative = input.object;
     if (!NegateOneValue(negative, input.info.family, seed)) return;
-    constexpr const char* kNegative = "FuzzNegative";
-    negative.m_Name = kNegative;
-    ObjectPool& pool = ObjectPool::Instance();
-    pool.Add(kNegative, negative.m_Type, negative);
+    negative.m_Name = "FuzzNegative";
     std::string err;
     bool built = false;
     switch (input.info.family) {
-        case Family::Mortality: built = GetMortality(kNegative, err) != nullptr; break;
-        case Family::Population: built = GetPCurve(kNegative, err) != nullptr; break;
-        case Family::Fertility: built = GetFertility(kNegative, err) != nullptr; break;
-        case Family::Migration: built = GetMigration(kNegative, err) != nullptr; break;
+        case Family::Mortality: built = MortalityPool::CreateMortality(negative, err) != nullptr; break;
+        case Family::Population: built = CreatePCurve(negative, err) != nullptr; break;
+        case Family::Fertility: built = CreateFertility(negative, err) != nullptr; break;
+        case Family::Migration: built = CreateMigration(negative, err) != nullptr; break;
     }
-    pool.Delete(kNegative, negative.m_Type);
     if (built) FuzzFail("%s built from a table with a negative value in a kept row", input.methodName.c_str());
     if (err.empty()) FuzzFail("%s refused a negative value without a message", input.methodName.c_str());
 }

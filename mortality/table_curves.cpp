@@ -41,6 +41,15 @@ bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, 
             return false;
         }
     }
+    // The curves start at age 0 (l = 1 there); a kept row before it gave l = 0
+    // at its end and NaN at +infinity.
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (use[i] > 0.0 && ages[i] < 0.0) {
+            err = "Err: Age " + PropertyValue(ages[i]).ToString() + " in row " + std::to_string(i + 1) +
+                  " of DeathProbabilities table in mortality " + name + " is below 0, where the curve starts.";
+            return false;
+        }
+    }
     // A probability above 1 would give a negative survival ratio.
     for (std::size_t i = 0; i < ages.size(); ++i) {
         if (use[i] > 0.0 && q[i] > 1.0) {

@@ -12,7 +12,7 @@ constexpr double kConvergence = 1e-7;
 // Under a spent search budget the sweeps end once they have nearly settled;
 // before that their nodes may be far from any the rows give (a bootstrap
 // that diverges refuses its nodes a few sweeps later).
-constexpr double kSettledUnderBudget = 1e-2;
+constexpr double kSettledUnderBudget = 1e-1;
 
 // The largest relative change of one sweep (see IterateNodes). A node that
 // did not move adds nothing, which covers the 0/0 of the zero node at

@@ -72,7 +72,7 @@ struct BootstrapMessages {
 
 // Sweeps until the largest relative change of a sweep (|ln(sf/old) / ln(sf)|
 // per node that moved, |(open - old) / old| for the open person-years) is
-// below 1e-7, or below 1e-2 once a search budget is spent
+// below 1e-7, or below 0.1 once a search budget is spent
 // (numeric/search_budget.h: each rebuild costs a unit); a term that is not a
 // number counts as no convergence, a node or open person-years that are not
 // finite fail. At most 200 sweeps. A rebuild

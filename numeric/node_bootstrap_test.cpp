@@ -204,10 +204,10 @@ TEST(NodeBootstrap, IterationIsBoundedAndNamesABadNode) {
 }
 
 // Under a search budget each rebuild costs a unit, and once the units are
-// spent the sweeps stop at the first that moves the nodes by less than 1e-2
+// spent the sweeps stop at the first that moves the nodes by less than 10%
 // (of ln l): its nodes are built. Sweeps that still move the nodes further
-// go on to their own end, as a bootstrap that diverges must fail as it
-// would without the budget.
+// go on, as a bootstrap that diverges must fail as it would without the
+// budget.
 TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsOnceTheyNearlySettle) {
     std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
     double open = 5.0;
@@ -220,19 +220,17 @@ TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsOnceTheyNearlySettle) {
     };
     const NodeRebuild remembering = built.Remembering(rebuild);
     int sweeps = 0;
-    // Two rebuilds a sweep; ln l moves by 0.1 ln 0.5 a sweep while it is
-    // above ln 0.5 (about 10% of it), then by 1e-5 of it.
+    // Two rebuilds a sweep: l falls to 0.9 0.5^0.5 = 0.64 (ln l moves by 77%),
+    // then to 0.5 (35%), then ln l moves by 1e-5 of itself.
     const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
         ++sweeps;
-        s[0] = s[0] > 0.5 ? std::max(0.5, s[0] * std::pow(0.5, 0.1)) : s[0] * std::pow(s[0], 1e-5);
+        s[0] = s[0] > 0.5 ? std::max(0.5, s[0] * std::sqrt(0.5)) : s[0] * std::pow(s[0], 1e-5);
         return remembering(e, s, o, m) && remembering(e, s, o, m);
     };
     std::string err;
     const SearchBudget budget(2);
     ASSERT_TRUE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err)) << err;
-    // 0.9 0.5^(k/10) reaches 0.5 in sweep 9 (0.9 0.5^0.9 < 0.5 < 0.9 0.5^0.8),
-    // each of those moving ln l by more than 4%; sweep 10 moves it by 1e-5.
-    EXPECT_EQ(sweeps, 10);
+    EXPECT_EQ(sweeps, 3);
     EXPECT_EQ(sf[0], 0.5 * std::pow(0.5, 1e-5));
     EXPECT_EQ(lastBuilt, sf);
     EXPECT_TRUE(SearchBudget::Spent());

@@ -45,7 +45,11 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DOMBRY_FUZZ=ON -DOMBRY_TESTS=OFF -DOMBRY_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+# No stacks are recorded for allocations and frees (malloc_context_size=0):
+# recording them took a sixth of the model target's time. A report still
+# shows where a fault happened; replaying the saved input (fuzz/README.md)
+# with the sanitizers' defaults shows where the memory came from.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1:malloc_context_size=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts" "$build/logs"
 passed=0
@@ -80,12 +84,16 @@ for target in "${targets[@]}"; do
   # tens of thousands of them, and looking each up in a long list took half
   # the time).
   # The model target keeps the same shorter list: its inputs touch twenty
-  # thousand features, and the bookkeeping took a quarter of its time.
+  # thousand features, and the bookkeeping took a quarter of its time. It
+  # also weighs each input by how fast it runs: one in fifty of its inputs
+  # (steep curves integrated point by point, fits on 130 B-splines) takes
+  # over 5 ms and three quarters of the time, and mutating those less often
+  # doubles the inputs a second at the same coverage.
   rare=(-entropic_feature_frequency_threshold=8 -entropic_number_of_rarest_features=50)
   tuning=()
   case "$target" in
     workbook) tuning=(-max_len=1024 "${rare[@]}") ;;
-    build_method) tuning=("${rare[@]}") ;;
+    build_method) tuning=("${rare[@]}" -entropic_scale_per_exec_time=1) ;;
   esac
   # The first corpus folder takes the new inputs; the seeds are only read.
   status=0

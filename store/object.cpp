@@ -57,6 +57,17 @@ std::vector<std::string> ObjectPool::ListTypes() const {
 }
 
 void ObjectPool::ForgetEmptyTypes() {
+    const auto empty = [this](const std::string& type) {
+        const std::map<std::string, Object>* held = m_Objects.Find(type);
+        const std::map<std::string, int>* counted = m_Counters.Find(type);
+        return (held == nullptr || held->empty()) && (counted == nullptr || counted->empty());
+    };
+    const std::vector<std::string>& objectTypes = m_Objects.Keys();
+    const std::vector<std::string>& counterTypes = m_Counters.Keys();
+    if (std::none_of(objectTypes.begin(), objectTypes.end(), empty) &&
+        std::none_of(counterTypes.begin(), counterTypes.end(), empty)) {
+        return;
+    }
     // Rebuilt rather than erased one by one: NameMap::Erase walks the key order.
     NameMap<std::map<std::string, Object>> objects;
     NameMap<std::map<std::string, int>> counters;
