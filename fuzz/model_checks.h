@@ -121,7 +121,7 @@ inline std::string JoinCodes(const std::vector<std::string>& codes) {
 inline void CheckCauses(const Mortality& curve, const std::vector<std::string>& codes, double x, double s,
                         const std::string& method, bool mayLeaveRange) {
     std::string err;
-    double sum = 0;
+    std::vector<double> own, others;
     for (const std::string& code : codes) {
         double c = 0, other = 0;
         if (!Answered(curve.CauseSurvFrac(code, x, c, err), err, method, "CauseSurvFrac", x)) return;
@@ -130,18 +130,27 @@ inline void CheckCauses(const Mortality& curve, const std::vector<std::string>& 
             FuzzFail("%s: survivors %.17g dying of %s outside [0, l = %.17g]", At(method, "causes", x).c_str(), c,
                      code.c_str(), s);
         }
-        if (std::abs(c + other - s) > kShareTol) {
-            FuzzFail("%s: %s and the other causes hold %.17g + %.17g, l = %.17g", At(method, "causes", x).c_str(),
-                     code.c_str(), c, other, s);
-        }
         double sd = 0;
         if (Answered(curve.SDSurvFrac(code, x, sd, err), err, method, "SDSurvFrac", x) &&
             (!std::isfinite(sd) || (!mayLeaveRange && (sd < -kShareTol || sd > 1 + kShareTol)))) {
             FuzzFail("%s: single-decrement survival %.17g of %s", At(method, "causes", x).c_str(), sd, code.c_str());
         }
-        sum += c;
+        own.push_back(c);
+        others.push_back(other);
     }
-    if (std::abs(sum - s) > kShareTol * std::max<double>(1.0, static_cast<double>(codes.size()))) {
+    // Each share is integrated on its own, so their sums keep l to a share
+    // of the largest of them (thousands where a negative force is allowed).
+    double largest = 1.0;
+    for (std::size_t k = 0; k < own.size(); ++k) largest = std::max({largest, std::abs(own[k]), std::abs(others[k])});
+    double sum = 0;
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        if (std::abs(own[k] + others[k] - s) > kShareTol * largest) {
+            FuzzFail("%s: %s and the other causes hold %.17g + %.17g, l = %.17g", At(method, "causes", x).c_str(),
+                     codes[k].c_str(), own[k], others[k], s);
+        }
+        sum += own[k];
+    }
+    if (std::abs(sum - s) > kShareTol * largest * std::max<double>(1.0, static_cast<double>(codes.size()))) {
         FuzzFail("%s: the causes' survivors sum to %.17g, l = %.17g", At(method, "causes", x).c_str(), sum, s);
     }
 }

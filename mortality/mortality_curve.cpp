@@ -1,7 +1,10 @@
 #include "mortality/mortality_curve.h"
 
+#include <cmath>
+
 #include "calendar/calendar.h"
 #include "store/build_method.h"
+#include "store/numbers.h"
 
 bool ReadAgeColumns(const Object& obj, const std::string& tableName, const std::string& valueName, AgeTable& table,
                     std::string& err) {
@@ -90,12 +93,32 @@ bool Mortality::GetParametersTable(PropertyTable& table, std::string& err) const
     return method != nullptr && method->GetParametersTable(table, err);
 }
 
+namespace {
+
+// A force that changes sign (which some methods allow before an open tail)
+// gives ratio methods causes whose shares of it swing past any double: such
+// an answer is refused rather than given as infinity or NaN.
+bool FiniteCauseAnswer(const char* what, const std::string& causes, double x, double value, double& out,
+                       std::string& err) {
+    if (!std::isfinite(value)) {
+        err = std::string("Err: ") + what + " of causes " + causes + " at age " + FormatNumber(x) +
+              " is not a finite number.";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
 bool Mortality::CauseSurvFrac(const std::string& causes, double x, double& out, std::string& err) const {
     if (!m_MultiDec) {
         err = "Mortality object has no cause-specific data";
         return false;
     }
-    return m_MultiDec->CauseSurvFrac(causes, x, out, err);
+    double value = 0.0;
+    return m_MultiDec->CauseSurvFrac(causes, x, value, err) &&
+           FiniteCauseAnswer("The survivors who die", causes, x, value, out, err);
 }
 
 bool Mortality::SDSurvFrac(const std::string& causes, double x, double& out, std::string& err) const {
@@ -103,5 +126,7 @@ bool Mortality::SDSurvFrac(const std::string& causes, double x, double& out, std
         err = "Mortality object has no cause-specific data";
         return false;
     }
-    return m_MultiDec->CauseSDSurvFrac(causes, x, out, err);
+    double value = 0.0;
+    return m_MultiDec->CauseSDSurvFrac(causes, x, value, err) &&
+           FiniteCauseAnswer("The single-decrement survival", causes, x, value, out, err);
 }

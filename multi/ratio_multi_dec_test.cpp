@@ -1,5 +1,6 @@
 #include "multi/ratio_multi_dec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -267,6 +268,33 @@ struct CodeCase {
     const char* causes;
     const char* message;  // empty: succeeds
 };
+
+// No deaths from 1 to 100, then an open rate of 0.695: HYBRID_FORCE's force
+// dips below 0 before the open tail (which the method allows), and the
+// ratio method's cause forces, shares of a force that crosses 0, swing past
+// any double. The single-decrement survival of B at 44 was +infinity; it is
+// refused, while l and the causes' survivors at 5 keep their sum.
+TEST(RatioMultiDec, CauseAnswersThatAreNotFiniteAreRefused) {
+    Object obj = DeathRatesObject("RatioSwing", {0, 1, 100}, {0.01, 0.0, 0.695174}, "HYBRID_FORCE");
+    obj.SetProperty("MultiDecBuildMethod", {PropertyValue("HYBRID_RATIO")});
+    PropertyTable& ratios = obj.m_Subtables.At("DeathRatios");
+    ratios.At("Age") = Numbers({0, 5, 60});
+    ratios.At("A") = Numbers({0.3, 0.5, 0.2});
+    ratios.At("B") = Numbers({0.6, 0.4, 0.7});
+    ratios.At("C") = Numbers({0.1, 0.1, 0.1});
+    std::string err;
+    const auto curve = MortalityPool::CreateMortality(obj, err);
+    ASSERT_NE(curve, nullptr) << err;
+    double out = -1;
+    EXPECT_FALSE(curve->SDSurvFrac("B", 44, out, err));
+    EXPECT_EQ(err, "Err: The single-decrement survival of causes B at age 44 is not a finite number.");
+    EXPECT_EQ(out, -1);
+    double s = 0, y = 0, c = 0, other = 0;
+    ASSERT_TRUE(curve->GetSF(5, s, y, err)) << err;
+    ASSERT_TRUE(curve->CauseSurvFrac("A", 5, c, err)) << err;
+    ASSERT_TRUE(curve->CauseSurvFrac("~A", 5, other, err)) << err;
+    EXPECT_NEAR(c + other, s, 1e-9 * std::max(std::abs(c), std::abs(other)));
+}
 
 TEST(RatioMultiDec, CauseListGrammar) {
     const std::string h = Store(WithRatios(DeathRatesObject("multiCodes", {0, 100}, {0.02, 0.02}), "",
