@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -203,62 +204,58 @@ TEST(NodeBootstrap, IterationIsBoundedAndNamesABadNode) {
     EXPECT_EQ(err, "open years not finite");
 }
 
+// A bootstrap of one node and an open interval whose sweeps move the node
+// by a rule and rebuild twice; the last nodes built are kept.
+struct TwoRebuildSweeps {
+    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
+    double open = 5.0;
+    BuiltNodes built;
+    std::vector<double> lastBuilt;
+    int sweeps = 0;
+
+    bool Iterate(const std::function<double(int sweep, double node)>& move, std::string& err) {
+        const NodeRebuild rebuild = [this](const std::vector<double>&, const std::vector<double>& s, double,
+                                           std::string&) {
+            lastBuilt = s;
+            return true;
+        };
+        const NodeRebuild remembering = built.Remembering(rebuild);
+        const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
+            s[0] = move(++sweeps, s[0]);
+            return remembering(e, s, o, m) && remembering(e, s, o, m);
+        };
+        return IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err);
+    }
+};
+
 // Under a search budget each rebuild costs a unit, and once the units are
 // spent the sweeps stop at the first that moves the nodes by less than 10%
 // (of ln l): its nodes are built. Sweeps that still move the nodes further
 // go on, as a bootstrap that diverges must fail as it would without the
 // budget.
 TEST(NodeBootstrap, ASpentBudgetEndsTheSweepsOnceTheyNearlySettle) {
-    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
-    double open = 5.0;
-    BuiltNodes built;
-    std::vector<double> lastBuilt;
-    const NodeRebuild rebuild = [&lastBuilt](const std::vector<double>&, const std::vector<double>& s, double,
-                                             std::string&) {
-        lastBuilt = s;
-        return true;
-    };
-    const NodeRebuild remembering = built.Remembering(rebuild);
-    int sweeps = 0;
-    // Two rebuilds a sweep: l falls to 0.9 0.5^0.5 = 0.64 (ln l moves by 77%),
-    // then to 0.5 (35%), then ln l moves by 1e-5 of itself.
-    const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
-        ++sweeps;
-        s[0] = s[0] > 0.5 ? std::max(0.5, s[0] * std::sqrt(0.5)) : s[0] * std::pow(s[0], 1e-5);
-        return remembering(e, s, o, m) && remembering(e, s, o, m);
-    };
+    TwoRebuildSweeps bootstrap;
     std::string err;
     const SearchBudget budget(2);
-    ASSERT_TRUE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err)) << err;
-    EXPECT_EQ(sweeps, 3);
-    EXPECT_EQ(sf[0], 0.5 * std::pow(0.5, 1e-5));
-    EXPECT_EQ(lastBuilt, sf);
+    // l falls to 0.9 0.5^0.5 = 0.64 (ln l moves by 77%), then to 0.5 (35%),
+    // then ln l moves by 1e-5 of itself.
+    ASSERT_TRUE(bootstrap.Iterate(
+        [](int, double s) { return s > 0.5 ? std::max(0.5, s * std::sqrt(0.5)) : s * std::pow(s, 1e-5); }, err))
+        << err;
+    EXPECT_EQ(bootstrap.sweeps, 3);
+    EXPECT_EQ(bootstrap.sf[0], 0.5 * std::pow(0.5, 1e-5));
+    EXPECT_EQ(bootstrap.lastBuilt, bootstrap.sf);
     EXPECT_TRUE(SearchBudget::Spent());
 }
 
 // A bootstrap that never settles still fails under a spent budget.
 TEST(NodeBootstrap, ASpentBudgetLeavesAnUnsettledBootstrapToFail) {
-    std::vector<double> xend = {1.0, kInf}, sf = {0.9, 0.0};
-    double open = 5.0;
-    BuiltNodes built;
-    std::vector<double> lastBuilt;
-    const NodeRebuild rebuild = [&lastBuilt](const std::vector<double>&, const std::vector<double>& s, double,
-                                             std::string&) {
-        lastBuilt = s;
-        return true;
-    };
-    const NodeRebuild remembering = built.Remembering(rebuild);
-    int sweeps = 0;
-    // Two rebuilds a sweep, on nodes that never settle.
-    const NodeSweep sweep = [&](auto& e, auto& s, double& o, std::string& m) {
-        s[0] = ++sweeps % 2 ? 0.5 : 0.6;
-        return remembering(e, s, o, m) && remembering(e, s, o, m);
-    };
+    TwoRebuildSweeps bootstrap;
     std::string err;
     const SearchBudget budget(5);
-    EXPECT_FALSE(IterateNodes(sweep, built, rebuild, xend, sf, open, kMessages, err));
+    EXPECT_FALSE(bootstrap.Iterate([](int sweep, double) { return sweep % 2 ? 0.5 : 0.6; }, err));
     EXPECT_EQ(err, "no convergence");
-    EXPECT_EQ(sweeps, 200);
+    EXPECT_EQ(bootstrap.sweeps, 200);
 }
 
 TEST(NodeBootstrap, RowsContiguousFromZero) {
