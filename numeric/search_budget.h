@@ -14,8 +14,9 @@
 // search chooses the best penalty evaluated, a scoring fit keeps the
 // coefficients of its last step, a node bootstrap builds the nodes of the
 // first sweep that moves them by less than 0.1. A search already under way
-// finishes its current line or sweep. The support-vector trainer, which has no bound on its iterations,
-// stops at a looser tolerance while any budget lives.
+// finishes its current line or sweep. The support-vector trainer, which has
+// no bound on its iterations, stops at a looser tolerance while any budget
+// lives.
 #pragma once
 
 class SearchBudget {
