@@ -98,14 +98,15 @@ inline bool Answered(bool ok, const std::string& err, const std::string& method,
     return ok;
 }
 
-// The data columns of a ratio table: every column but the age and weight ones.
+// The causes of a DeathRatios table: every column but Age and Use, as its
+// reader takes them (a column named EndAge is a cause there).
 inline std::vector<std::string> RatioCodes(const Object& object, const char* table) {
     std::vector<std::string> codes;
     const PropertyTable* t = object.m_Subtables.Find(table);
     if (t == nullptr) return codes;
     for (const std::string& column : t->Keys()) {
         const std::string upper = ToUpper(column);
-        if (upper != "AGE" && upper != "USE" && upper != "STARTAGE" && upper != "ENDAGE") codes.push_back(column);
+        if (upper != "AGE" && upper != "USE") codes.push_back(column);
     }
     return codes;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/constant_rate.h"
 #include "numeric/interpolation.h"
 #include "store/numbers.h"
 #include "store/parameter_table.h"
@@ -48,8 +49,7 @@ bool ConstantIntensityMigrationBuildMethod::BuildFromSF(const std::vector<double
         } else {
             intensity[i] = -std::log(sf[i] / prevS) / (xend[i] - prevX);
         }
-        // A flat interval lives its whole length at prevS.
-        ssf[i] = intensity[i] == 0.0 ? prevT + prevS * (xend[i] - prevX) : prevT + (prevS - sf[i]) / intensity[i];
+        ssf[i] = prevT + YearsAtConstantRate(prevS, sf[i], intensity[i], xend[i] - prevX);
         prevX = xend[i];
         prevS = sf[i];
         prevT = ssf[i];

@@ -74,6 +74,19 @@ TEST(ConstantIntensity, FlatIntervalLivesItsLength) {
                    "positive, so the person-years to +infinity are infinite.");
 }
 
+// Nodes one unit in the last place apart: (s0 - s1) / intensity divided
+// rounding by rounding and lived 2 years over a 2-year interval at 0.96.
+TEST(ConstantIntensity, NodesAUnitInTheLastPlaceApartLiveTheirLengthAtS) {
+    const double s1 = 0.9596339169419239;
+    ConstantIntensityMigrationBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromSF({1.0, 3.0, kInf}, {s1, std::nextafter(s1, 0.0), 0.0}, 2.0, err)) << err;
+    double s = 0.0, ssf1 = 0.0, ssf3 = 0.0;
+    ASSERT_TRUE(method.SF(1.0, s, ssf1, err));
+    ASSERT_TRUE(method.SF(3.0, s, ssf3, err));
+    EXPECT_NEAR(ssf3 - ssf1, 2 * s1, 1e-14);
+}
+
 TEST(ConstantIntensity, BuildsFromRatesAcrossGaps) {
     // Rates 0.1 on [0, 1) and 0.2 on [2, 3): the second rate also covers the
     // gap [1, 2), so S(3) = exp(-0.1 - 0.4).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/constant_rate.h"
 #include "numeric/interpolation.h"
 #include "store/numbers.h"
 #include "store/parameter_table.h"
@@ -97,7 +98,7 @@ bool ConstantForceMortBuildMethod::BuildFromSF(const std::vector<double>& xend, 
         } else {
             const double length = xend[i] - prevEnd;
             force[i] = -std::log(sf[i] / prevSF) / length;
-            ssf[i] = prevSSF + (force[i] == 0.0 ? length * prevSF : (prevSF - sf[i]) / force[i]);
+            ssf[i] = prevSSF + YearsAtConstantRate(prevSF, sf[i], force[i], length);
         }
         prevEnd = xend[i];
         prevSF = sf[i];

@@ -87,6 +87,20 @@ TEST(ConstantForce, ZeroRateGivesAFlatIntervalFromRatesAndFractions) {
     EXPECT_EQ(table.At("Force")[1].GetDouble(), 0.0);
 }
 
+// Nodes one unit in the last place apart (a row with q = 0 after rows that
+// rounded l down): the node-to-node form (s0 - s1) / force divided rounding
+// by rounding and lived a whole year over [35, 36] at l = 0.96.
+TEST(ConstantForce, NodesAUnitInTheLastPlaceApartLiveTheirLengthAtL) {
+    const double l35 = 0.9596339169419239;
+    ConstantForceMortBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromSF({35, 36, kInf}, {l35, std::nextafter(l35, 0.0), 0.0}, 2.0, err)) << err;
+    double s35 = 0, y35 = 0, s36 = 0, y36 = 0;
+    ASSERT_TRUE(method.SF(35, s35, y35, err));
+    ASSERT_TRUE(method.SF(36, s36, y36, err));
+    EXPECT_NEAR(y36 - y35, l35, 1e-14);
+}
+
 TEST(ConstantForce, RowRateCoversAGapButOverlapsFail) {
     ConstantForceMortBuildMethod method;
     std::string err;

@@ -322,6 +322,9 @@ TEST(AsdpMortality, RefusesHostileCells) {
          "Err: Probability \"0,01\" at age 0 in row 1 of DeathProbabilities table in mortality DP2 is not a number."},
         {"text age", 1, "Age", PropertyValue("one"),
          "Err: Age \"one\" in row 2 of DeathProbabilities table in mortality DP2 is not a number."},
+        // Built, l was NaN from age 0 on.
+        {"NaN probability", 0, "Probability", PropertyValue(std::nan("")),
+         "Err: Probability nan at age 0 in DeathProbabilities table in mortality DP2 is not a finite number."},
         // Built, it ended in l = 0 at 0 and NaN at +infinity.
         {"age below 0", 0, "Age", PropertyValue(-5.0),
          "Err: Age -5 in row 1 of DeathProbabilities table in mortality DP2 is below 0, where the curve starts."},

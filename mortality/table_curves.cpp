@@ -59,6 +59,14 @@ bool AsdpMortality::ReadDeathProbabilities(MortData& data, double& openLifeExp, 
             return false;
         }
     }
+    // A NaN stored as a number (an object file may hold one) reaches here.
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        if (use[i] > 0.0 && !std::isfinite(q[i])) {
+            err = "Err: Probability " + FormatNumber(q[i]) + " at age " + FormatNumber(ages[i]) +
+                  " in DeathProbabilities table in mortality " + name + " is not a finite number.";
+            return false;
+        }
+    }
     const std::size_t last = ages.size() - 1;
     const auto endAge = [&](std::size_t i) { return i < last ? ages[i + 1] : (q[last] == 1.0 ? kInf : ages[i] + 1.0); };
     // Past 2^53 a year added to an age rounds back to it: the last row would

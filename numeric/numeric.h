@@ -2,19 +2,21 @@
 // the bounded penalty search, nonlinear least squares and the staged fit of
 // parametric laws, root finding and sorting, quadrature and ODE integration,
 // special functions, interpolation, splines, the hybrid intensity curve with
-// the solvers of its open tail, the node bootstrap of decrement curves, the
-// bootstrap of financial curves, B-splines with the P-spline smoother, the
-// difference penalty of penalised smoothers, their basis at the whole ages
-// and the steps of penalised scoring, the bound on the searches' work, Beers subdivision, and kernel smoothing (kernel functions,
-// bandwidth selectors, local polynomial regression, the extra-info keys of
-// the kernel-regression methods); the error policy of the calls into
-// Boost.Math.
+// the solvers of its open tail, the node bootstrap of decrement curves and the
+// person-years between nodes at a constant rate, the bootstrap of financial
+// curves, B-splines with the P-spline smoother, the difference penalty of
+// penalised smoothers, their basis at the whole ages and the steps of
+// penalised scoring, the bound on the searches' work, Beers subdivision, and
+// kernel smoothing (kernel functions, bandwidth selectors, local polynomial
+// regression, the extra-info keys of the kernel-regression methods); the error
+// policy of the calls into Boost.Math.
 #pragma once
 
 #include "numeric/bandwidth_selector.h"
 #include "numeric/beers.h"
 #include "numeric/boost_policy.h"
 #include "numeric/bspline.h"
+#include "numeric/constant_rate.h"
 #include "numeric/curve_bootstrap.h"
 #include "numeric/difference_penalty.h"
 #include "numeric/hermite_spline.h"
