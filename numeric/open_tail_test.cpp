@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -68,11 +69,23 @@ TEST(OpenInterval, SolveSteepOpenSlopeGoesBeyondOne) {
     EXPECT_NEAR(ExpectationByQuadrature(0.1, slope), 0.1, 1e-7);
 }
 
+struct SlopeFailure { double m; double force; const char* message; };
+
+// Each case is refused with its message, and the slope is not written.
+template <std::size_t N>
+void ExpectSlopeRefusals(bool (*solve)(double, double, double&, std::string&), const SlopeFailure (&cases)[N]) {
+    for (const SlopeFailure& c : cases) {
+        SCOPED_TRACE(c.message + std::string(" m = ") + std::to_string(c.m) + " F = " + std::to_string(c.force));
+        double slope = 7.0;
+        std::string err;
+        EXPECT_FALSE(solve(c.m, c.force, slope, err));
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(slope, 7.0);
+    }
+}
+
 TEST(OpenInterval, SolveSteepOpenSlopeRefusals) {
-    const struct {
-        double m, force;
-        const char* message;
-    } cases[] = {
+    const SlopeFailure cases[] = {
         {0.0, 0.1, "Negative DeathRate in SolveSteepOpenSlope"},
         {std::nan(""), 0.1, "Negative DeathRate in SolveSteepOpenSlope"},
         {10.0, 0.0, "Non-positive force in SolveSteepOpenSlope"},
@@ -82,17 +95,9 @@ TEST(OpenInterval, SolveSteepOpenSlopeRefusals) {
         // 1/m = 1e-200 needs s near pi 1e400 / 2, beyond the doubles.
         {1e200, 0.1, "No finite slope matches DeathRate in SolveSteepOpenSlope"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message + std::string(" m = ") + std::to_string(c.m) + " F = " + std::to_string(c.force));
-        double slope = 7.0;
-        std::string err;
-        EXPECT_FALSE(SolveSteepOpenSlope(c.m, c.force, slope, err));
-        EXPECT_EQ(err, c.message);
-        EXPECT_EQ(slope, 7.0);  // not written
-    }
+    ExpectSlopeRefusals(SolveSteepOpenSlope, cases);
 }
 
-struct SlopeFailure { double m; double force; const char* message; };
 const SlopeFailure kSlopeFailures[] = {
     {0.0, 0.1, "Negative DeathRate in SolveOpenSlope"},
     {-0.2, 0.1, "Negative DeathRate in SolveOpenSlope"},
@@ -106,16 +111,7 @@ const SlopeFailure kSlopeFailures[] = {
     {10.0, 0.1, "Root must be bracketed for bisection in SolveOpenSlope"},
 };
 
-TEST(OpenInterval, SolveOpenSlopeRefusals) {
-    for (const SlopeFailure& c : kSlopeFailures) {
-        SCOPED_TRACE(c.message + std::string(" m = ") + std::to_string(c.m) + " F = " + std::to_string(c.force));
-        double slope = 7.0;
-        std::string err;
-        EXPECT_FALSE(SolveOpenSlope(c.m, c.force, slope, err));
-        EXPECT_EQ(err, c.message);
-        EXPECT_EQ(slope, 7.0);  // not written
-    }
-}
+TEST(OpenInterval, SolveOpenSlopeRefusals) { ExpectSlopeRefusals(SolveOpenSlope, kSlopeFailures); }
 
 struct ForceSlopeFailure { double a; double b; double m; const char* message; };
 const ForceSlopeFailure kForceSlopeFailures[] = {
