@@ -76,6 +76,20 @@ namespace {
 
 constexpr const char* kCurveNotBuilt = "Mortality curve has not been built";
 
+// A force that changes sign (which some methods allow before an open tail)
+// gives ratio methods causes whose shares of it swing past any double: such
+// an answer is refused rather than given as infinity or NaN.
+bool FiniteCauseAnswer(const char* what, const std::string& causes, double x, double value, double& out,
+                       std::string& err) {
+    if (!std::isfinite(value)) {
+        err = std::string("Err: ") + what + " of causes " + causes + " at age " + FormatNumber(x) +
+              " is not a finite number.";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 bool Mortality::CurveNotBuilt(std::string& err) {
@@ -92,24 +106,6 @@ bool Mortality::GetParametersTable(PropertyTable& table, std::string& err) const
     const MortBuildMethod* method = Method("Mortality curve has not been built yet", err);
     return method != nullptr && method->GetParametersTable(table, err);
 }
-
-namespace {
-
-// A force that changes sign (which some methods allow before an open tail)
-// gives ratio methods causes whose shares of it swing past any double: such
-// an answer is refused rather than given as infinity or NaN.
-bool FiniteCauseAnswer(const char* what, const std::string& causes, double x, double value, double& out,
-                       std::string& err) {
-    if (!std::isfinite(value)) {
-        err = std::string("Err: ") + what + " of causes " + causes + " at age " + FormatNumber(x) +
-              " is not a finite number.";
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-}  // namespace
 
 bool Mortality::CauseSurvFrac(const std::string& causes, double x, double& out, std::string& err) const {
     if (!m_MultiDec) {

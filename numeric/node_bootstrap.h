@@ -75,9 +75,8 @@ struct BootstrapMessages {
 // below 1e-7, or below 0.1 once a search budget is spent
 // (numeric/search_budget.h: each rebuild costs a unit); a term that is not a
 // number counts as no convergence, a node or open person-years that are not
-// finite fail. At most 200 sweeps. A rebuild
-// deferred in the last sweep leaves a curve of older nodes: the final nodes
-// are then built.
+// finite fail. At most 200 sweeps. A rebuild deferred in the last sweep
+// leaves a curve of older nodes: the final nodes are then built.
 bool IterateNodes(const NodeSweep& sweep, BuiltNodes& built, const NodeRebuild& rebuild,
                   std::vector<double>& xend, std::vector<double>& sf, double& openYears,
                   const BootstrapMessages& messages, std::string& err);

@@ -88,7 +88,7 @@ for target in "${targets[@]}"; do
   # also weighs each input by how fast it runs: one in fifty of its inputs
   # (steep curves integrated point by point, fits on 130 B-splines) takes
   # over 5 ms and three quarters of the time, and mutating those less often
-  # doubles the inputs a second at the same coverage.
+  # doubles the inputs a second at about the same coverage.
   rare=(-entropic_feature_frequency_threshold=8 -entropic_number_of_rarest_features=50)
   tuning=()
   case "$target" in

@@ -72,9 +72,9 @@ void ObjectPool::ForgetEmptyTypes() {
     NameMap<std::map<std::string, Object>> objects;
     NameMap<std::map<std::string, int>> counters;
     for (const std::string& type : m_Objects.Keys()) {
+        if (empty(type)) continue;
         std::map<std::string, Object>& held = *m_Objects.Find(type);
         std::map<std::string, int>* counted = m_Counters.Find(type);
-        if (held.empty() && (counted == nullptr || counted->empty())) continue;
         objects.At(type) = std::move(held);
         if (counted != nullptr) counters.At(type) = std::move(*counted);
     }
