@@ -93,9 +93,15 @@ bool HybridFertBuildMethod::DoGetFR(double x, double& f, double& F, std::string&
     const double t = x - m_X[i];
     const double u = t / h;
     const double K = m_C[i];
-    f = (1.0 - u) * m_FR[i] + u * m_FR[i + 1] - t * (m_X[i + 1] - x) * K / 2.0;
-    F = m_SFR[i] + (t - t * u / 2.0) * m_FR[i] + (t * u / 2.0) * m_FR[i + 1] -
-        (h * t * t / 2.0 - t * t * t / 3.0) * K / 2.0;
+    double bend = t * (m_X[i + 1] - x) * K / 2.0;
+    double bendYears = (h * t * t / 2.0 - t * t * t / 3.0) * K / 2.0;
+    // On an interval wider than about 1e102 years the powers of t overflow
+    // before K (0 on an end interval) scales them, which gave NaN; with K
+    // first every product stays within the bounds that FiniteCurve checks.
+    if (!std::isfinite(bend)) bend = K * t * (m_X[i + 1] - x) / 2.0;
+    if (!std::isfinite(bendYears)) bendYears = K * t * t * (h / 2.0 - t / 3.0) / 2.0;
+    f = (1.0 - u) * m_FR[i] + u * m_FR[i + 1] - bend;
+    F = m_SFR[i] + (t - t * u / 2.0) * m_FR[i] + (t * u / 2.0) * m_FR[i + 1] - bendYears;
     return true;
 }
 

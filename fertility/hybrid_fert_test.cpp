@@ -256,4 +256,24 @@ TEST(HybridFert, RowsTooNarrowForTheCurvature) {
     EXPECT_NEAR(Cumulative(m, kInf), 0.1e-150 + 0.3e-150 + 0.1 * (1 - 2e-150) + 0.1, 1e-15);
 }
 
+// An end interval of 1e200 years (from age -1e200) has no curvature, but
+// t^3 overflowed before the curvature 0 scaled it: F was NaN at age 0. The
+// interval is the line 0.7 (1 - u), u = t / h, whose average is its row's
+// 0.35; F(0) is that row's total 3.5e199, beside which the later rows'
+// totals are lost in rounding.
+TEST(HybridFert, IntervalsTooWideForThePowersOfTheAge) {
+    HybridFertBuildMethod m;
+    std::string err;
+    ASSERT_TRUE(m.BuildFromFR(FertRows({-1e200, 2e-200, 1}, {0.35, 0.1, 0.0}), err)) << err;
+    const struct {
+        double age, f, F;
+    } expected[] = {{-5e199, 0.35, 2.625e199}, {0.0, 0.0, 3.5e199}, {0.5, 0.0, 3.5e199}};
+    for (const auto& e : expected) {
+        double f = -1, F = -1;
+        ASSERT_TRUE(m.GetFR(e.age, f, F, err)) << err;
+        EXPECT_NEAR(f, e.f, 1e-12) << e.age;
+        EXPECT_NEAR(F, e.F, 1e-12 * e.F) << e.age;
+    }
+}
+
 }  // namespace
