@@ -717,13 +717,15 @@ void BandInverseWithinBand(const BandMatrix& factors, BandMatrix& inverse) {
     const int n = factors.n, b = factors.b;
     inverse = BandMatrix(n, b);
     // z(i, j) for j >= i stands at inverse(j, i).
-    const auto z = [&inverse](int i, int j) { return i <= j ? inverse(j, i) : inverse(i, j); };
     for (int i = n - 1; i >= 0; --i) {
         const int last = std::min(n - 1, i + b);
         for (int j = last; j >= i; --j) {
-            // z_ij = [i = j] / d_i - sum over k in (i, i + b] of l_ki z_kj.
+            // z_ij = [i = j] / d_i - sum over k in (i, i + b] of l_ki z_kj,
+            // where z_kj stands at inverse(j, k) up to k = j and at
+            // inverse(k, j) after it.
             double sum = i == j ? 1.0 / factors(i, i) : 0.0;
-            for (int k = i + 1; k <= last; ++k) sum -= factors(k, i) * z(k, j);
+            for (int k = i + 1; k <= j; ++k) sum -= factors(k, i) * inverse(j, k);
+            for (int k = j + 1; k <= last; ++k) sum -= factors(k, i) * inverse(k, j);
             inverse(j, i) = sum;
         }
     }
