@@ -157,4 +157,14 @@ TEST(HfdFert, RowsTooNarrowForTheSpline) {
     EXPECT_EQ(err, "Err: The fertility rows from age 0 to 1e-200 are too narrow for the cumulative-rate curve.");
 }
 
+// The rows from -1e200 put the nodes -1e200 and 2e-200 apart, where the
+// spline's coefficients over h^2 and h^3 are lost and its first piece
+// overshot the logit 12 of its end node: F fell from 3e199 at age 0 to
+// 2.99998e199 at 0.25. Refused, naming the nodes.
+TEST(HfdFert, RowsTooWideForTheSpline) {
+    std::string err;
+    EXPECT_EQ(Built("HFD", {}, fertility_testing::FertRows({-1e200, 2e-200, 1}, {0.3, 0.1, 0.0}), err), nullptr);
+    EXPECT_EQ(err, "Err: HermiteSpline: the nodes at -1e+200 and 2e-200 are too far apart for its cubic pieces");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "numeric/interpolation.h"
 
@@ -32,8 +33,7 @@ bool HermiteSpline::SetData(const std::vector<double>& x, const std::vector<doub
         return false;
     }
     if (!StrictlyAscending(x, message)) return false;
-    Store(x, y, dy);
-    return true;
+    return Store(x, y, dy, message);
 }
 
 bool HermiteSpline::SetMonotoneData(const std::vector<double>& x, const std::vector<double>& y,
@@ -55,8 +55,7 @@ bool HermiteSpline::SetMonotoneData(const std::vector<double>& x, const std::vec
     }
     std::vector<double> d;
     if (!MonotoneSlopes(h, delta, d, message)) return false;
-    Store(x, y, d);
-    return true;
+    return Store(x, y, d, message);
 }
 
 bool HermiteSpline::SetMonotoneDataFwd(const std::vector<double>& x, const std::vector<double>& y,
@@ -64,8 +63,8 @@ bool HermiteSpline::SetMonotoneDataFwd(const std::vector<double>& x, const std::
     return SetMonotoneData(x, y, message);
 }
 
-void HermiteSpline::Store(const std::vector<double>& x, const std::vector<double>& y,
-                          const std::vector<double>& dy) {
+bool HermiteSpline::Store(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& dy, std::string& message) {
     const std::size_t n = x.size();
     std::vector<double> c2(n - 1), c3(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -73,12 +72,27 @@ void HermiteSpline::Store(const std::vector<double>& x, const std::vector<double
         const double delta = (y[i + 1] - y[i]) / h;
         c2[i] = (3.0 * delta - 2.0 * dy[i] - dy[i + 1]) / h;
         c3[i] = (dy[i] - 2.0 * delta + dy[i + 1]) / (h * h);
+        // On an interval wider than about 1e100 the coefficients over h^2
+        // and h^3 underflow (or h^2 overflows) and the piece no longer ends
+        // at its node: refused, as its values would be wrong. (Coefficients
+        // that are not finite, of nodes too close together, are the
+        // callers' to name.)
+        const double end = y[i] + h * (dy[i] + h * (c2[i] + h * c3[i]));
+        const double scale = std::abs(y[i]) + std::abs(y[i + 1]) + h * (std::abs(dy[i]) + std::abs(dy[i + 1]));
+        if (std::isfinite(c2[i]) && std::isfinite(c3[i]) && !(std::abs(end - y[i + 1]) <= 1e-9 * scale)) {
+            std::ostringstream text;
+            text << "Err: HermiteSpline: the nodes at " << x[i] << " and " << x[i + 1]
+                 << " are too far apart for its cubic pieces";
+            message = text.str();
+            return false;
+        }
     }
     m_X = x;
     m_Y = y;
     m_DY = dy;
     m_C2 = std::move(c2);
     m_C3 = std::move(c3);
+    return true;
 }
 
 bool HermiteSpline::Value(double x, double& value, double& slope, std::string& message) const {

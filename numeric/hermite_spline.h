@@ -39,8 +39,10 @@ public:
                          std::string& message);
 
 private:
-    void Store(const std::vector<double>& x, const std::vector<double>& y,
-               const std::vector<double>& dy);
+    // The pieces' coefficients, kept only when every piece ends at its node
+    // (else a message naming the interval).
+    bool Store(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& dy,
+               std::string& message);
 
     std::vector<double> m_X;
     std::vector<double> m_Y;

@@ -219,4 +219,31 @@ TEST(HermiteSpline, FailuresKeepThePreviousCurve) {
     EXPECT_EQ(message.rfind("Err: ", 0), 0u);
 }
 
+// On an interval of 1e200 the coefficients over h^2 and h^3 are lost (h^2
+// overflows) and the piece from -20 overshot its end node 12 on the way: a
+// monotone fertility curve fell. Refused, the earlier curve kept; at 1e50
+// the same nodes build and every piece ends at its node.
+TEST(HermiteSpline, NodesTooFarApartForTheCubicPieces) {
+    HermiteSpline spline;
+    std::string message;
+    ASSERT_TRUE(spline.SetData({0, 1, 2}, {0, 1, 2}, {1, 1, 1}, message));
+    EXPECT_FALSE(spline.SetMonotoneData({-1e200, 2e-200, 1}, {-20, 12, 12}, message));
+    EXPECT_EQ(message, "Err: HermiteSpline: the nodes at -1e+200 and 2e-200 are too far apart for its cubic pieces");
+    EXPECT_FALSE(spline.SetData({0, 1e200, 2e200}, {0, 1, 3}, {0, 0, 0}, message));
+    EXPECT_EQ(message, "Err: HermiteSpline: the nodes at 0 and 1e+200 are too far apart for its cubic pieces");
+    double value = 0.0, slope = 0.0;
+    ASSERT_TRUE(spline.Value(1.5, value, slope, message));
+    EXPECT_NEAR(value, 1.5, 1e-15);
+
+    ASSERT_TRUE(spline.SetMonotoneData({-1e50, 2e-50, 1}, {-20, 12, 12}, message)) << message;
+    double previous = -20.0;
+    for (const double x : {-1e50, -5e49, -1e49, -1e40, 0.0, 2e-50, 0.5, 1.0}) {
+        ASSERT_TRUE(spline.Value(x, value, slope, message));
+        EXPECT_GE(value, previous - 1e-12) << x;
+        EXPECT_LE(value, 12.0 + 1e-12) << x;
+        previous = value;
+    }
+    EXPECT_NEAR(value, 12.0, 1e-12);
+}
+
 }  // namespace
