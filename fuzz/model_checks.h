@@ -58,21 +58,36 @@ constexpr double kYearsTol = 1e-5;
 // stored by the target (its "Population" is the fertility objects' FromPop).
 inline constexpr const char* kPopulationHandle = "FuzzPop";
 
-// The largest finite age of the data tables' age columns, within [1, 130]:
-// the grids run to it and then over the open interval.
-inline double LastAge(const Object& object) {
-    double last = 1.0;
+// The finite ages of the data tables' age columns.
+inline std::vector<double> DataAges(const Object& object) {
+    std::vector<double> ages;
     for (const std::string& name : object.m_Subtables.Keys()) {
         const PropertyTable& table = *object.m_Subtables.Find(name);
         for (const char* column : {"Age", "StartAge", "EndAge"}) {
-            const PropertyVector* ages = table.Find(column);
-            if (ages == nullptr) continue;
-            for (const PropertyValue& v : *ages) {
-                if (v.IsNumber() && std::isfinite(v.GetDouble())) last = std::max(last, v.GetDouble());
+            const PropertyVector* values = table.Find(column);
+            if (values == nullptr) continue;
+            for (const PropertyValue& v : *values) {
+                if (v.IsNumber() && std::isfinite(v.GetDouble())) ages.push_back(v.GetDouble());
             }
         }
     }
+    return ages;
+}
+
+// The largest data age within [1, 130]: the grids run to it and then over
+// the open interval.
+inline double LastAge(const Object& object) {
+    double last = 1.0;
+    for (const double age : DataAges(object)) last = std::max(last, age);
     return std::min(last, 130.0);
+}
+
+// The smallest data age, or -1e9 when that is lower: where a partition of
+// all ages may start.
+inline double FirstAge(const Object& object) {
+    double first = -1e9;
+    for (const double age : DataAges(object)) first = std::min(first, age);
+    return first;
 }
 
 // 0, step, 2 step, ... to last, then points over the open interval.
@@ -298,13 +313,13 @@ inline void CheckPopulation(const std::string& handle, const PCurve& curve, cons
         prevN = below;
         prevX = x;
     }
-    // A partition of all ages: below 0, single years to 5, five-year groups
-    // to the last age, the rest.
-    std::vector<double> edges = {-kInf, 0, 1, 2, 3, 4};
+    // A partition of all ages: below 0 (from the first age of the data),
+    // single years to 5, five-year groups to the last age, the rest.
+    std::vector<double> edges = {FirstAge(object), 0, 1, 2, 3, 4};
     for (double a = 5; a <= last; a += 5) edges.push_back(a);
     double sum = 0, size = 0;
     for (std::size_t k = 0; k < edges.size(); ++k) {
-        const double a = k == 0 ? -1e9 : edges[k];
+        const double a = edges[k];
         const double h = k + 1 < edges.size() ? edges[k + 1] - a : kInf;
         double part = 0;
         if (!Answered(Number(handle, a, h, part, err), err, method, "Number", a)) return;

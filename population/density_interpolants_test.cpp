@@ -110,6 +110,21 @@ TEST(HybridDensity, InteriorIntervalsHoldTheirNumbers) {
     }
 }
 
+// An interval of 1e200 years (rows from age -1e200) ends in a line without
+// curvature, but d^2 and d^3 overflowed first: the count below age 0 was
+// NaN. The first interval holds its row's 30 and its density falls along
+// the line from 6e-199 to 0 that keeps that mean (3e-199).
+TEST(HybridDensity, IntervalsTooWideForThePowersOfTheAge) {
+    HybridDensityPCurveBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromNumbers(Rows({-1e200, 2e-200, 1}, {2e-200, 1, kInf}, {30, 0, 0}), err)) << err;
+    const Point mid = At(method, -5e199), zero = At(method, 0);
+    EXPECT_NEAR(mid.density, 3e-199, 1e-12 * 3e-199);
+    EXPECT_NEAR(mid.cumulative, 22.5, 1e-12);
+    EXPECT_NEAR(zero.cumulative, 30.0, 1e-12);
+    EXPECT_TRUE(std::isfinite(zero.density));
+}
+
 // With an open row of nobody the curve stops at the open row's start.
 TEST(DensityInterpolants, EmptyOpenRowAddsNothing) {
     for (const char* name : {"QUADRATIC_DENSITY", "HYBRID_DENSITY"}) {

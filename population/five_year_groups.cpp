@@ -119,11 +119,14 @@ bool AbridgeFiveYears(const PCurveData& data, std::vector<double>& fiveYear, dou
         return false;
     }
     if (!N.CheckLastStart(err)) return false;
-    const int groups = static_cast<int>(std::floor(N.LastStart() / 5.0));
-    if (groups < 1) {
+    // Counted as a double first: a last row far below 0 (-1e20) has more
+    // groups below 0 than an int holds.
+    const double groupCount = std::floor(N.LastStart() / 5.0);
+    if (!(groupCount >= 1.0)) {
         err = "AbridgeFiveYears: max must be at least 5";
         return false;
     }
+    const int groups = static_cast<int>(groupCount);
     std::vector<double> found;
     double below = 0.0;  // N at the start of the group, N(0) taken as 0
     for (int i = 0; i < groups; ++i) {

@@ -223,6 +223,8 @@ TEST(AbridgeFiveYears, GroupsRemainderAndMessages) {
         {"last row below 5", Rows({0, 2, 4.5}, {2, 4.5, kInf}, {50, 100, 300}),
          "AbridgeFiveYears: max must be at least 5", 0, 0, 0},
         {"no rows", PCurveData{}, "Preprocessing Error: Empty pcurve", 0, 0, 0},
+        // -2e19 groups below 0 overflowed an int.
+        {"last row at -1e20", Rows({-1e20}, {kInf}, {50}), "AbridgeFiveYears: max must be at least 5", 0, 0, 0},
         {"last row at 1e9", Rows({0, 1e9}, {1e9, kInf}, {50, 10}),
          "Err: The last row of the population data starts at age 1e+09; the graduation methods take data "
          "starting at most at age 1000.",

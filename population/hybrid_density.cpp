@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "population/density_interpolants.h"
 #include "population/density_nodes.h"
@@ -60,6 +61,15 @@ bool HybridDensityPCurveBuildMethod::DoGetNumber(double x, double& density, doub
     density = (1.0 - d / h) * m_AD[j] + (d / h) * m_AD[j + 1] - d * (m_X[j + 1] - x) * c / 2.0;
     cumulative = m_Num[j] + (d - d * d / (2.0 * h)) * m_AD[j] + (d * d / (2.0 * h)) * m_AD[j + 1] -
                  (d * d * h / 2.0 - d * d * d / 3.0) * c / 2.0;
+    if (std::isfinite(density) && std::isfinite(cumulative)) return true;
+    // On an interval wider than about 1e102 years the squares and cubes of d
+    // overflow (the curvature of an end interval, 0, then times infinity):
+    // the same terms with d / h and c d first.
+    const double u = d / h;
+    const double cd = c * d;
+    density = (1.0 - u) * m_AD[j] + u * m_AD[j + 1] - cd * (m_X[j + 1] - x) / 2.0;
+    cumulative = m_Num[j] + d * (1.0 - u / 2.0) * m_AD[j] + d * (u / 2.0) * m_AD[j + 1] -
+                 cd * d * (h / 2.0 - d / 3.0) / 2.0;
     return true;
 }
 
