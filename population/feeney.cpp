@@ -25,7 +25,7 @@ struct Heaping {
 // P_j and Q_j for j = 0, 1, ... up to the first span of nobody (its division
 // by Q_{j-1} + Q_j needs persons there) or the start of the last row.
 bool ReadHeaping(const StepCumulative& N, Heaping& h, std::string& err) {
-    const int spans = static_cast<int>(std::floor(N.LastStart() / 5.0));
+    const int spans = N.WholeSpans(5.0);
     if (spans < 1) {
         err = "Feeney: max must be at least 5";
         return false;

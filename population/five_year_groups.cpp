@@ -1,5 +1,6 @@
 #include "population/five_year_groups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,12 @@ bool StepCumulative::CheckLastStart(std::string& err) const {
     return false;
 }
 
+int StepCumulative::WholeSpans(double width) const {
+    // Clamped as a double: a last row far below 0 has more spans below 0
+    // than an int holds.
+    return static_cast<int>(std::clamp(std::floor(m_LastStart / width), 0.0, kMaxGraduationAge / width));
+}
+
 bool AbridgeFiveYears(const PCurveData& data, std::vector<double>& fiveYear, double& openNumber, double& total,
                       std::string& err) {
     StepCumulative N;
@@ -119,14 +126,11 @@ bool AbridgeFiveYears(const PCurveData& data, std::vector<double>& fiveYear, dou
         return false;
     }
     if (!N.CheckLastStart(err)) return false;
-    // Counted as a double first: a last row far below 0 (-1e20) has more
-    // groups below 0 than an int holds.
-    const double groupCount = std::floor(N.LastStart() / 5.0);
-    if (!(groupCount >= 1.0)) {
+    const int groups = N.WholeSpans(5.0);
+    if (groups < 1) {
         err = "AbridgeFiveYears: max must be at least 5";
         return false;
     }
-    const int groups = static_cast<int>(groupCount);
     std::vector<double> found;
     double below = 0.0;  // N at the start of the group, N(0) taken as 0
     for (int i = 0; i < groups; ++i) {

@@ -31,6 +31,10 @@ public:
     double LastStart() const { return m_LastStart; }
     // "Err: ..." naming the age unless LastStart() <= kMaxGraduationAge.
     bool CheckLastStart(std::string& err) const;
+    // The whole spans of width years from age 0 to LastStart(); 0 for a
+    // last row that starts below width (at -1e20 too), and after
+    // CheckLastStart at most kMaxGraduationAge / width.
+    int WholeSpans(double width) const;
 
 private:
     ConstantDensityPCurveBuildMethod m_Curve;

@@ -349,6 +349,8 @@ TEST(Feeney, ExtraInfoAndDataMessages) {
         {"FEENEY:MAXITS=5", uniform, "Problem parsing extra info element:"},
         {"FEENEY:\"MAXITS=1\"", SingleYearRows(60, Heaped, 500), "Feeney iteration failed to converge"},
         {"FEENEY", Rows({0, 3}, {3, kInf}, {50, 100}), "Feeney: max must be at least 5"},
+        // -2e19 spans below 0 overflowed an int.
+        {"FEENEY", Rows({-1e20}, {kInf}, {50}), "Feeney: max must be at least 5"},
         {"FEENEY", emptySpanFirst, "No positive 5-year intervals"},
         {"FEENEY", PCurveData{}, "Preprocessing Error: Empty pcurve"},
     };
@@ -416,6 +418,7 @@ TEST(WeightedAverage, ExtraInfoAndDataMessages) {
         {"WEIGHTED_AVERAGE:\"WEIGHTS1=1|-2|1\"", data, "Weights sum to zero in string 1|-2|1"},
         {"WEIGHTED_AVERAGE:\"WEIGHTS6=1|1|1\"", data, "Unknown parameter in extra info element WEIGHTS6=1|1|1"},
         {"WEIGHTED_AVERAGE", Rows({0, 0.5}, {0.5, kInf}, {50, 100}), "Empty age vector"},
+        {"WEIGHTED_AVERAGE", Rows({-1e19}, {kInf}, {50}), "Empty age vector"},
         {"WEIGHTED_AVERAGE", PCurveData{}, "Empty pcurve"},
     };
     for (const Case& c : cases) {

@@ -101,7 +101,7 @@ bool WeightedAveragePCurveBuildMethod::DoBuildFromNumbers(const PCurveData& data
     if (!ReadExtraInfo(err)) return false;
     StepCumulative N;
     if (!N.Build(data, err) || !N.CheckLastStart(err)) return false;
-    const int last = static_cast<int>(std::floor(N.LastStart()));
+    const int last = N.WholeSpans(1.0);
     if (last <= 0) {
         err = "Empty age vector";
         return false;
