@@ -125,6 +125,21 @@ TEST(HybridDensity, IntervalsTooWideForThePowersOfTheAge) {
     EXPECT_TRUE(std::isfinite(zero.density));
 }
 
+// An open row of 1.8e308 persons: the tail's number, taken as its density
+// over its rate, rounded past the largest double and the total was
+// infinite. It is the closed rows' 61 and the tail's 1.8e308, which the
+// closed rows are lost beside.
+TEST(HybridDensity, AnOpenRowOfTheLargestNumberKeepsAFiniteTotal) {
+    const double largest = std::numeric_limits<double>::max();
+    HybridDensityPCurveBuildMethod method;
+    std::string err;
+    ASSERT_TRUE(method.BuildFromNumbers(Rows({1, 5, 8551}, {5, 8551, kInf}, {50, 11, largest}), err)) << err;
+    const Point total = At(method, kInf);
+    EXPECT_EQ(total.cumulative, largest);
+    EXPECT_EQ(total.density, 0.0);
+    EXPECT_TRUE(std::isfinite(At(method, 9000).cumulative));
+}
+
 // With an open row of nobody the curve stops at the open row's start.
 TEST(DensityInterpolants, EmptyOpenRowAddsNothing) {
     for (const char* name : {"QUADRATIC_DENSITY", "HYBRID_DENSITY"}) {

@@ -63,7 +63,11 @@ bool OpenTail::Answer(double x, double closedTotal, double& densityAt, double& c
     if (!open || !(x >= age)) return false;
     const double d = x - age;
     densityAt = TailDensity(density, rate, d);
-    cumulative = closedTotal + TailNumber(density, rate, d);
+    // density / rate is the tail's number, which its rounding may carry past
+    // the largest double (a row of 1.8e308): then from the number itself.
+    double tail = TailNumber(density, rate, d);
+    if (!std::isfinite(tail)) tail = -number * std::expm1(-rate * d);
+    cumulative = closedTotal + tail;
     return true;
 }
 
