@@ -365,7 +365,7 @@ void ListMethods() {
     const std::vector<std::string> transitions = MultiTransBuildMethodFamily::Names();
     names.insert(names.end(), transitions.begin(), transitions.end());
     for (const model_input::FamilyInfo& f : model_input::kFamilies) {
-        const std::vector<std::string> family = model_input::MethodNames(f.family);
+        const std::vector<std::string>& family = model_input::MethodNames(f.family);
         names.insert(names.end(), family.begin(), family.end());
     }
     for (const std::string& name : names) std::printf("%s\n", name.c_str());

@@ -112,14 +112,16 @@ inline std::string RegisteredMethod(const std::string& text, const std::vector<s
     return colon == std::string::npos ? name : name + text.substr(colon);
 }
 
-inline std::vector<std::string> MethodNames(Family family) {
-    switch (family) {
-        case Family::Mortality: return MortBuildMethodFamily::Names();
-        case Family::Population: return PCurveBuildMethodFamily::Names();
-        case Family::Fertility: return FertBuildMethodFamily::Names();
-        case Family::Migration: return MigrationBuildMethodFamily::Names();
-    }
-    return {};
+// The registered names of each family (in the order of Family), read once:
+// the registries are complete before the first input.
+inline const std::vector<std::string>& MethodNames(Family family) {
+    static const std::vector<std::string> names[] = {
+        MortBuildMethodFamily::Names(),
+        PCurveBuildMethodFamily::Names(),
+        FertBuildMethodFamily::Names(),
+        MigrationBuildMethodFamily::Names(),
+    };
+    return names[static_cast<int>(family)];
 }
 
 // A cell: "." empty, a quoted text, a number when strtod reads all of it
@@ -268,8 +270,10 @@ inline std::optional<ModelInput> ReadModelInput(std::string_view text) {
         population[0].IsString() && population[0].GetString() == input.info.population) {
         population[0] = PropertyValue("NL");
     }
-    MapMethodProperty(object, "MultiDecBuildMethod", MultiDecBuildMethodFamily::Names());
-    MapMethodProperty(object, "MultiTransBuildMethod", MultiTransBuildMethodFamily::Names());
+    static const std::vector<std::string> decrements = MultiDecBuildMethodFamily::Names();
+    static const std::vector<std::string> transitions = MultiTransBuildMethodFamily::Names();
+    MapMethodProperty(object, "MultiDecBuildMethod", decrements);
+    MapMethodProperty(object, "MultiTransBuildMethod", transitions);
     return input;
 }
 
