@@ -12,8 +12,10 @@
 class HermiteSpline {
 public:
     // Through (x, y) with slopes dy; needs equal sizes and at least 3 points
-    // ("X, Y and DY must have same size", "N < 3") and x finite and strictly
-    // ascending.
+    // ("X, Y and DY must have same size", "N < 3"), x finite and strictly
+    // ascending, and nodes near enough that each piece's coefficients still
+    // end it at its node ("Err: HermiteSpline: the nodes at a and b are too
+    // far apart for its cubic pieces", about 1e100 apart).
     bool SetData(const std::vector<double>& x, const std::vector<double>& y,
                  const std::vector<double>& dy, std::string& message);
     // Through (x, y) with the slopes of MonotoneSlopes ("X and Y must have
