@@ -256,14 +256,14 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         if (!mayRise && s > prevS + 1e-12 + 1e-9 * prevS) {
             FuzzFail("%s: l rises from %.17g at %.17g to %.17g", At(method, "SF", x).c_str(), prevS, prevX, s);
         }
-        // A curve that may leave [0, 1] between its nodes may live negative
-        // years there, as many as l is below 0.
+        // A curve that may leave [0, 1] between its nodes may live any years
+        // there, negative where l is: l may peak between two grid ages far
+        // above both (HYBRID_FORCE's dip before a steep open tail reached
+        // l = 1e136), so its years need only be finite.
         const double lived = y - prevY;
-        const double most =
-            (x - prevX) * (mayRise ? 2 * std::max({1.0, std::abs(prevS), std::abs(s)}) : std::max(prevS, s));
-        const double least = mayRise ? -most : 0.0;
-        if (lived < least * (1 + kYearsTol) - kYearsTol * std::max(1.0, std::abs(y)) ||
-            lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y)) {
+        const double most = (x - prevX) * std::max(prevS, s);
+        if (!mayRise && (lived < -kYearsTol * std::max(1.0, std::abs(y)) ||
+                         lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y))) {
             FuzzFail("%s: %.17g years lived from %.17g, interval %.17g times l = %.17g", At(method, "SF", x).c_str(),
                      lived, prevX, x - prevX, std::max(prevS, s));
         }
