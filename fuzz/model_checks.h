@@ -261,11 +261,11 @@ inline void CheckMortality(const std::string& handle, const Mortality& curve, co
         // above both (HYBRID_FORCE's dip before a steep open tail reached
         // l = 1e136), so its years need only be finite.
         const double lived = y - prevY;
-        const double most = (x - prevX) * std::max(prevS, s);
+        const double larger = std::max(prevS, s);
         if (!mayRise && (lived < -kYearsTol * std::max(1.0, std::abs(y)) ||
-                         lived > most * (1 + kYearsTol) + 1e-9 * std::max(1.0, y))) {
+                         lived > (x - prevX) * larger * (1 + kYearsTol) + 1e-9 * std::max(1.0, y))) {
             FuzzFail("%s: %.17g years lived from %.17g, interval %.17g times l = %.17g", At(method, "SF", x).c_str(),
-                     lived, prevX, x - prevX, std::max(prevS, s));
+                     lived, prevX, x - prevX, larger);
         }
         // The years still to live, not the expectation itself, are judged
         // against rounding: where l is tiny their quotient magnifies it, and
